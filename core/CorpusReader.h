@@ -1,0 +1,32 @@
+// Reading corpus and keyword-list files into type counts. Used on the worker thread.
+#pragma once
+
+#include "Error.h"
+#include "OrderedMap.h"
+#include "Tokenizer.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zz {
+
+// Adds 1 to the count of each token's type, in order; new types are appended.
+void countTypes(const std::vector<std::string>& tokens, TypeCounts& counts);
+
+// Parses frequency-list text (rank TAB freq TAB type per line, "#" comments) into counts and
+// returns the sum of the frequencies. Fails with InvalidListRow ("Invalid list-format row in " +
+// path + " at line " + n + ": " + line) or InvalidFrequency (quoting the field).
+Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string& path, TypeCounts& counts);
+
+// Reads one corpus file into counts: running text is decoded, tokenised and counted (result: its
+// number of tokens); a frequency list (listFormat) is parsed (result: the sum of its frequencies).
+Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
+                                     TypeCounts& counts);
+
+// Reads one keyword-list file (always running text): 1 per token into keywords. Returns the number
+// of distinct keywords in the map.
+Result<std::size_t> readKeywordFile(const std::string& path, const Tokenizer& tokenizer, TypeCounts& keywords);
+
+} // namespace zz

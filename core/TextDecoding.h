@@ -1,0 +1,26 @@
+// Reading corpus files into UTF-8 text: the whole file, decoded by the first encoding of the
+// chain that fits. Pure functions, safe on any thread.
+#pragma once
+
+#include "Error.h"
+
+#include <string>
+#include <string_view>
+
+namespace zz {
+
+// Decodes raw bytes to UTF-8 by the chain: UTF-8 (a leading mark removed, a sequence cut off at
+// the very end dropped); UTF-16LE/BE only when the bytes begin with FF FE / FE FF (mark removed,
+// unpaired surrogates fail, a last odd byte or a trailing high surrogate dropped); Windows-1252
+// (fails on 0x81, 0x8D, 0x8F, 0x90, 0x9D); ASCII. When all fail: DecodeFailed whose description
+// names the first byte above 0x7F and its offset, then ": Unable to decode file: " + path.
+Result<std::string> decodeText(std::string_view bytes, const std::string& path);
+
+// The file's bytes. Fails with ReadFailed, "Unable to read file: " + path, the operating
+// system's reason in the detail. path is UTF-8 on every system.
+Result<std::string> readFileBytes(const std::string& path);
+
+// readFileBytes, then decodeText.
+Result<std::string> readTextFile(const std::string& path);
+
+} // namespace zz

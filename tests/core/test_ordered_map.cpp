@@ -1,0 +1,45 @@
+#include "OrderedMap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> keysOf(const zz::TypeCounts& m)
+{
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : m)
+        keys.push_back(k);
+    return keys;
+}
+
+TEST(OrderedMap, KeepsFirstInsertionOrderAndLookupAddsNothing)
+{
+    zz::TypeCounts counts;
+    counts.slot("b") += 2;
+    counts.slot("a") += 1;
+    counts.slot("b") += 1;
+    EXPECT_EQ(keysOf(counts), (std::vector<std::string> {"b", "a"}));
+    EXPECT_EQ(counts.get("b"), 3);
+    EXPECT_EQ(counts.get("absent"), 0);
+    EXPECT_FALSE(counts.contains("absent"));
+    EXPECT_EQ(counts.size(), 2u);
+}
+
+TEST(OrderedMap, CopyAndMoveKeepLookupsWorking)
+{
+    zz::TypeCounts counts;
+    for (int i = 0; i < 100; ++i)
+        counts.slot("type" + std::to_string(i)) = i;
+    zz::TypeCounts copy = counts;
+    zz::TypeCounts moved = std::move(counts);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(copy.get("type" + std::to_string(i)), i);
+        EXPECT_EQ(moved.get("type" + std::to_string(i)), i);
+    }
+    EXPECT_EQ(keysOf(copy), keysOf(moved));
+}
+
+} // namespace
