@@ -1,10 +1,125 @@
-// Builds the main window's widgets, layouts, menus and status bar. GUI thread.
+// Builds the main window's widgets, layouts, menus and status bar, and gives them their starting
+// values. The window class inherits it and works on the widgets by these names. GUI thread.
 #pragma once
 
+#include <QStringList>
+
+class CopyContentsTableWidget;
+class ListWidgetDragDrop;
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
 class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QVBoxLayout;
+class QWidget;
 
 class MainWindowUI
 {
 public:
+    // Creates every widget as a child of MainWindow (which owns them all) and sets starting values.
+    // Call once, before any member below is used.
     void setup(QMainWindow* MainWindow);
+
+    QWidget* centralwidget = nullptr;
+    QSplitter* splitterMain = nullptr;
+
+    // Target corpus
+    QRadioButton* radioButtonTarCorpusRaw = nullptr;
+    QRadioButton* radioButtonTarCorpusList = nullptr;
+    QButtonGroup* buttonGroup = nullptr;
+    QCheckBox* checkBoxTarFilesSep = nullptr;
+    QPushButton* pushButtonAddTarCorpusFile = nullptr;
+    QPushButton* pushButtonAddTarCorpusDirectory = nullptr;
+    QPushButton* pushButtonTarCorpusClear = nullptr;
+    ListWidgetDragDrop* listWidgetTarCorpus = nullptr;
+
+    QTabWidget* tabWidget = nullptr;
+
+    // Reference corpus page
+    QWidget* tab = nullptr;
+    QPushButton* pushButtonAddRefCorpusFile = nullptr;
+    QPushButton* pushButtonAddRefCorpusDirectory = nullptr;
+    QPushButton* pushButtonRefCorpusClear = nullptr;
+    QRadioButton* radioButtonRefCorpusRaw = nullptr;
+    QRadioButton* radioButtonRefCorpusList = nullptr;
+    ListWidgetDragDrop* listWidgetRefCorpus = nullptr;
+    QComboBox* comboBoxKeynessMeasure = nullptr;
+    QComboBox* comboBoxKeynessThreshold = nullptr;
+    QComboBox* comboBoxEffectMeasure = nullptr;
+    QSpinBox* spinBoxEffectCutOff = nullptr;
+
+    // Keyword-list page
+    QWidget* tab_2 = nullptr;
+    QPushButton* pushButtonAddKeywordsFile = nullptr;
+    QPushButton* pushButtonAddKeywordsDir = nullptr;
+    QPushButton* pushButtonKeywordsFileClear = nullptr;
+    ListWidgetDragDrop* listWidgetKeywordCorpus = nullptr;
+
+    // Settings
+    QSpinBox* spinBoxNormValue = nullptr;
+    QCheckBox* checkBoxIgnoreCase = nullptr;
+    QPlainTextEdit* plainTextEditTokenDefinition = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* pushButtonStart = nullptr;
+    QPushButton* pushButtonStop = nullptr;
+
+    // Results
+    QPushButton* pushButtonResultsClear = nullptr;
+    QSplitter* splitter = nullptr;
+    CopyContentsTableWidget* tableWidgetResults = nullptr;
+    CopyContentsTableWidget* tableWidgetFileKeywords = nullptr;
+    CopyContentsTableWidget* tableWidgetKeywords = nullptr;
+
+    QMenuBar* menubar = nullptr;
+    QStatusBar* statusbar = nullptr;
+    QMenu* menuFile = nullptr;
+    QMenu* menuHelp = nullptr;
+
+    QAction* actionOpen_TarFile = nullptr;
+    QAction* actionOpen_TarDir = nullptr;
+    QAction* actionOpen_RefFile = nullptr;
+    QAction* actionOpen_RefDir = nullptr;
+    QAction* actionOpen_KeywordsFile = nullptr;
+    QAction* actionOpen_KeywordsDir = nullptr;
+    QAction* actionClose_TarFiles = nullptr;
+    QAction* actionClose_RefFiles = nullptr;
+    QAction* actionClose_Keyword_List = nullptr;
+    QAction* actionQuit = nullptr;
+    QAction* actionView_Help = nullptr;
+    QAction* actionView_License = nullptr;
+    QAction* actionView_Version_History = nullptr;
+    QAction* actionCheck_For_Updates = nullptr;
+    QAction* actionAbout = nullptr;
+
+    // The option lists' texts, in the combo boxes' order.
+    static QStringList keynessMeasureItems();
+    static QStringList keynessThresholdItems();
+    static QStringList effectMeasureItems();
+
+private:
+    void _set_window_icon(QMainWindow* MainWindow);
+    void _build_left_panel(QMainWindow* MainWindow);
+    void _build_reference_tab();
+    void _build_keywords_tab();
+    void _build_settings_area();
+    void _build_right_panel();
+    void _build_menus(QMainWindow* MainWindow);
+    // A null entry in actions stands for a separator.
+    static void _add_menu_action(QMenu* menu, const QList<QAction*>& actions);
+    void _configure_defaults();
+
+    QWidget* m_leftPanel = nullptr;
+    QVBoxLayout* m_leftLayout = nullptr;
+    QWidget* m_rightPanel = nullptr;
 };

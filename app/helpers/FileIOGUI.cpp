@@ -1,0 +1,99 @@
+#include "helpers/FileIOGUI.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+namespace {
+
+const QHash<QString, QString>& filterByExtension()
+{
+    static const QHash<QString, QString> table = {
+        {QStringLiteral(".valid_documents"), QStringLiteral("All Documents (*.txt *.TXT *.pdf *.PDF *.docx *.DOCX)")},
+        {QStringLiteral(".txt"), QStringLiteral("Text Documents (*.txt *.TXT)")},
+        {QStringLiteral(".pdf"), QStringLiteral("PDF Documents (*.pdf *.PDF)")},
+        {QStringLiteral(".docx"), QStringLiteral("Word Documents (*.docx *.DOCX)")},
+        {QStringLiteral(".zip"), QStringLiteral("ZIP Files (*.zip *.ZIP)")},
+        {QStringLiteral(".html"), QStringLiteral("HTML Files (*.html *.HTML)")},
+        {QStringLiteral(".ini"), QStringLiteral("Config Files (*.ini *.INI)")},
+        {QStringLiteral(".tsv"), QStringLiteral("Table Files (*.tsv *.TSV)")},
+        {QStringLiteral(".xlsx"), QStringLiteral("Excel Files (*.xlsx *.XLSX)")},
+    };
+    return table;
+}
+
+} // namespace
+
+FileIOGUI::FileIOGUI(QObject* /*parent*/, const QStringList& extensions)
+    : validExtensions(extensions)
+    , load_directory(QDir::homePath())
+{
+    setFileType();
+}
+
+void FileIOGUI::setFileType()
+{
+    filters.clear();
+    for (const QString& extension : validExtensions) {
+        const auto found = filterByExtension().constFind(extension);
+        if (found != filterByExtension().constEnd())
+            filters.append(found.value());
+    }
+    filters.append(QStringLiteral("All Files (*.*)"));
+}
+
+QString FileIOGUI::filterText() const
+{
+    return filters.join(QStringLiteral(";;"));
+}
+
+QFileDialog::Options FileIOGUI::dialogOptions()
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return {};
+#else
+    return QFileDialog::DontUseNativeDialog;
+#endif
+}
+
+QStringList FileIOGUI::openFiles(QWidget* parent, const QString& caption)
+{
+    QStringList chosen;
+    if (m_nextFileNames) {
+        chosen = *m_nextFileNames;
+        m_nextFileNames.reset();
+    } else {
+        QString selectedFilter = filters.value(0);
+        chosen = QFileDialog::getOpenFileNames(parent, caption, load_directory, filterText(), &selectedFilter,
+                                               dialogOptions());
+    }
+    chosen = FileIO::natural_sort(chosen);
+    if (!chosen.isEmpty()) {
+        const QString folder = QFileInfo(chosen.first()).path();
+        if (QFileInfo(folder).isDir())
+            load_directory = folder;
+    }
+    return chosen;
+}
+
+QStringList FileIOGUI::openDir(QWidget* parent, const QString& caption)
+{
+    QString folder;
+    if (m_nextDirectory) {
+        folder = *m_nextDirectory;
+        m_nextDirectory.reset();
+    } else {
+        folder = QFileDialog::getExistingDirectory(parent, caption, QString(),
+                                                   dialogOptions() | QFileDialog::ShowDirsOnly);
+    }
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return {};
+    load_directory = folder;
+
+    QStringList taken;
+    for (const QString& path : FileIO::walkFilePaths(folder)) {
+        if (validExtensions.contains(FileIO::extensionOf(path)))
+            taken.append(path);
+    }
+    return FileIO::natural_sort(taken);
+}

@@ -1,0 +1,53 @@
+// The file and folder dialogs that choose corpus files: filters from extensions, the remembered load
+// folder, results in natural order. GUI thread.
+#pragma once
+
+#include "helpers/FileIO.h"
+
+#include <QFileDialog>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QObject;
+class QWidget;
+
+class FileIOGUI
+{
+public:
+    // parent is accepted for symmetry with the widgets and not used.
+    explicit FileIOGUI(QObject* parent = nullptr, const QStringList& extensions = {QStringLiteral(".txt")});
+
+    // Opens the multi-file dialog in load_directory. Returns the chosen paths in natural order, or an
+    // empty list when cancelled; on success load_directory becomes the first path's folder.
+    // Extensions are not tested here.
+    QStringList openFiles(QWidget* parent, const QString& caption);
+
+    // Opens the folder dialog. Returns, in natural order, the files below the chosen folder whose
+    // extension is exactly one of validExtensions; an empty list when cancelled or when the answer
+    // names no folder, leaving load_directory as it was.
+    QStringList openDir(QWidget* parent, const QString& caption);
+
+    // Rebuilds filters from validExtensions.
+    void setFileType();
+
+    // The filters joined into one dialog filter text.
+    QString filterText() const;
+
+    // The options every dialog gets: Qt's own dialogs except on Windows and macOS.
+    static QFileDialog::Options dialogOptions();
+
+    // Test seams: the next openFiles / openDir answers with these instead of showing a dialog (an
+    // empty value stands for Cancel). Each answer is used once.
+    void setNextFileNames(const QStringList& paths) { m_nextFileNames = paths; }
+    void setNextDirectory(const QString& folder) { m_nextDirectory = folder; }
+
+    QStringList validExtensions;
+    QStringList filters;
+    QString load_directory;
+    FileIO fileIO;
+
+private:
+    std::optional<QStringList> m_nextFileNames;
+    std::optional<QString> m_nextDirectory;
+};

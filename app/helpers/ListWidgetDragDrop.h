@@ -1,0 +1,67 @@
+// A list of corpus files: stores full paths, shows base names, takes files from dialogs and from
+// drops of local files, copies and removes selected entries. GUI thread.
+#pragma once
+
+#include <QListWidget>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QMenu;
+
+class ListWidgetDragDrop : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ListWidgetDragDrop(QWidget* parent = nullptr, const QStringList& extensions = {QStringLiteral(".txt")});
+
+    // Replaces validExtensions with every given extension and its upper-case form.
+    void setValidExtensions(const QStringList& extensions);
+
+    // Appends the paths whose extension is accepted (others are dropped silently), removes
+    // duplicates, puts all entries into natural order, rebuilds every row and emits
+    // signalFileListChanged. Existence of the files is not checked.
+    void addFiles(const QStringList& paths);
+
+    // Removes the selected entries, or every entry when none is selected.
+    void removeFiles();
+
+    // Removes every entry.
+    void removeAllFiles();
+
+    // Puts the full paths of the selected rows on the clipboard, one per line; does nothing when no
+    // row is selected.
+    void copyItems();
+
+    QStringList getFileNames() const { return fileNames; }
+    int getFileCount() const { return static_cast<int>(fileNames.size()); }
+    int get_id_for_file_name(const QString& path) const { return static_cast<int>(fileNames.indexOf(path)); }
+
+    static QStringList naturalSort(const QStringList& texts);
+
+    // Row i shows entry i, also after rows are moved by drag.
+    QStringList fileNames;
+    QStringList validExtensions;
+    bool displayFullPath = false;
+
+signals:
+    void signalFileListChanged();
+
+public slots:
+    // Shows the "Remove Item(s)" popup at pos (viewport coordinates, as the request carries them).
+    void listItemRightClicked(const QPoint& pos);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+
+private:
+    // Reads fileNames back from the rows after Qt has moved them.
+    void syncFileNamesFromRows();
+
+    QPointer<QMenu> m_contextMenu;
+};

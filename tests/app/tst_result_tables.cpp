@@ -1,0 +1,291 @@
+// Result tables: the copied block with its header line, Select All, swallowed keys and the file
+// opener on click.
+#include "CopyContentsTableWidget.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+const QStringList RESULT_HEADERS
+    = {"File", "KeyTypes", "KeyTokens", "NormKeyTypes", "NormKeyTokens", "AllTypes", "AllTokens"};
+
+// A ranking table: six rows f0.txt..f5.txt, numbers stored as numbers, the path under role 1.
+void fillResults(CopyContentsTableWidget& table)
+{
+    table.setColumnCount(RESULT_HEADERS.size());
+    for (int column = 0; column < RESULT_HEADERS.size(); ++column)
+        table.setHorizontalHeaderItem(column, new QTableWidgetItem(RESULT_HEADERS.at(column)));
+    table.setRowCount(6);
+    for (int row = 0; row < 6; ++row) {
+        auto* file = new QTableWidgetItem(QStringLiteral("f%1.txt").arg(row));
+        file->setData(Qt::DecorationRole, QStringLiteral("/corpus dir/f%1.txt").arg(row));
+        table.setItem(row, 0, file);
+        for (int column = 1; column < RESULT_HEADERS.size(); ++column) {
+            auto* cell = new QTableWidgetItem;
+            cell->setData(Qt::DisplayRole, column == 3 ? QVariant(row * 1.5) : QVariant(row * 10 + column));
+            table.setItem(row, column, cell);
+        }
+    }
+}
+
+QString cellsLine(const CopyContentsTableWidget& table, int row, int from, int to)
+{
+    QStringList fields;
+    for (int column = from; column <= to; ++column)
+        fields.append(table.item(row, column) ? table.item(row, column)->text() : QString());
+    return fields.join('\t') + '\n';
+}
+
+QString copied(CopyContentsTableWidget& table)
+{
+    QApplication::clipboard()->setText("unchanged");
+    QTest::keySequence(&table, QKeySequence::Copy);
+    return QApplication::clipboard()->text();
+}
+
+// A cell's centre in viewport coordinates.
+QPoint cellCentre(const CopyContentsTableWidget& table, int row, int column)
+{
+    return table.visualRect(table.model()->index(row, column)).center();
+}
+
+} // namespace
+
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+class TestResultTables : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void dragSelectedBlock_data();
+    void dragSelectedBlock();
+    void selectAllCopiesEveryRowInShownOrder();
+    void singleCell();
+    void hiddenColumnInsideSelectionIsCopied();
+    void missingItemsGiveEmptyFields();
+    void nonRectangularSelectionCopiesBoundingBlock();
+    void copyWithNothingSelectedKeepsClipboard();
+    void textIsCopiedUnescaped();
+
+    void navigationKeysDoNothing_data();
+    void navigationKeysDoNothing();
+
+    void clickOnFileNameOpensFile_data();
+    void clickOnFileNameOpensFile();
+
+private:
+    UrlRecorder m_opener;
+};
+
+void TestResultTables::initTestCase()
+{
+    // Clicks must not start real applications.
+    QDesktopServices::setUrlHandler("file", &m_opener, "open");
+}
+
+void TestResultTables::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler("file");
+}
+
+void TestResultTables::dragSelectedBlock_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::addRow("top-left to bottom-right") << false;
+    QTest::addRow("bottom-right to top-left") << true;
+}
+
+void TestResultTables::dragSelectedBlock()
+{
+    QFETCH(bool, reverse);
+    CopyContentsTableWidget table;
+    fillResults(table);
+    table.resize(900, 400);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+
+    QPoint from = cellCentre(table, 4, 1);
+    QPoint to = cellCentre(table, 5, 3);
+    if (reverse)
+        std::swap(from, to);
+    QTest::mousePress(table.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(table.viewport(), to);
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    QCOMPARE(table.selectionModel()->selectedIndexes().size(), 6);
+
+    QCOMPARE(copied(table),
+             "KeyTypes\tKeyTokens\tNormKeyTypes\n" + cellsLine(table, 4, 1, 3) + cellsLine(table, 5, 1, 3));
+    QCOMPARE(cellsLine(table, 4, 1, 3), QString("41\t42\t6\n"));
+}
+
+void TestResultTables::selectAllCopiesEveryRowInShownOrder()
+{
+    CopyContentsTableWidget table;
+    fillResults(table);
+    table.setSortingEnabled(true);
+    table.sortByColumn(3, Qt::DescendingOrder);
+    QTest::keySequence(&table, QKeySequence::SelectAll);
+
+    QString expected = RESULT_HEADERS.join('\t') + '\n';
+    for (int row = 0; row < table.rowCount(); ++row)
+        expected += cellsLine(table, row, 0, 6);
+    QCOMPARE(copied(table), expected);
+    QVERIFY(expected.contains("\nf5.txt\t51\t52\t7.5\t54\t55\t56\n"));
+    QVERIFY(expected.endsWith("f0.txt\t1\t2\t0\t4\t5\t6\n"));
+}
+
+void TestResultTables::singleCell()
+{
+    CopyContentsTableWidget table;
+    fillResults(table);
+    table.setCurrentCell(2, 0);
+    QCOMPARE(copied(table), QString("File\nf2.txt\n"));
+}
+
+void TestResultTables::hiddenColumnInsideSelectionIsCopied()
+{
+    CopyContentsTableWidget table;
+    table.setColumnCount(4);
+    const QStringList headers = {"File", "Rank", "Key 1", "Key 2"};
+    for (int column = 0; column < headers.size(); ++column)
+        table.setHorizontalHeaderItem(column, new QTableWidgetItem(headers.at(column)));
+    table.setRowCount(2);
+    table.setItem(0, 0, new QTableWidgetItem("a.txt"));
+    table.setItem(0, 1, new QTableWidgetItem("3"));
+    table.setItem(0, 2, new QTableWidgetItem("cat"));
+    table.setItem(0, 3, new QTableWidgetItem("dog"));
+    table.setItem(1, 0, new QTableWidgetItem("b.txt"));
+    table.setItem(1, 1, new QTableWidgetItem("1"));
+    table.setItem(1, 2, new QTableWidgetItem("cow")); // fewer keywords: its last field stays empty
+    table.setColumnHidden(1, true);
+    table.selectAll();
+    QCOMPARE(copied(table), QString("File\tRank\tKey 1\tKey 2\na.txt\t3\tcat\tdog\nb.txt\t1\tcow\t\n"));
+}
+
+void TestResultTables::missingItemsGiveEmptyFields()
+{
+    CopyContentsTableWidget table(nullptr);
+    table.setColumnCount(2);
+    table.setRowCount(2);
+    table.setHorizontalHeaderItem(0, new QTableWidgetItem("A"));
+    table.setItem(1, 1, new QTableWidgetItem("x"));
+    table.selectAll();
+    // A column without a header item gives an empty header field.
+    QCOMPARE(copied(table), QString("A\t\n\t\n\tx\n"));
+}
+
+void TestResultTables::nonRectangularSelectionCopiesBoundingBlock()
+{
+    CopyContentsTableWidget table;
+    fillResults(table);
+    auto* selection = table.selectionModel();
+    selection->select(table.model()->index(1, 1), QItemSelectionModel::Select);
+    selection->select(table.model()->index(3, 3), QItemSelectionModel::Select);
+    selection->select(table.model()->index(2, 2), QItemSelectionModel::Select);
+    QCOMPARE(copied(table),
+             QString("KeyTypes\tKeyTokens\tNormKeyTypes\n"
+                     "11\t\t\n"
+                     "\t22\t\n"
+                     "\t\t4.5\n"));
+}
+
+void TestResultTables::copyWithNothingSelectedKeepsClipboard()
+{
+    CopyContentsTableWidget table;
+    fillResults(table);
+    table.clearSelection();
+    QCOMPARE(copied(table), QString("unchanged"));
+}
+
+void TestResultTables::textIsCopiedUnescaped()
+{
+    CopyContentsTableWidget table;
+    table.setColumnCount(1);
+    table.setRowCount(1);
+    table.setHorizontalHeaderItem(0, new QTableWidgetItem("Keyword"));
+    table.setItem(0, 0, new QTableWidgetItem("a\tb \"c\""));
+    table.selectAll();
+    QCOMPARE(copied(table), QString("Keyword\na\tb \"c\"\n"));
+}
+
+void TestResultTables::navigationKeysDoNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addRow("down") << int(Qt::Key_Down);
+    QTest::addRow("up") << int(Qt::Key_Up);
+    QTest::addRow("right") << int(Qt::Key_Right);
+    QTest::addRow("left") << int(Qt::Key_Left);
+    QTest::addRow("page down") << int(Qt::Key_PageDown);
+    QTest::addRow("page up") << int(Qt::Key_PageUp);
+    QTest::addRow("home") << int(Qt::Key_Home);
+    QTest::addRow("end") << int(Qt::Key_End);
+    QTest::addRow("letter search") << int(Qt::Key_F);
+}
+
+void TestResultTables::navigationKeysDoNothing()
+{
+    QFETCH(int, key);
+    CopyContentsTableWidget table;
+    fillResults(table);
+    table.setCurrentCell(2, 2);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_F ? "f" : "");
+    QApplication::sendEvent(&table, &press);
+    QVERIFY(press.isAccepted());
+    QCOMPARE(table.currentRow(), 2);
+    QCOMPARE(table.currentColumn(), 2);
+    QCOMPARE(table.selectionModel()->selectedIndexes().size(), 1);
+}
+
+void TestResultTables::clickOnFileNameOpensFile_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("withPath");
+    QTest::addColumn<bool>("opens");
+    QTest::addRow("file name") << 0 << true << true;
+    QTest::addRow("other column") << 2 << true << false;
+    QTest::addRow("file name without path") << 0 << false << false;
+}
+
+void TestResultTables::clickOnFileNameOpensFile()
+{
+    QFETCH(int, column);
+    QFETCH(bool, withPath);
+    QFETCH(bool, opens);
+    CopyContentsTableWidget table;
+    fillResults(table);
+    if (!withPath)
+        table.item(1, 0)->setData(Qt::DecorationRole, QVariant());
+    connect(&table, &QTableWidget::cellClicked, &table, &CopyContentsTableWidget::fileNameClicked);
+    table.resize(900, 400);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+
+    m_opener.opened.clear();
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(table, 1, column));
+    if (opens)
+        QCOMPARE(m_opener.opened, QList<QUrl>({QUrl::fromLocalFile("/corpus dir/f1.txt")}));
+    else
+        QVERIFY(m_opener.opened.isEmpty());
+}
+
+QTEST_MAIN(TestResultTables)
+#include "tst_result_tables.moc"
