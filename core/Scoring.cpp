@@ -1,1 +1,130 @@
 #include "Scoring.h"
+
+#include "EffectMeasures.h"
+#include "KeynessMeasures.h"
+
+#include <boost/math/distributions/chi_squared.hpp>
+#include <limits>
+#include <string>
+
+namespace zz {
+
+namespace {
+
+struct ThresholdLabel
+{
+    std::string_view label;
+    double p;
+    bool bonferroni;
+};
+
+constexpr ThresholdLabel kThresholds[] = {
+    {"0.05 + Bonferroni", 0.05, true},     {"0.05", 0.05, false},
+    {"0.01 + Bonferroni", 0.01, true},     {"0.01", 0.01, false},
+    {"0.001 + Bonferroni", 0.001, true},   {"0.001", 0.001, false},
+    {"0.0001 + Bonferroni", 0.0001, true}, {"0.0001", 0.0001, false},
+    {"0.00001", 0.00001, false},           {"0.000001", 0.000001, false},
+};
+
+using EffectFunction = Result<double> (*)(std::int64_t, std::int64_t, std::int64_t, std::int64_t);
+
+// Same order as EFFECT_MEASURES.
+constexpr EffectFunction kEffectFunctions[] = {
+    &EffectMeasures::RRF,    &EffectMeasures::DRF,  &EffectMeasures::DifferenceCoefficientRel,
+    &EffectMeasures::YulesQ, &EffectMeasures::DIFF, &EffectMeasures::DICE,
+    &EffectMeasures::MU,     &EffectMeasures::OR,   &EffectMeasures::LOG_RATIO,
+};
+static_assert(std::size(kEffectFunctions) == EFFECT_MEASURES.size());
+
+// Names the type being scored, so that a failing run tells the user where it stopped.
+Error withType(Error error, const std::string& type)
+{
+    error.detail += "\nWhile scoring the type \"" + type + "\".";
+    return error;
+}
+
+} // namespace
+
+double chiSquaredUpperQuantile(double q)
+{
+    if (!(q > 0.0))
+        return std::numeric_limits<double>::infinity();
+    if (q >= 1.0)
+        return 0.0;
+    // Boost's inverse of the regularised incomplete gamma function keeps full double precision
+    // down to q = 1e-300 (within one unit in the last place of the exact value), better than
+    // squaring a normal quantile, which doubles its relative error.
+    return boost::math::quantile(boost::math::complement(boost::math::chi_squared(1.0), q));
+}
+
+Result<std::optional<double>> keywordThreshold(std::string_view label, std::size_t typeCount)
+{
+    for (const ThresholdLabel& t : kThresholds) {
+        if (t.label != label)
+            continue;
+        if (!t.bonferroni)
+            return std::optional<double>(chiSquaredUpperQuantile(t.p));
+        if (typeCount == 0)
+            return Error {ErrorCode::DivisionByZero, "Division by zero: Bonferroni correction with no target types",
+                          "The threshold \"" + std::string(label)
+                              + "\" divides its p-value by the number of target types, which is 0."};
+        return std::optional<double>(chiSquaredUpperQuantile(t.p / static_cast<double>(typeCount)));
+    }
+    // "0.0", the empty text and unknown labels: every type of the positive direction qualifies.
+    return std::optional<double> {};
+}
+
+Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::int64_t tarTokenCount,
+                   std::int64_t refTokenCount, std::string_view keynessLabel, std::optional<double> threshold,
+                   OrderedMap<double>& keywords)
+{
+    const std::string_view form = keynessLabel == "Log Likelihood (2-term)" ? "LL2" : "LL4";
+    for (const auto& [type, o11] : tarTypes) {
+        const auto g2 = KeynessMeasures::LL(o11, refTypes.get(type, 0), tarTokenCount, refTokenCount, form);
+        if (!g2)
+            return withType(g2.error(), type);
+        if (!g2->has_value())
+            continue;
+        const double keyness = **g2;
+        if (threshold && !(keyness > *threshold))
+            continue;
+        // A keyword of an earlier pass keeps its place and its highest keyness.
+        if (double* stored = keywords.find(type)) {
+            if (keyness > *stored)
+                *stored = keyness;
+        } else {
+            keywords.set(type, keyness);
+        }
+    }
+    return Ok {};
+}
+
+Status calcEffect(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::int64_t tarTokenCount,
+                  std::int64_t refTokenCount, std::string_view effectLabel, const OrderedMap<double>& keywords,
+                  OrderedMap<double>& effectSizes)
+{
+    EffectFunction measure = nullptr;
+    for (std::size_t i = 0; i < EFFECT_MEASURES.size(); ++i) {
+        if (EFFECT_MEASURES[i] == effectLabel)
+            measure = kEffectFunctions[i];
+    }
+    if (!measure)
+        return Error {ErrorCode::InvalidFrequency, "Unknown effect-size measure: " + std::string(effectLabel),
+                      "The effect size must be one of the nine measures the window offers."};
+
+    for (const auto& entry : keywords) {
+        const std::string& type = entry.first;
+        const auto effect = measure(tarTypes.get(type, 0), refTypes.get(type, 0), tarTokenCount, refTokenCount);
+        if (!effect)
+            return withType(effect.error(), type);
+        if (double* stored = effectSizes.find(type)) {
+            if (*effect > *stored)
+                *stored = *effect;
+        } else {
+            effectSizes.set(type, *effect);
+        }
+    }
+    return Ok {};
+}
+
+} // namespace zz

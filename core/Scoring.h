@@ -34,7 +34,8 @@ inline constexpr std::array<std::string_view, 9> EFFECT_MEASURES = {
     "Log Ratio",
 };
 
-// Upper-tail quantile of the chi-squared distribution with one degree of freedom, 0 < q <= 1.
+// Upper-tail quantile of the chi-squared distribution with one degree of freedom, 0 < q <= 1, to
+// within an ulp also for q far below 1e-10. q <= 0 gives infinity, q >= 1 gives 0.
 double chiSquaredUpperQuantile(double q);
 
 // The critical value of a threshold label; no value for "0.0", the empty text and unknown labels.
@@ -49,7 +50,8 @@ Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::
                    OrderedMap<double>& keywords);
 
 // Gives every keyword its effect size by effectLabel into effectSizes, keeping the higher value
-// for one already there.
+// for one already there. A label outside EFFECT_MEASURES fails ("Unknown effect-size measure: ...");
+// so does a measure that would divide by zero or take the logarithm of a non-positive number.
 Status calcEffect(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::int64_t tarTokenCount,
                   std::int64_t refTokenCount, std::string_view effectLabel, const OrderedMap<double>& keywords,
                   OrderedMap<double>& effectSizes);

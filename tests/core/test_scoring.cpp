@@ -1,0 +1,252 @@
+#include "Scoring.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+zz::TypeCounts counts(std::initializer_list<std::pair<const char*, std::int64_t>> entries)
+{
+    zz::TypeCounts m;
+    for (const auto& [k, v] : entries)
+        m.set(k, v);
+    return m;
+}
+
+std::vector<std::pair<std::string, double>> entriesOf(const zz::OrderedMap<double>& m)
+{
+    return {m.begin(), m.end()};
+}
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// --- Threshold labels -------------------------------------------------------------------------
+
+struct ThresholdCase
+{
+    const char* label;
+    std::size_t typeCount;
+    double expected; // to six places
+};
+
+class Threshold : public testing::TestWithParam<ThresholdCase>
+{
+};
+
+TEST_P(Threshold, GivesTheChiSquaredCriticalValue)
+{
+    const ThresholdCase& c = GetParam();
+    const auto t = zz::keywordThreshold(c.label, c.typeCount);
+    ASSERT_TRUE(t.ok()) << t.error().message();
+    ASSERT_TRUE(t->has_value());
+    EXPECT_NEAR(**t, c.expected, 5e-7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, Threshold,
+                         testing::Values(ThresholdCase {"0.05", 0, 3.841459}, ThresholdCase {"0.01", 0, 6.634897},
+                                         ThresholdCase {"0.001", 0, 10.827566}, ThresholdCase {"0.0001", 0, 15.136705},
+                                         ThresholdCase {"0.00001", 0, 19.511421},
+                                         ThresholdCase {"0.000001", 0, 23.928127},
+                                         ThresholdCase {"0.05 + Bonferroni", 1000, 16.448110},
+                                         ThresholdCase {"0.05 + Bonferroni", 10000, 20.837287},
+                                         // With one type the correction changes nothing.
+                                         ThresholdCase {"0.05 + Bonferroni", 1, 3.841459},
+                                         ThresholdCase {"0.01 + Bonferroni", 1, 6.634897},
+                                         ThresholdCase {"0.001 + Bonferroni", 1, 10.827566},
+                                         ThresholdCase {"0.0001 + Bonferroni", 1, 15.136705},
+                                         // 0.0001 / 10 and 0.001 / 100 are the fixed 0.00001.
+                                         ThresholdCase {"0.0001 + Bonferroni", 10, 19.511421},
+                                         ThresholdCase {"0.001 + Bonferroni", 100, 19.511421}));
+
+TEST(ThresholdNone, ZeroEmptyAndUnknownLabelsGiveNoThreshold)
+{
+    for (const char* label : {"0.0", "", "0.5", "0.05 ", "0.00001 + Bonferroni", "Log Likelihood (4-term)"}) {
+        for (std::size_t types : {std::size_t(0), std::size_t(50)}) {
+            const auto t = zz::keywordThreshold(label, types);
+            ASSERT_TRUE(t.ok()) << label;
+            EXPECT_FALSE(t->has_value()) << '"' << label << '"';
+        }
+    }
+}
+
+TEST(ThresholdBonferroni, NoTargetTypesIsADivisionByZero)
+{
+    for (const char* label : {"0.05 + Bonferroni", "0.01 + Bonferroni", "0.001 + Bonferroni", "0.0001 + Bonferroni"}) {
+        const auto t = zz::keywordThreshold(label, 0);
+        ASSERT_FALSE(t.ok()) << label;
+        EXPECT_EQ(t.error().code, zz::ErrorCode::DivisionByZero);
+        EXPECT_NE(lower(t.error().description).find("division by zero"), std::string::npos);
+    }
+    // A fixed p-value needs no types.
+    EXPECT_TRUE(zz::keywordThreshold("0.05", 0).ok());
+}
+
+TEST(ChiSquaredQuantile, FullDoublePrecisionForTinyProbabilities)
+{
+    // x with P(chi2(1) > x) = q, i.e. 2 erfcinv(q)^2, evaluated with 400-digit arithmetic (mpmath).
+    const std::pair<double, double> cases[] = {
+        {0.05, 3.841458820694126},   {1e-5, 19.51142096465757},    {5e-5, 16.448110210008},
+        {1e-10, 41.821456364761296}, {3.7e-17, 70.93067613614099}, {1e-50, 224.38474831879648},
+        {1e-100, 453.943082238799},  {1e-200, 913.7627007858805},  {1e-300, 1373.8726312223941},
+        {0.5, 0.4549364231195728},
+    };
+    for (const auto& [q, x] : cases)
+        EXPECT_DOUBLE_EQ(zz::chiSquaredUpperQuantile(q), x) << q;
+    EXPECT_EQ(zz::chiSquaredUpperQuantile(1.0), 0.0);
+}
+
+// --- Keyness scoring --------------------------------------------------------------------------
+
+TEST(CalcKeyness, LabelSelectsTheForm)
+{
+    const auto tar = counts({{"w", 10}});
+    const auto ref = counts({{"w", 5}});
+    const std::pair<const char*, double> cases[] = {
+        {"Log Likelihood (2-term)", 6.931471805599453},
+        {"Log Likelihood (4-term)", 7.781600994441173},
+        {"", 7.781600994441173},
+        {"log likelihood (2-term)", 7.781600994441173}, // labels are exact texts
+    };
+    for (const auto& [label, expected] : cases) {
+        zz::OrderedMap<double> keywords;
+        ASSERT_TRUE(zz::calcKeyness(tar, ref, 50, 100, label, std::nullopt, keywords).ok());
+        EXPECT_EQ(keywords.get("w", -1.0), expected) << label;
+    }
+}
+
+TEST(CalcKeyness, QualifiesOnlyAboveTheThresholdAndInThePositiveDirection)
+{
+    // r1 = 100, r2 = 200: "up" is above, "same" equal to, "down" below its reference share,
+    // "new" absent from the reference.
+    const auto tar = counts({{"up", 10}, {"down", 1}, {"same", 10}, {"new", 5}});
+    const auto ref = counts({{"up", 5}, {"down", 20}, {"same", 20}});
+    const std::string twoTerm = "Log Likelihood (2-term)";
+
+    zz::OrderedMap<double> all;
+    ASSERT_TRUE(zz::calcKeyness(tar, ref, 100, 200, twoTerm, std::nullopt, all).ok());
+    // Without a threshold even a keyness of 0 qualifies, but never the negative direction.
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(entriesOf(all)[0].first, "up");
+    EXPECT_EQ(entriesOf(all)[1], (std::pair<std::string, double> {"same", 0.0}));
+    EXPECT_EQ(entriesOf(all)[2], (std::pair<std::string, double> {"new", 10.986122886681098}));
+
+    // A keyness equal to the critical value does not qualify; just below it does.
+    const double g2 = all.get("new");
+    zz::OrderedMap<double> atThreshold;
+    ASSERT_TRUE(zz::calcKeyness(tar, ref, 100, 200, twoTerm, g2, atThreshold).ok());
+    EXPECT_FALSE(atThreshold.contains("new"));
+    zz::OrderedMap<double> belowThreshold;
+    ASSERT_TRUE(zz::calcKeyness(tar, ref, 100, 200, twoTerm, std::nextafter(g2, 0.0), belowThreshold).ok());
+    EXPECT_TRUE(belowThreshold.contains("new"));
+    EXPECT_FALSE(belowThreshold.contains("same"));
+}
+
+TEST(CalcKeyness, KeepsTheHighestKeynessAndThePlaceAcrossPasses)
+{
+    zz::OrderedMap<double> keywords;
+    keywords.set("earlier", 12.0); // qualified with 12.0 in the first pass
+    keywords.set("rising", 1.0);
+    keywords.set("gone", 50.0);
+
+    // Second pass: "earlier" scores 10.99 (lower), "rising" 10.99 (higher), "gone" is now less
+    // frequent in the target than in the reference, "fresh" qualifies for the first time.
+    const auto tar = counts({{"fresh", 5}, {"gone", 1}, {"rising", 5}, {"earlier", 5}});
+    const auto ref = counts({{"gone", 20}});
+    ASSERT_TRUE(zz::calcKeyness(tar, ref, 100, 200, "Log Likelihood (2-term)", 3.841459, keywords).ok());
+
+    const std::vector<std::pair<std::string, double>> expected
+        = {{"earlier", 12.0}, {"rising", 10.986122886681098}, {"gone", 50.0}, {"fresh", 10.986122886681098}};
+    EXPECT_EQ(entriesOf(keywords), expected);
+}
+
+TEST(CalcKeyness, EmptyReferenceCorpusFailsNamingTheType)
+{
+    zz::OrderedMap<double> keywords;
+    const auto status
+        = zz::calcKeyness(counts({{"w", 3}}), {}, 3, 0, "Log Likelihood (4-term)", std::nullopt, keywords);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().code, zz::ErrorCode::DivisionByZero);
+    EXPECT_NE(status.error().detail.find("\"w\""), std::string::npos) << status.error().detail;
+
+    // Nothing to score, nothing to divide.
+    EXPECT_TRUE(zz::calcKeyness({}, {}, 0, 0, "Log Likelihood (4-term)", std::nullopt, keywords).ok());
+    EXPECT_TRUE(keywords.empty());
+}
+
+// The whole target corpus is 20 tokens of "a"; half of the 20 reference tokens are "a".
+TEST(CalcKeyness, SingleTypeTargetQualifiesButHasNoOddsRatio)
+{
+    const auto tar = counts({{"a", 20}});
+    const auto ref = counts({{"a", 10}, {"b", 10}});
+    const auto threshold = zz::keywordThreshold("0.05", tar.size());
+    ASSERT_TRUE(threshold.ok());
+
+    zz::OrderedMap<double> keywords;
+    ASSERT_TRUE(zz::calcKeyness(tar, ref, 20, 20, "Log Likelihood (4-term)", *threshold, keywords).ok());
+    EXPECT_EQ(entriesOf(keywords), (std::vector<std::pair<std::string, double>> {{"a", 17.26092434710685}}));
+
+    zz::OrderedMap<double> effects;
+    const auto status = zz::calcEffect(tar, ref, 20, 20, "Odds Ratio", keywords, effects);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().code, zz::ErrorCode::DivisionByZero);
+    EXPECT_EQ(status.error().description, "Division by zero in Odds Ratio");
+}
+
+// --- Effect scoring ---------------------------------------------------------------------------
+
+TEST(CalcEffect, EachLabelSelectsItsMeasure)
+{
+    const auto tar = counts({{"w", 10}});
+    const auto ref = counts({{"w", 5}});
+    zz::OrderedMap<double> keywords;
+    keywords.set("w", 7.78);
+    const double expected[]
+        = {4.0, 0.15000000000000002, 0.6, 0.6521739130434783, 300.0, 0.3076923076923077, 2.0, 4.75, 2.0};
+    static_assert(std::size(expected) == zz::EFFECT_MEASURES.size());
+    for (std::size_t i = 0; i < zz::EFFECT_MEASURES.size(); ++i) {
+        zz::OrderedMap<double> effects;
+        ASSERT_TRUE(zz::calcEffect(tar, ref, 50, 100, zz::EFFECT_MEASURES[i], keywords, effects).ok());
+        EXPECT_EQ(effects.get("w", -1.0), expected[i]) << zz::EFFECT_MEASURES[i];
+    }
+}
+
+TEST(CalcEffect, KeepsTheHighestEffectAndAppendsInKeywordOrder)
+{
+    const auto tar = counts({{"low", 8}, {"high", 8}, {"new", 8}});
+    const auto ref = counts({{"low", 1}, {"high", 1}});
+    zz::OrderedMap<double> keywords;
+    keywords.set("new", 1.0);
+    keywords.set("high", 1.0);
+    keywords.set("low", 1.0);
+    zz::OrderedMap<double> effects;
+    effects.set("low", 3.0); // the new RRF 8 is higher: replaced
+    effects.set("high", 20.0); // 8 is lower: kept
+
+    ASSERT_TRUE(zz::calcEffect(tar, ref, 100, 100, "Ratio of relative frequencies (RRF)", keywords, effects).ok());
+    const std::vector<std::pair<std::string, double>> expected = {{"low", 8.0}, {"high", 20.0}, {"new", 16.0}};
+    EXPECT_EQ(entriesOf(effects), expected);
+}
+
+TEST(CalcEffect, UnknownLabelFails)
+{
+    zz::OrderedMap<double> keywords;
+    keywords.set("w", 1.0);
+    zz::OrderedMap<double> effects;
+    for (const char* label : {"Odds ratio", "", "Log Likelihood (4-term)"}) {
+        const auto status = zz::calcEffect(counts({{"w", 1}}), {}, 1, 1, label, keywords, effects);
+        ASSERT_FALSE(status.ok()) << label;
+        EXPECT_EQ(status.error().description, std::string("Unknown effect-size measure: ") + label);
+    }
+    EXPECT_TRUE(effects.empty());
+}
+
+} // namespace
