@@ -1,0 +1,417 @@
+#include "Analysis.h"
+
+#include "CorpusReader.h"
+#include "ExactArithmetic.h"
+#include "LogFile.h"
+#include "NumberFormat.h"
+#include "Scoring.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zz {
+
+namespace {
+
+class NullObserver final : public AnalysisObserver
+{
+public:
+    void processed(const std::string&) override { }
+    void keyed(const KeywordRow&) override { }
+    void filekeyed(const FileKeywordsRow&) override { }
+    void ranked(const FileRankRow&) override { }
+    void errored(const std::string&) override { }
+};
+
+NullObserver g_nullObserver;
+
+// Puts where in the analysis a failure arose in front of the lower layers' detail.
+Error inContext(Error e, const std::string& where)
+{
+    e.detail = e.detail.empty() ? where : where + "\n" + e.detail;
+    return e;
+}
+
+std::string fileContext(std::string_view action, std::string_view what, std::size_t index, std::size_t count,
+                        const std::string& path)
+{
+    std::string s = "while ";
+    s += action;
+    s += ' ';
+    s += what;
+    s += " file " + std::to_string(index + 1) + " of " + std::to_string(count) + ": " + path;
+    return s;
+}
+
+Error tooLarge(std::string_view what)
+{
+    return Error {ErrorCode::InvalidFrequency, "The counts are too large to add up",
+                  std::string(what) + " exceeds the range of 64-bit integers"};
+}
+
+// (part / whole) × normValue, the ratio formed first; 0 when whole is 0.
+double normalised(std::int64_t part, std::int64_t whole, std::int64_t normValue)
+{
+    if (whole == 0)
+        return 0.0;
+    Result<double> ratio = exactQuotient(part, whole);
+    return ratio ? *ratio * static_cast<double>(normValue) : 0.0;
+}
+
+// A stable sort by key in either direction: equal keys keep the sequence's order both ways,
+// so a descending list is not the ascending one reversed.
+template <class Key>
+std::vector<std::string> sortedKeywords(std::vector<std::pair<std::string, Key>> sequence, bool descending)
+{
+    if (descending)
+        std::stable_sort(sequence.begin(), sequence.end(),
+                         [](const auto& a, const auto& b) { return b.second < a.second; });
+    else
+        std::stable_sort(sequence.begin(), sequence.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<std::string> out;
+    out.reserve(sequence.size());
+    for (auto& entry : sequence)
+        out.push_back(std::move(entry.first));
+    return out;
+}
+
+} // namespace
+
+Result<FileCounts> countCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer)
+{
+    FileCounts counts;
+    Result<std::int64_t> tokens = updateTypesDict(path, listFormat, tokenizer, counts.types);
+    if (!tokens)
+        return std::move(tokens).error();
+    counts.tokens = *tokens;
+    return counts;
+}
+
+Status mergeCounts(TypeCounts& into, const TypeCounts& counts)
+{
+    for (const auto& [type, count] : counts) {
+        std::int64_t& slot = into.slot(type);
+        if (__builtin_add_overflow(slot, count, &slot))
+            return tooLarge("The count of the type \"" + type + "\"");
+    }
+    return Ok {};
+}
+
+Analysis::Analysis(AnalysisSettings settings)
+    : m_settings(std::move(settings))
+    , m_threshold(m_settings.threshold)
+{ }
+
+void Analysis::setObserver(AnalysisObserver* observer)
+{
+    m_observer = observer;
+}
+
+AnalysisObserver& Analysis::observer()
+{
+    return m_observer ? *m_observer : g_nullObserver;
+}
+
+const Tokenizer& Analysis::tokenizer()
+{
+    if (!m_tokenizer)
+        m_tokenizer.emplace(m_settings.tokenDef, m_settings.ignoreCase);
+    return *m_tokenizer;
+}
+
+void Analysis::run(AnalysisObserver& observer)
+{
+    stillRunning.store(true);
+    m_observer = &observer;
+    std::string message;
+    // Failures come back as values; an exception here is a resource failure (memory above all)
+    // that must end the run through the same path rather than take the process down.
+    try {
+        Status status = runSteps();
+        if (!status)
+            message = status.error().message();
+    } catch (const std::bad_alloc&) {
+        message = "Not enough memory to complete the analysis\n\n" + m_where;
+    } catch (const std::exception& e) {
+        message = std::string("The analysis failed: ") + e.what() + "\n\n" + m_where;
+    }
+    if (!message.empty())
+        observer.errored(message);
+}
+
+Status Analysis::runSteps()
+{
+    m_where = "while compiling the token definition";
+    tokenizer();
+
+    if (m_settings.tabIndex == 1) {
+        TypeCounts keywordMap;
+        const auto& files = m_settings.keywordFilenames;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!stillRunning.load())
+                break;
+            m_where = fileContext("reading", "keyword-list", i, files.size(), files[i]);
+            observer().reading(files[i]);
+            Result<std::size_t> read = readKeywordFile(files[i], tokenizer(), keywordMap);
+            if (!read)
+                return inContext(std::move(read).error(), m_where);
+        }
+        if (Status s
+            = readCorpus(m_settings.tarFilenames, m_settings.useTarCorpusList, "target", tarTypes, nullptr, false);
+            !s)
+            return s;
+        if (Status s = outputKeywordsFromKeywordFile(keywordMap); !s)
+            return s;
+        return rankTexts();
+    }
+
+    if (Status s = readCorpus(m_settings.refFilenames, m_settings.useRefCorpusList, "reference", refTypes,
+                              &refTokenCount, false);
+        !s)
+        return s;
+    if (Status s = readCorpus(m_settings.tarFilenames, m_settings.useTarCorpusList, "target", tarTypes, &tarTokenCount,
+                              m_settings.useTarFilesSep);
+        !s)
+        return s;
+    if (!m_settings.useTarFilesSep) {
+        if (Status s = scorePass("while scoring the target corpus"); !s)
+            return s;
+    }
+    if (Status s = outputKeywords(); !s)
+        return s;
+    return rankTexts();
+}
+
+// The loop over one corpus's files with the stop test before each file. With scoreEachFile
+// ("Treat files separately") every file is followed by a scoring pass over all files read so far,
+// the threshold going back to its label at the top of each turn.
+Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listFormat, const char* what, TypeCounts& into,
+                            std::int64_t* tokenTotal, bool scoreEachFile)
+{
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (scoreEachFile)
+            m_threshold = m_settings.threshold;
+        if (!stillRunning.load())
+            break;
+        m_where = fileContext("reading", what, i, paths.size(), paths[i]);
+        observer().reading(paths[i]);
+        Result<FileCounts> counts = countCorpusFile(paths[i], listFormat, tokenizer());
+        if (!counts)
+            return inContext(std::move(counts).error(), m_where);
+        if (Status s = mergeCounts(into, counts->types); !s)
+            return inContext(std::move(s).error(), m_where);
+        if (tokenTotal && __builtin_add_overflow(*tokenTotal, counts->tokens, tokenTotal))
+            return inContext(tooLarge(std::string("The token total of the ") + what + " corpus"), m_where);
+        observer().processed(paths[i]);
+        if (scoreEachFile) {
+            if (Status s = scorePass("while scoring the target corpus after target file " + std::to_string(i + 1)
+                                     + " of " + std::to_string(paths.size()));
+                !s)
+                return s;
+        }
+    }
+    return Ok {};
+}
+
+Status Analysis::scorePass(const std::string& where)
+{
+    m_where = where;
+    if (Status s = setkeywordThreshold(); !s)
+        return inContext(std::move(s).error(), where + ", converting the threshold \"" + m_settings.threshold + "\"");
+    if (Status s = calcKeyness(); !s)
+        return inContext(std::move(s).error(), where);
+    if (Status s = calcEffect(); !s)
+        return inContext(std::move(s).error(), where);
+    return Ok {};
+}
+
+Status Analysis::setkeywordThreshold()
+{
+    const std::string label
+        = std::holds_alternative<std::string>(m_threshold) ? std::get<std::string>(m_threshold) : m_settings.threshold;
+    Result<std::optional<double>> critical = keywordThreshold(label, tarTypes.size());
+    if (!critical)
+        return std::move(critical).error();
+    m_threshold = *critical;
+    return Ok {};
+}
+
+Status Analysis::calcKeyness()
+{
+    if (std::holds_alternative<std::string>(m_threshold)) {
+        if (Status s = setkeywordThreshold(); !s)
+            return s;
+    }
+    return zz::calcKeyness(tarTypes, refTypes, tarTokenCount, refTokenCount, m_settings.keyness_measure,
+                           std::get<std::optional<double>>(m_threshold), keywords);
+}
+
+Status Analysis::calcEffect()
+{
+    return zz::calcEffect(tarTypes, refTypes, tarTokenCount, refTokenCount, m_settings.effect_measure, keywords,
+                          effectSizes);
+}
+
+Status Analysis::outputKeywords()
+{
+    AnalysisObserver& observer = this->observer();
+    const std::string where = "while writing the keywords log";
+    m_where = where;
+    // Emptied before anything is sorted, so the log is empty also when no keyword follows.
+    LogFile log;
+    if (Status s = log.open(m_settings.loggerKeywordsFile); !s)
+        return inContext(std::move(s).error(), where);
+
+    const std::string& section = m_settings.sort_section;
+    const bool descending = m_settings.reverse_order;
+    std::vector<std::string> ordered;
+    if (section == "keyness" || section == "effect_size") {
+        const OrderedMap<double>& source = section == "keyness" ? keywords : effectSizes;
+        std::vector<std::pair<std::string, double>> sequence;
+        sequence.reserve(source.size());
+        for (const auto& [keyword, value] : source)
+            sequence.emplace_back(keyword, value);
+        ordered = sortedKeywords(std::move(sequence), descending);
+    } else if (section == "freq") {
+        std::vector<std::pair<std::string, std::int64_t>> sequence;
+        for (const auto& [type, count] : tarTypes)
+            if (keywords.contains(type))
+                sequence.emplace_back(type, count);
+        ordered = sortedKeywords(std::move(sequence), descending);
+    } else {
+        // std::string compares bytes as unsigned values, and UTF-8 byte order is code point order.
+        std::vector<std::pair<std::string, std::string>> sequence;
+        sequence.reserve(keywords.size());
+        for (const auto& [keyword, value] : keywords)
+            sequence.emplace_back(keyword, keyword);
+        ordered = sortedKeywords(std::move(sequence), descending);
+    }
+
+    const std::int64_t cutoff = m_settings.cutoff;
+    OrderedMap<double> output;
+    std::int64_t position = 0;
+    for (const std::string& keyword : ordered) {
+        ++position;
+        if (cutoff != -1 && position > cutoff)
+            break;
+        KeywordRow row {keyword, tarTypes.get(keyword), keywords.get(keyword), effectSizes.get(keyword)};
+        const double keyness = std::get<double>(row.keyness);
+        const double effect = std::get<double>(row.effect);
+        std::string line = keyword;
+        line += '\t';
+        line += formatInteger(row.freq);
+        line += '\t';
+        line += formatShortest(keyness);
+        line += '\t';
+        line += formatShortest(effect);
+        if (Status s = log.writeLine(line); !s)
+            return inContext(std::move(s).error(), where);
+        observer.keyed(row);
+        output.set(keyword, keyness);
+    }
+    if (Status s = log.close(); !s)
+        return inContext(std::move(s).error(), where);
+    keywords = std::move(output);
+    return Ok {};
+}
+
+Status Analysis::outputKeywordsFromKeywordFile(const TypeCounts& keywordMap)
+{
+    AnalysisObserver& observer = this->observer();
+    const std::string where = "while writing the keywords log";
+    m_where = where;
+    LogFile log;
+    if (Status s = log.open(m_settings.loggerKeywordsFile); !s)
+        return inContext(std::move(s).error(), where);
+    for (const auto& [keyword, occurrences] : keywordMap) {
+        const std::int64_t* freq = tarTypes.find(keyword);
+        if (!freq)
+            continue;
+        const std::string f = formatInteger(*freq);
+        if (Status s = log.writeLine(keyword + '\t' + f + '\t' + f + '\t' + f); !s)
+            return inContext(std::move(s).error(), where);
+        observer.keyed(KeywordRow {keyword, *freq, *freq, *freq});
+    }
+    if (Status s = log.close(); !s)
+        return inContext(std::move(s).error(), where);
+    // Only the keys and their order matter from here on.
+    keywords.clear();
+    for (const auto& [keyword, occurrences] : keywordMap)
+        keywords.set(keyword, static_cast<double>(occurrences));
+    return Ok {};
+}
+
+Status Analysis::rankTexts()
+{
+    AnalysisObserver& observer = this->observer();
+    const std::string& fileKeywordsLog = m_settings.loggerFileKeywordsFile;
+    const std::string& statsLog = m_settings.loggerStatsFile;
+    m_where = "while writing the file-keywords log";
+    if (Status s = LogFile::create(fileKeywordsLog, "Word\tKeywords"); !s)
+        return inContext(std::move(s).error(), m_where);
+    m_where = "while writing the statistics log";
+    if (Status s
+        = LogFile::create(statsLog, "File\tKeyTypes\tKeyTokens\tNormKeyTypes\tNormKeyTokens\tAllTypes\tAllTokens");
+        !s)
+        return inContext(std::move(s).error(), m_where);
+
+    const auto& files = m_settings.tarFilenames;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!stillRunning.load())
+            break;
+        const std::string& path = files[i];
+        m_where = fileContext("ranking", "target", i, files.size(), path);
+        observer.reading(path);
+        Result<FileCounts> counts = countCorpusFile(path, m_settings.useTarCorpusList, tokenizer());
+        if (!counts)
+            return inContext(std::move(counts).error(), m_where);
+
+        FileKeywordsRow keywordsRow {makeFileRef(path), {}};
+        std::int64_t keyTokens = 0;
+        for (const auto& [keyword, value] : keywords) {
+            if (const std::int64_t* count = counts->types.find(keyword)) {
+                keywordsRow.keywords.push_back(keyword);
+                if (__builtin_add_overflow(keyTokens, *count, &keyTokens))
+                    return inContext(tooLarge("The keyword tokens of the file"), m_where);
+            }
+        }
+        FileRankRow rankRow;
+        rankRow.file = keywordsRow.file;
+        rankRow.keyTypes = static_cast<std::int64_t>(keywordsRow.keywords.size());
+        rankRow.keyTokens = keyTokens;
+        rankRow.allTypes = static_cast<std::int64_t>(counts->types.size());
+        rankRow.allTokens = counts->tokens;
+        rankRow.normKeyTypes = normalised(rankRow.keyTypes, rankRow.allTypes, m_settings.normValue);
+        rankRow.normKeyTokens = normalised(rankRow.keyTokens, rankRow.allTokens, m_settings.normValue);
+
+        std::string line = keywordsRow.file.baseName + '\t';
+        for (std::size_t k = 0; k < keywordsRow.keywords.size(); ++k) {
+            if (k > 0)
+                line += '\t';
+            line += keywordsRow.keywords[k];
+        }
+        if (Status s = LogFile::appendLine(fileKeywordsLog, line); !s)
+            return inContext(std::move(s).error(), m_where);
+        observer.filekeyed(keywordsRow);
+
+        line = rankRow.file.baseName;
+        for (const std::string& field :
+             {formatInteger(rankRow.keyTypes), formatInteger(rankRow.keyTokens), formatFixed1(rankRow.normKeyTypes),
+              formatFixed1(rankRow.normKeyTokens), formatInteger(rankRow.allTypes), formatInteger(rankRow.allTokens)}) {
+            line += '\t';
+            line += field;
+        }
+        if (Status s = LogFile::appendLine(statsLog, line); !s)
+            return inContext(std::move(s).error(), m_where);
+        observer.ranked(rankRow);
+        observer.processed(path);
+    }
+    return Ok {};
+}
+
+} // namespace zz

@@ -1,0 +1,106 @@
+// One keyword analysis from a settings record to its results: reads the corpora, scores or reads the
+// keywords, writes the three logs and reports every result to an observer. A run executes on one
+// thread (the window's worker thread or the batch tool's main thread); only mystop() may be called
+// from another.
+#pragma once
+
+#include "AnalysisObserver.h"
+#include "AnalysisSettings.h"
+#include "Error.h"
+#include "OrderedMap.h"
+#include "Tokenizer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace zz {
+
+// The types and token total of one corpus file, counted on their own.
+struct FileCounts
+{
+    TypeCounts types;
+    std::int64_t tokens = 0;
+};
+
+// Reads and counts one corpus file into fresh counts (running text, or a frequency list when
+// listFormat). Independent of every other file, so files may be counted in any order and merged in
+// file order. Fails as the reading of the file fails.
+Result<FileCounts> countCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer);
+
+// Adds counts to into, appending new types in their order. Fails with InvalidFrequency when a sum
+// leaves the 64-bit range (only frequency lists with absurd numbers can get there).
+Status mergeCounts(TypeCounts& into, const TypeCounts& counts);
+
+class Analysis
+{
+public:
+    // Stores a copy of the settings; starts nothing.
+    explicit Analysis(AnalysisSettings settings);
+
+    Analysis(const Analysis&) = delete;
+    Analysis& operator=(const Analysis&) = delete;
+
+    // The whole analysis, reporting to observer on the calling thread; returns when it has
+    // finished, was stopped or failed. A failure is reported once through observer.errored() and
+    // ends the run. Call once per object.
+    void run(AnalysisObserver& observer);
+
+    // Lowers the stop flag and returns at once: the run finishes the file it is on and then its
+    // remaining steps on what it has read. Safe from any thread, also when no run is active.
+    void mystop() { stillRunning.store(false); }
+
+    const AnalysisSettings& settings() const { return m_settings; }
+
+    // The steps of the run, public so that each can be driven on prepared state. They report to
+    // the observer given to setObserver() (or run()); without one they report to nobody.
+    void setObserver(AnalysisObserver* observer);
+    // Converts the threshold label to a critical value (or to no threshold).
+    Status setkeywordThreshold();
+    // Scores every type of tarTypes and adds the qualifying ones to keywords.
+    Status calcKeyness();
+    // Gives every keyword its effect size in effectSizes.
+    Status calcEffect();
+    // Sorts and cuts off the keywords, writes the keywords log, reports each keyword, and keeps
+    // only the output keywords in keywords.
+    Status outputKeywords();
+    // Writes and reports every keyword of keywordMap that occurs in the target corpus, then makes
+    // the whole map the keyword list.
+    Status outputKeywordsFromKeywordFile(const TypeCounts& keywordMap);
+    // Reads every target file again and writes and reports its keywords and measures.
+    Status rankTexts();
+
+    // State of the run, touched only by the thread that executes it.
+    TypeCounts tarTypes;
+    TypeCounts refTypes;
+    std::int64_t tarTokenCount = 0; // reference-corpus mode only
+    std::int64_t refTokenCount = 0;
+    // Keyword to keyness after scoring; after the keyword output only the output keywords, in
+    // output order. In keyword-list mode keyword to its occurrences in the keyword files.
+    OrderedMap<double> keywords;
+    OrderedMap<double> effectSizes;
+
+    // The stop flag, shared with the thread that calls mystop(): raised by run() as its first
+    // step, tested before each file.
+    std::atomic<bool> stillRunning {false};
+
+private:
+    Status runSteps();
+    Status readCorpus(const std::vector<std::string>& paths, bool listFormat, const char* what, TypeCounts& into,
+                      std::int64_t* tokenTotal, bool scoreEachFile);
+    Status scorePass(const std::string& where);
+    const Tokenizer& tokenizer();
+    AnalysisObserver& observer();
+
+    AnalysisSettings m_settings;
+    // The current threshold: the label until setkeywordThreshold() converts it, then the critical
+    // value, or no value for no threshold.
+    std::variant<std::string, std::optional<double>> m_threshold;
+    std::optional<Tokenizer> m_tokenizer; // compiled once per run
+    AnalysisObserver* m_observer = nullptr;
+    std::string m_where; // the step in progress, for failures that carry no context of their own
+};
+
+} // namespace zz

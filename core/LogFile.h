@@ -1,0 +1,42 @@
+// Writing the run's tab-separated log files: bytes exactly as given (UTF-8, no byte-order mark),
+// "\n" line ends on every system (binary mode, no translation). Used on the run's thread.
+#pragma once
+
+#include "Error.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace zz {
+
+// One log file. Every failure to create, open, write or close it is a WriteFailed error with the
+// description "Unable to write log file: " + path and the operating system's reason as detail;
+// whatever was written before the failure stays in the file.
+class LogFile
+{
+public:
+    // Creates or empties the file at path, writes firstLine and "\n" unless firstLine is empty, and
+    // closes the file again.
+    static Status create(const std::string& path, std::string_view firstLine = {});
+    // Opens the file for appending, writes one line and "\n", and closes it again, so the line is
+    // on disk (in the system's cache) when this returns.
+    static Status appendLine(const std::string& path, std::string_view line);
+
+    LogFile() = default;
+    ~LogFile();
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    // A log held open for a stream of lines: open() creates or empties it, writeLine() writes and
+    // flushes one line, close() reports whether the last bytes reached the file.
+    Status open(const std::string& path);
+    Status writeLine(std::string_view line);
+    Status close();
+
+private:
+    std::FILE* m_file = nullptr;
+    std::string m_path;
+};
+
+} // namespace zz
