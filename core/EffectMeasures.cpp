@@ -83,7 +83,7 @@ private:
     // the int64 limit can leave them.
     Error tooLarge() const
     {
-        return {ErrorCode::InvalidFrequency, std::string("Counts too large for exact arithmetic in ") + m_name,
+        return {ErrorCode::CountOverflow, std::string("Counts too large for exact arithmetic in ") + m_name,
                 m_operands};
     }
 

@@ -17,6 +17,8 @@ enum class ErrorCode {
     DivisionByZero,
     InvalidLogarithm, // logarithm of a non-positive number
     WriteFailed,      // a log file could not be created or written
+    CountOverflow,    // counts or their products too large for exact arithmetic
+    InvalidSetting,   // a settings value the engine does not know
 };
 
 // description: what the user reads first (the exact texts the window and the logs rely on).

@@ -46,7 +46,7 @@ Result<std::optional<double>> KeynessMeasures::LL(std::int64_t o11, std::int64_t
     const CheckedInt p22 = CheckedInt(r2) * c2;
     for (const CheckedInt& v : {o12, o22, c1, c2, n, p11, p21, p12, p22}) {
         if (v.overflowed())
-            return Error {ErrorCode::InvalidFrequency,
+            return Error {ErrorCode::CountOverflow,
                           std::string("Counts too large for exact arithmetic in ") + kMeasureName, where};
     }
 

@@ -109,7 +109,7 @@ Status calcEffect(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::i
             measure = kEffectFunctions[i];
     }
     if (!measure)
-        return Error {ErrorCode::InvalidFrequency, "Unknown effect-size measure: " + std::string(effectLabel),
+        return Error {ErrorCode::InvalidSetting, "Unknown effect-size measure: " + std::string(effectLabel),
                       "The effect size must be one of the nine measures the window offers."};
 
     for (const auto& entry : keywords) {

@@ -141,8 +141,8 @@ const FailureCase kFailureCases[] = {
     {"LOG_RATIO_tar0", &EffectMeasures::LOG_RATIO, 0, 5, 50, 100, kLog, "Log Ratio"},
     {"LOG_RATIO_negative", &EffectMeasures::LOG_RATIO, -1, 5, 50, 100, kLog, "Log Ratio"},
     // Counts near the int64 limit whose products leave 128 bits fail rather than wrap around.
-    {"DIFF_overflow", &EffectMeasures::DIFF, kMax, 1, 1, kMax, zz::ErrorCode::InvalidFrequency, "%Diff"},
-    {"YulesQ_overflow", &EffectMeasures::YulesQ, kMax, INT64_MIN, INT64_MIN, kMax, zz::ErrorCode::InvalidFrequency,
+    {"DIFF_overflow", &EffectMeasures::DIFF, kMax, 1, 1, kMax, zz::ErrorCode::CountOverflow, "%Diff"},
+    {"YulesQ_overflow", &EffectMeasures::YulesQ, kMax, INT64_MIN, INT64_MIN, kMax, zz::ErrorCode::CountOverflow,
      "Yule's Q"},
 };
 
