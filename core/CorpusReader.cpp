@@ -1,1 +1,226 @@
 #include "CorpusReader.h"
+
+#include "TextDecoding.h"
+
+#include <utility>
+#include <variant>
+
+namespace zz {
+
+namespace {
+
+// ---- Lines of a frequency list -------------------------------------------------------------
+
+struct LineBreak
+{
+    std::size_t at; // where the terminator begins (the text's size when there is none)
+    std::size_t length; // its length in bytes
+};
+
+// The next line terminator at or after pos: LF, CR, CR LF, VT, FF, U+001C..U+001E, U+0085,
+// U+2028, U+2029 (the same set as Python's str.splitlines, which frequency lists were made for).
+LineBreak nextLineBreak(std::string_view s, std::size_t pos)
+{
+    const std::size_t n = s.size();
+    for (std::size_t i = pos; i < n; ++i) {
+        switch (static_cast<unsigned char>(s[i])) {
+            case '\r':
+                return {i, (i + 1 < n && s[i + 1] == '\n') ? std::size_t(2) : std::size_t(1)};
+            case '\n':
+            case '\v':
+            case '\f':
+            case 0x1C:
+            case 0x1D:
+            case 0x1E:
+                return {i, 1};
+            case 0xC2:
+                if (i + 1 < n && s[i + 1] == '\x85')
+                    return {i, 2};
+                break;
+            case 0xE2:
+                if (i + 2 < n && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9'))
+                    return {i, 3};
+                break;
+            default:
+                break;
+        }
+    }
+    return {n, 0};
+}
+
+// ---- The frequency field -------------------------------------------------------------------
+
+// White space as Python's str.strip() removes it around an int() literal.
+bool isUnicodeSpace(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point that begins at s[i] and its length in bytes (input is valid UTF-8; a stray byte
+// counts as itself, one byte long).
+std::pair<char32_t, std::size_t> codePointAt(std::string_view s, std::size_t i)
+{
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (len == 1 || i + len > s.size())
+        return {b, 1};
+    char32_t cp = b & (0x3F >> (len - 1));
+    for (std::size_t k = 1; k < len; ++k)
+        cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return {cp, len};
+}
+
+std::string_view stripSpace(std::string_view s)
+{
+    while (!s.empty()) {
+        const auto [cp, len] = codePointAt(s, 0);
+        if (!isUnicodeSpace(cp))
+            break;
+        s.remove_prefix(len);
+    }
+    while (!s.empty()) {
+        std::size_t i = s.size() - 1;
+        while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+            --i;
+        const auto [cp, len] = codePointAt(s, i);
+        if (i + len != s.size() || !isUnicodeSpace(cp))
+            break;
+        s.remove_suffix(len);
+    }
+    return s;
+}
+
+enum class ParseFailure { NotInteger, OutOfRange };
+
+// An optionally signed run of ASCII digits, white space around it allowed.
+std::variant<std::int64_t, ParseFailure> parseFrequency(std::string_view field)
+{
+    std::string_view s = stripSpace(field);
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty())
+        return ParseFailure::NotInteger;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return ParseFailure::NotInteger;
+    std::int64_t value = 0;
+    for (char c : s) {
+        const int digit = c - '0';
+        // Accumulating towards the sign reaches INT64_MIN as well as INT64_MAX.
+        if (__builtin_mul_overflow(value, 10, &value)
+            || (negative ? __builtin_sub_overflow(value, digit, &value) : __builtin_add_overflow(value, digit, &value)))
+            return ParseFailure::OutOfRange;
+    }
+    return value;
+}
+
+// ---- Running text ----------------------------------------------------------------------------
+
+// Counts the text's tokens into counts and returns how many there were. Tokens go to a map of
+// this text first and join counts only when the whole text matched, because a failed match
+// means the text gives no tokens at all; merging in the local order keeps counts in order of
+// first appearance.
+std::int64_t countTextTokens(std::string_view text, const Tokenizer& tokenizer, TypeCounts& counts)
+{
+    TypeCounts local;
+    std::int64_t total = 0;
+    const bool ok = tokenizer.forEachToken(text, [&](std::string_view token) {
+        ++local.slot(token);
+        ++total;
+    });
+    if (!ok)
+        return 0;
+    for (const auto& [type, count] : local)
+        counts.slot(type) += count;
+    return total;
+}
+
+} // namespace
+
+void countTypes(const std::vector<std::string>& tokens, TypeCounts& counts)
+{
+    for (const std::string& token : tokens)
+        ++counts.slot(token);
+}
+
+Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string& path, TypeCounts& counts)
+{
+    std::int64_t total = 0;
+    std::size_t lineNumber = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const LineBreak br = nextLineBreak(text, pos);
+        std::string_view line = text.substr(pos, br.at - pos);
+        pos = br.at + br.length;
+        ++lineNumber;
+
+        const std::size_t keep = line.find_last_not_of('\t');
+        line = keep == std::string_view::npos ? std::string_view() : line.substr(0, keep + 1);
+        if (!line.empty() && line[0] == '#')
+            continue;
+
+        // Built only on failure: lists run to millions of rows.
+        auto where = [&] {
+            return " in " + path + " at line " + std::to_string(lineNumber) + ": ";
+        };
+        auto detail = [&] {
+            return "while reading the frequency list " + path + ", line " + std::to_string(lineNumber);
+        };
+        const std::size_t tab1 = line.find('\t');
+        const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+        if (tab2 == std::string_view::npos)
+            return Error {ErrorCode::InvalidListRow, "Invalid list-format row" + where() + std::string(line),
+                          detail() + ": a row needs rank, frequency and type, separated by tabs"};
+        const std::string_view field = line.substr(tab1 + 1, tab2 - tab1 - 1);
+        const std::string_view type = line.substr(tab2 + 1);
+        auto outOfRange = [&](const char* why) {
+            return Error {ErrorCode::InvalidFrequency,
+                          "Frequency out of range" + where() + "'" + std::string(field) + "'", detail() + ": " + why};
+        };
+
+        const auto parsed = parseFrequency(field);
+        if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {
+            if (*failure == ParseFailure::NotInteger)
+                return Error {ErrorCode::InvalidFrequency,
+                              "invalid literal for int() with base 10: '" + std::string(field) + "'",
+                              detail() + ": the frequency is not a whole number"};
+            return outOfRange("the frequency does not fit in 64 bits");
+        }
+        const std::int64_t freq = std::get<std::int64_t>(parsed);
+        std::int64_t newTotal, newCount;
+        if (__builtin_add_overflow(total, freq, &newTotal))
+            return outOfRange("the file's total of frequencies does not fit in 64 bits");
+        std::int64_t& count = counts.slot(type);
+        if (__builtin_add_overflow(count, freq, &newCount))
+            return outOfRange("the count of the type does not fit in 64 bits");
+        total = newTotal;
+        count = newCount;
+    }
+    return total;
+}
+
+Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
+                                     TypeCounts& counts)
+{
+    Result<std::string> text = readTextFile(path);
+    if (!text)
+        return std::move(text).error();
+    if (listFormat)
+        return parseFrequencyList(*text, path, counts);
+    return countTextTokens(*text, tokenizer, counts);
+}
+
+Result<std::size_t> readKeywordFile(const std::string& path, const Tokenizer& tokenizer, TypeCounts& keywords)
+{
+    Result<std::string> text = readTextFile(path);
+    if (!text)
+        return std::move(text).error();
+    countTextTokens(*text, tokenizer, keywords);
+    return keywords.size();
+}
+
+} // namespace zz

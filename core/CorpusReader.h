@@ -17,11 +17,16 @@ void countTypes(const std::vector<std::string>& tokens, TypeCounts& counts);
 
 // Parses frequency-list text (rank TAB freq TAB type per line, "#" comments) into counts and
 // returns the sum of the frequencies. Fails with InvalidListRow ("Invalid list-format row in " +
-// path + " at line " + n + ": " + line) or InvalidFrequency (quoting the field).
+// path + " at line " + n + ": " + line) or InvalidFrequency: "invalid literal for int() with
+// base 10: '" + field + "'" for a field that is not an optionally signed decimal integer with
+// optional white space around it, "Frequency out of range in " + path + " at line " + n + ": '" +
+// field + "'" for a value, a file total or a type's count beyond 64 bits. On failure counts may
+// hold the rows before the failing one.
 Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string& path, TypeCounts& counts);
 
 // Reads one corpus file into counts: running text is decoded, tokenised and counted (result: its
 // number of tokens); a frequency list (listFormat) is parsed (result: the sum of its frequencies).
+// Fails with the reading and decoding errors of readTextFile or those of parseFrequencyList.
 Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
                                      TypeCounts& counts);
 

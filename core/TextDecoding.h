@@ -17,10 +17,15 @@ namespace zz {
 Result<std::string> decodeText(std::string_view bytes, const std::string& path);
 
 // The file's bytes. Fails with ReadFailed, "Unable to read file: " + path, the operating
-// system's reason in the detail. path is UTF-8 on every system.
+// system's reason in the detail. path is UTF-8 on every system. Anything but a regular file (a
+// folder, a FIFO, a device) fails the same way without being read, so nothing blocks.
 Result<std::string> readFileBytes(const std::string& path);
 
-// readFileBytes, then decodeText.
+// readFileBytes, then decodeText. Valid UTF-8 is handed on without a second copy.
 Result<std::string> readTextFile(const std::string& path);
+
+// True when bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above
+// U+10FFFF, no sequence cut off at the end.
+bool isValidUtf8(std::string_view bytes);
 
 } // namespace zz

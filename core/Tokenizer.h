@@ -2,6 +2,7 @@
 // properties). Compile once per run; a compiled Tokenizer is read-only and can be shared.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,8 +28,16 @@ public:
 
     // Tokens of text in text order: lower-cased first when ignoreCase; each match gives its whole
     // text, or with exactly one capturing group that group's text (empty when it took no part).
-    // Any failure to compile or match gives no tokens.
+    // With two or more groups a match gives its whole text. Matches do not overlap; after an
+    // empty match the search tries a non-empty one at the same place, then moves on by one
+    // character. Any failure to compile or match (invalid UTF-8, a definition that runs into the
+    // engine's backtracking limits) gives no tokens.
     std::vector<std::string> tokenizeText(std::string_view text) const;
+
+    // The same tokens, handed one by one to onToken as views that live only during the call,
+    // so counting needs no string per token. Returns false on a failure to compile or match; the
+    // tokens already handed over then do not count and the caller must discard them.
+    bool forEachToken(std::string_view text, const std::function<void(std::string_view)>& onToken) const;
 
 private:
     struct Impl;
