@@ -1,0 +1,54 @@
+#include "WorkThread.h"
+
+#include <utility>
+
+WorkThread::WorkThread(zz::AnalysisSettings settings, QObject* parent)
+    : QThread(parent)
+    , m_analysis(std::move(settings))
+{
+    // Queued delivery copies the payloads through the meta-type system.
+    qRegisterMetaType<zz::FileRef>();
+    qRegisterMetaType<zz::KeywordRow>();
+    qRegisterMetaType<zz::FileKeywordsRow>();
+    qRegisterMetaType<zz::FileRankRow>();
+}
+
+WorkThread::~WorkThread()
+{
+    wait();
+}
+
+void WorkThread::mystop()
+{
+    m_analysis.mystop();
+}
+
+void WorkThread::run()
+{
+    m_analysis.run(m_emitter);
+}
+
+void WorkThread::Emitter::processed(const std::string& path)
+{
+    emit m_thread.processed(QString::fromStdString(path));
+}
+
+void WorkThread::Emitter::keyed(const zz::KeywordRow& row)
+{
+    emit m_thread.keyed(row);
+}
+
+void WorkThread::Emitter::filekeyed(const zz::FileKeywordsRow& row)
+{
+    emit m_thread.filekeyed(row);
+}
+
+void WorkThread::Emitter::ranked(const zz::FileRankRow& row)
+{
+    emit m_thread.ranked(row);
+}
+
+void WorkThread::Emitter::errored(const std::string& message)
+{
+    emit m_thread.errored(QString::fromStdString(message));
+}

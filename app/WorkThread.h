@@ -1,0 +1,66 @@
+// The window's analysis worker: one run of the engine on a thread of its own, its results turned
+// into queued signals. Created, started and stopped from the GUI thread; run() is the worker thread.
+#pragma once
+
+#include "Analysis.h"
+#include "AnalysisSettings.h"
+#include "AnalysisTypes.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QThread>
+
+Q_DECLARE_METATYPE(zz::FileRef)
+Q_DECLARE_METATYPE(zz::KeywordRow)
+Q_DECLARE_METATYPE(zz::FileKeywordsRow)
+Q_DECLARE_METATYPE(zz::FileRankRow)
+
+class WorkThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    // Stores a copy of the settings; starts nothing (start() does).
+    explicit WorkThread(zz::AnalysisSettings settings, QObject* parent = nullptr);
+    // Stops nothing: waits until a run in progress has ended.
+    ~WorkThread() override;
+
+    // Asks the run to stop after the file it is on; returns at once. Safe from any thread, also
+    // before start() (the run then raises the flag again) and after the run has ended.
+    void mystop();
+
+    const zz::AnalysisSettings& settings() const { return m_analysis.settings(); }
+
+signals:
+    // Emitted on the worker thread; every payload is a copy. See zz::AnalysisObserver.
+    void processed(const QString& path);
+    void keyed(const zz::KeywordRow& row);
+    void filekeyed(const zz::FileKeywordsRow& row);
+    void ranked(const zz::FileRankRow& row);
+    void errored(const QString& message);
+
+protected:
+    void run() override;
+
+private:
+    // Forwards the engine's reports to the signals; a member rather than a base so that the
+    // observer's functions do not overload the signals' names.
+    class Emitter final : public zz::AnalysisObserver
+    {
+    public:
+        explicit Emitter(WorkThread& thread)
+            : m_thread(thread)
+        { }
+        void processed(const std::string& path) override;
+        void keyed(const zz::KeywordRow& row) override;
+        void filekeyed(const zz::FileKeywordsRow& row) override;
+        void ranked(const zz::FileRankRow& row) override;
+        void errored(const std::string& message) override;
+
+    private:
+        WorkThread& m_thread;
+    };
+
+    zz::Analysis m_analysis; // its stop flag is the only state shared with the GUI thread
+    Emitter m_emitter {*this};
+};
