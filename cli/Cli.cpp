@@ -1,0 +1,397 @@
+#include "Cli.h"
+
+#include "Analysis.h"
+#include "AnalysisObserver.h"
+#include "AnalysisSettings.h"
+#include "NaturalOrder.h"
+#include "Scoring.h"
+#include "Tokenizer.h"
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Short option values and the labels they stand for, in the order of the window's lists.
+using NameTable = std::vector<std::pair<std::string, std::string>>;
+
+const NameTable KEYNESS_NAMES = {
+    {"ll4", std::string(zz::KEYNESS_MEASURES[0])},
+    {"ll2", std::string(zz::KEYNESS_MEASURES[1])},
+};
+
+const NameTable THRESHOLD_NAMES = {
+    {"0.05+bonferroni", "0.05 + Bonferroni"},
+    {"0.05", "0.05"},
+    {"0.01+bonferroni", "0.01 + Bonferroni"},
+    {"0.01", "0.01"},
+    {"0.001+bonferroni", "0.001 + Bonferroni"},
+    {"0.001", "0.001"},
+    {"0.0001+bonferroni", "0.0001 + Bonferroni"},
+    {"0.0001", "0.0001"},
+    {"0.00001", "0.00001"},
+    {"0.000001", "0.000001"},
+    {"none", "0.0"},
+};
+
+const NameTable EFFECT_NAMES = {
+    {"rrf", std::string(zz::EFFECT_MEASURES[0])},      {"drf", std::string(zz::EFFECT_MEASURES[1])},
+    {"dcr", std::string(zz::EFFECT_MEASURES[2])},      {"yulesq", std::string(zz::EFFECT_MEASURES[3])},
+    {"diff", std::string(zz::EFFECT_MEASURES[4])},     {"dice", std::string(zz::EFFECT_MEASURES[5])},
+    {"mu", std::string(zz::EFFECT_MEASURES[6])},       {"or", std::string(zz::EFFECT_MEASURES[7])},
+    {"logratio", std::string(zz::EFFECT_MEASURES[8])},
+};
+
+std::vector<std::string> keysOf(const NameTable& names)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, label] : names)
+        keys.push_back(key);
+    return keys;
+}
+
+const std::string& labelOf(const NameTable& names, const std::string& key)
+{
+    for (const auto& [k, label] : names)
+        if (k == key)
+            return label;
+    throw std::logic_error("unchecked option value " + key);
+}
+
+std::string pathText(const fs::path& p)
+{
+#ifdef _WIN32
+    const std::u8string s = p.generic_u8string();
+    return std::string(s.begin(), s.end());
+#else
+    return p.string();
+#endif
+}
+
+fs::path toPath(const std::string& utf8)
+{
+#ifdef _WIN32
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+    return fs::path(utf8);
+#endif
+}
+
+bool hasTxtExtension(const fs::path& p)
+{
+    const std::string name = pathText(p.filename());
+    if (name.size() < 5)
+        return false;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    // "x.txt" has the extension, ".txt" alone does not (its only dot is its first character).
+    return ext == ".txt";
+}
+
+struct UsageError
+{
+    std::string message;
+};
+
+// Replaces every folder among paths by the .txt files below it (any depth, folder links not
+// followed, unreadable sub-folders skipped), in natural order. Other paths stay as given, so a
+// missing file reaches the analysis and fails there with its own message.
+std::vector<std::string> expandFolders(const std::vector<std::string>& paths, const char* option)
+{
+    std::vector<std::string> out;
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        const fs::path p = toPath(path);
+        if (!fs::is_directory(p, ec)) {
+            out.push_back(path);
+            continue;
+        }
+        std::vector<std::string> found;
+        fs::recursive_directory_iterator it(p, fs::directory_options::skip_permission_denied, ec);
+        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code typeError;
+            if (it->is_regular_file(typeError) && hasTxtExtension(it->path()))
+                found.push_back(pathText(it->path()));
+        }
+        if (ec)
+            throw UsageError {std::string(option) + ": cannot list the folder " + path + ": " + ec.message()};
+        if (found.empty())
+            throw UsageError {std::string(option) + ": no .txt file in the folder " + path};
+        zz::naturalSort(found);
+        out.insert(out.end(), found.begin(), found.end());
+    }
+    return out;
+}
+
+// Ctrl+C asks the run to stop after the file it is on, so the logs stay whole; a second Ctrl+C
+// ends the process the usual way.
+std::atomic<zz::Analysis*> g_interruptible {nullptr};
+std::atomic<bool> g_interrupted {false};
+static_assert(std::atomic<zz::Analysis*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onInterrupt(int)
+{
+    g_interrupted.store(true);
+    if (zz::Analysis* analysis = g_interruptible.load())
+        analysis->mystop();
+    std::signal(SIGINT, SIG_DFL);
+}
+
+class CliObserver final : public zz::AnalysisObserver
+{
+public:
+    CliObserver(std::ostream& err, bool progress, std::int64_t total)
+        : m_err(err)
+        , m_progress(progress)
+        , m_total(total)
+    {
+        draw();
+    }
+
+    void processed(const std::string&) override
+    {
+        ++m_done;
+        draw();
+    }
+    void keyed(const zz::KeywordRow&) override { ++m_keywords; }
+    void filekeyed(const zz::FileKeywordsRow&) override { }
+    void ranked(const zz::FileRankRow& row) override { m_tokens += row.allTokens; }
+    void errored(const std::string& message) override { m_error = message; }
+
+    // Removes the progress bar so that the next line starts clean.
+    void clear()
+    {
+        if (m_progress && m_drawn) {
+            m_err << "\r" << std::string(m_lastWidth, ' ') << "\r" << std::flush;
+            m_drawn = false;
+        }
+    }
+
+    const std::optional<std::string>& error() const { return m_error; }
+    std::int64_t keywords() const { return m_keywords; }
+    std::int64_t rankedTokens() const { return m_tokens; }
+
+private:
+    void draw()
+    {
+        if (!m_progress)
+            return;
+        constexpr std::int64_t width = 30;
+        const std::int64_t filled = m_total > 0 ? width * std::min(m_done, m_total) / m_total : width;
+        std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#')
+            + std::string(static_cast<std::size_t>(width - filled), '-') + "] " + std::to_string(m_done) + "/"
+            + std::to_string(m_total) + " files";
+        m_lastWidth = line.size();
+        m_err << "\r" << line << std::flush;
+        m_drawn = true;
+    }
+
+    std::ostream& m_err;
+    bool m_progress;
+    std::int64_t m_total;
+    std::int64_t m_done = 0;
+    bool m_drawn = false;
+    std::size_t m_lastWidth = 0;
+    std::int64_t m_keywords = 0;
+    std::int64_t m_tokens = 0;
+    std::optional<std::string> m_error;
+};
+
+std::string formatSeconds(double seconds)
+{
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::fixed, 2);
+    return (ec == std::errc {} ? std::string(buf, end) : std::string("?")) + " s";
+}
+
+} // namespace
+
+int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
+{
+    CLI::App app {"Finds the keywords of a target corpus and ranks its files by how many keyword types and tokens "
+                  "they hold. Writes logger_keywords.txt, logger_file_keywords.txt and logger_stats.txt.",
+                  "zizezir-cli"};
+    app.set_version_flag("--version", std::string("zizezir-cli ") + ZIZEZIR_VERSION);
+
+    zz::AnalysisSettings settings;
+    std::string mode = "reference";
+    std::string keyness = "ll4";
+    std::string threshold = "0.05+bonferroni";
+    std::string effect = "rrf";
+    std::string keynessLabel;
+    std::string thresholdLabel;
+    std::string effectLabel;
+    std::string sort = "effect_size";
+    bool ascending = false;
+    std::string outDir = ".";
+    bool quiet = false;
+
+    app.add_option("--target", settings.tarFilenames, "target corpus files, or folders of .txt files")
+        ->required()
+        ->expected(1, -1);
+    app.add_option("--reference", settings.refFilenames, "reference corpus files, or folders of .txt files")
+        ->expected(1, -1);
+    app.add_option("--keyword-list", settings.keywordFilenames, "keyword-list files, or folders of .txt files")
+        ->expected(1, -1);
+    app.add_option("--mode", mode,
+                   "where the keywords come from: reference (a reference corpus) or keywords (the "
+                   "keyword-list files)")
+        ->check(CLI::IsMember({"reference", "keywords"}))
+        ->capture_default_str();
+    app.add_option("--keyness", keyness, "keyness statistic")
+        ->check(CLI::IsMember(keysOf(KEYNESS_NAMES)))
+        ->capture_default_str();
+    app.add_option("--threshold", threshold, "significance threshold; none keeps every type of the positive direction")
+        ->check(CLI::IsMember(keysOf(THRESHOLD_NAMES)))
+        ->capture_default_str();
+    app.add_option("--effect", effect, "effect-size measure")
+        ->check(CLI::IsMember(keysOf(EFFECT_NAMES)))
+        ->capture_default_str();
+    CLI::Option* keynessLabelOption = app.add_option("--keyness-label", keynessLabel,
+                                                     "the keyness label as the application's list names it "
+                                                     "(overrides --keyness)");
+    CLI::Option* thresholdLabelOption = app.add_option("--threshold-label", thresholdLabel,
+                                                       "the threshold label as the application's list names it "
+                                                       "(overrides --threshold)");
+    CLI::Option* effectLabelOption = app.add_option("--effect-label", effectLabel,
+                                                    "the effect-size label as the application's list names it "
+                                                    "(overrides --effect)");
+    app.add_option("--cutoff", settings.cutoff, "how many keywords are output at most; -1 for all")
+        ->check(CLI::Range(std::int64_t {-1}, std::numeric_limits<std::int64_t>::max()))
+        ->capture_default_str();
+    app.add_option("--norm", settings.normValue, "the number of words per which the ranking normalises")
+        ->check(CLI::Range(std::int64_t {1}, std::numeric_limits<std::int64_t>::max()))
+        ->capture_default_str();
+    app.add_flag("--ignore-case,!--no-ignore-case", settings.ignoreCase,
+                 "lower-case the text before tokenising (default on)");
+    app.add_option("--token-def", settings.tokenDef, "token definition, a regular expression")->capture_default_str();
+    app.add_flag("--target-list", settings.useTarCorpusList, "the target files are frequency lists");
+    app.add_flag("--reference-list", settings.useRefCorpusList, "the reference files are frequency lists");
+    app.add_flag("--separately", settings.useTarFilesSep, "score the target corpus after each target file");
+    app.add_option("--sort", sort, "sort key of the keyword list")
+        ->check(CLI::IsMember({"keyword", "freq", "keyness", "effect_size"}))
+        ->capture_default_str();
+    app.add_flag("--ascending", ascending, "sort the keyword list in ascending order (default descending)");
+    app.add_option("--out-dir", outDir, "folder of the three logs")->capture_default_str();
+    app.add_flag("--quiet", quiet, "no progress bar and no summary");
+
+    std::vector<const char*> argv;
+    argv.reserve(args.size() + 1);
+    if (args.empty())
+        args.emplace_back("zizezir-cli");
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e, out, err);
+        return code == 0 ? CLI_OK : CLI_USAGE_ERROR;
+    }
+
+    try {
+        settings.tabIndex = mode == "keywords" ? 1 : 0;
+        settings.keyness_measure = keynessLabelOption->count() > 0 ? keynessLabel : labelOf(KEYNESS_NAMES, keyness);
+        settings.threshold = thresholdLabelOption->count() > 0 ? thresholdLabel : labelOf(THRESHOLD_NAMES, threshold);
+        settings.effect_measure = effectLabelOption->count() > 0 ? effectLabel : labelOf(EFFECT_NAMES, effect);
+        settings.sort_section = sort;
+        settings.reverse_order = !ascending;
+
+        if (settings.tarFilenames.empty())
+            throw UsageError {"--target needs at least one file or folder"};
+        settings.tarFilenames = expandFolders(settings.tarFilenames, "--target");
+        if (settings.tabIndex == 1) {
+            if (settings.keywordFilenames.empty())
+                throw UsageError {"--keyword-list is required with --mode keywords"};
+            settings.keywordFilenames = expandFolders(settings.keywordFilenames, "--keyword-list");
+        } else {
+            if (settings.refFilenames.empty())
+                throw UsageError {"--reference is required with --mode reference"};
+            settings.refFilenames = expandFolders(settings.refFilenames, "--reference");
+        }
+        if (settings.tokenDef.empty())
+            throw UsageError {"--token-def: the token definition is empty"};
+        if (auto problem = zz::Tokenizer::validate(settings.tokenDef))
+            throw UsageError {"--token-def: " + *problem};
+
+        std::error_code ec;
+        const fs::path dir = toPath(outDir);
+        if (!fs::is_directory(dir, ec)) {
+            fs::create_directories(dir, ec);
+            if (ec)
+                throw UsageError {"--out-dir: cannot create the folder " + outDir + ": " + ec.message()};
+        }
+        settings.loggerKeywordsFile = pathText(dir / "logger_keywords.txt");
+        settings.loggerFileKeywordsFile = pathText(dir / "logger_file_keywords.txt");
+        settings.loggerStatsFile = pathText(dir / "logger_stats.txt");
+    } catch (const UsageError& e) {
+        err << e.message << "\n"
+            << "Run with --help for more information.\n";
+        return CLI_USAGE_ERROR;
+    }
+
+    const bool keywordMode = settings.tabIndex == 1;
+    const auto targets = static_cast<std::int64_t>(settings.tarFilenames.size());
+    const auto references = keywordMode ? 0 : static_cast<std::int64_t>(settings.refFilenames.size());
+    const bool progress = !quiet && &err == &std::cerr && isatty(fileno(stderr));
+    CliObserver observer(err, progress, references + 2 * targets);
+
+    zz::Analysis analysis(settings);
+    const auto started = std::chrono::steady_clock::now();
+    g_interrupted.store(false);
+    g_interruptible.store(&analysis);
+    auto previousHandler = std::signal(SIGINT, onInterrupt);
+    analysis.run(observer);
+    std::signal(SIGINT, previousHandler);
+    g_interruptible.store(nullptr);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    observer.clear();
+
+    if (observer.error()) {
+        err << *observer.error() << "\n";
+        return CLI_ANALYSIS_FAILED;
+    }
+    if (!quiet) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(toPath(outDir), ec);
+        const std::string logFolder = ec ? outDir : pathText(absolute.lexically_normal());
+        out << "Target corpus:    " << targets << " files, " << observer.rankedTokens() << " tokens, "
+            << analysis.tarTypes.size() << " types\n";
+        if (keywordMode)
+            out << "Keyword lists:    " << settings.keywordFilenames.size() << " files, " << analysis.keywords.size()
+                << " keywords\n";
+        else
+            out << "Reference corpus: " << references << " files, " << analysis.refTokenCount << " tokens, "
+                << analysis.refTypes.size() << " types\n";
+        out << "Keywords found:   " << observer.keywords() << "\n"
+            << "Logs written to:  " << logFolder << "\n"
+            << "Time:             " << formatSeconds(elapsed.count()) << "\n";
+    }
+    if (g_interrupted.load()) {
+        err << "Stopped: the logs hold the results of the files read before the stop.\n";
+        return CLI_INTERRUPTED;
+    }
+    return CLI_OK;
+}
