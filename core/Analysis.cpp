@@ -49,7 +49,7 @@ std::string fileContext(std::string_view action, std::string_view what, std::siz
 
 Error tooLarge(std::string_view what)
 {
-    return Error {ErrorCode::InvalidFrequency, "The counts are too large to add up",
+    return Error {ErrorCode::CountOverflow, "The counts are too large to add up",
                   std::string(what) + " exceeds the range of 64-bit integers"};
 }
 

@@ -30,7 +30,7 @@ struct FileCounts
 // file order. Fails as the reading of the file fails.
 Result<FileCounts> countCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer);
 
-// Adds counts to into, appending new types in their order. Fails with InvalidFrequency when a sum
+// Adds counts to into, appending new types in their order. Fails with CountOverflow when a sum
 // leaves the 64-bit range (only frequency lists with absurd numbers can get there).
 Status mergeCounts(TypeCounts& into, const TypeCounts& counts);
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -282,3 +283,43 @@ TEST(LogFile, ReportsFailuresWithThePathAndTheSystemsReason)
 }
 
 } // namespace
+
+// --- Merging the counts of files ----------------------------------------------------------------
+
+TEST(MergeCounts, AddsInFirstAppearanceOrderAndRefusesOverflow)
+{
+    zz::TypeCounts into;
+    into.set("a", 1);
+    zz::TypeCounts file;
+    file.set("b", 2);
+    file.set("a", 3);
+    ASSERT_TRUE(zz::mergeCounts(into, file).ok());
+    EXPECT_EQ((std::vector<std::pair<std::string, std::int64_t>>(into.begin(), into.end())),
+              (std::vector<std::pair<std::string, std::int64_t>> {{"a", 4}, {"b", 2}}));
+
+    zz::TypeCounts huge;
+    huge.set("a", std::numeric_limits<std::int64_t>::max());
+    zz::Status status = zz::mergeCounts(into, huge);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().code, zz::ErrorCode::CountOverflow);
+}
+
+TEST(MergeCounts, TokenTotalBeyondRangeFailsTheRun)
+{
+    TempDir dir;
+    zz::AnalysisSettings s = settingsIn(dir);
+    s.useTarCorpusList = true;
+    s.useRefCorpusList = true;
+    s.threshold = "0.0";
+    s.refFilenames = {dir.file("ref.txt")};
+    s.tarFilenames = {dir.file("x.txt"), dir.file("y.txt")};
+    writeAll(s.refFilenames[0], "1\t5\tx\n");
+    writeAll(s.tarFilenames[0], "1\t9000000000000000000\tx\n");
+    writeAll(s.tarFilenames[1], "1\t9000000000000000000\ty\n");
+    zz::Analysis analysis(s);
+    RecordingObserver observer;
+    analysis.run(observer);
+    ASSERT_EQ(observer.errors.size(), 1u);
+    EXPECT_EQ(observer.errors[0].rfind("The counts are too large to add up\n\n", 0), 0u) << observer.errors[0];
+    EXPECT_NE(observer.errors[0].find("while reading target file 2 of 2"), std::string::npos);
+}
