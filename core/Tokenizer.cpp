@@ -1,6 +1,7 @@
 #include "Tokenizer.h"
 
 #include "CaseFolding.h"
+#include "UnicodeWordClasses.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <cstdint>
@@ -79,6 +80,10 @@ Tokenizer::Tokenizer(std::string_view tokenDef, bool ignoreCase)
     m_impl->code = compile(tokenDef, nullptr);
     if (!m_impl->code)
         return;
+    // PCRE2 10.42 leaves combining marks out of \w and \b; Unicode's word characters include them.
+    // The definition as written decides whether it compiles; the rewrite only refines the match.
+    if (CodePtr unicodeWords = compile(withUnicodeWordClasses(tokenDef), nullptr))
+        m_impl->code = std::move(unicodeWords);
     pcre2_pattern_info(m_impl->code.get(), PCRE2_INFO_CAPTURECOUNT, &m_impl->captureCount);
     // Without JIT support (some platforms) matching falls back to the interpreter by itself.
     pcre2_jit_compile(m_impl->code.get(), PCRE2_JIT_COMPLETE);
