@@ -142,6 +142,7 @@ void Analysis::run(AnalysisObserver& observer)
     }
     if (!message.empty())
         observer.errored(message);
+    m_observer = nullptr; // the observer need not outlive the run
 }
 
 Status Analysis::runSteps()
