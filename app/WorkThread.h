@@ -10,10 +10,9 @@
 #include <QString>
 #include <QThread>
 
-Q_DECLARE_METATYPE(zz::FileRef)
-Q_DECLARE_METATYPE(zz::KeywordRow)
-Q_DECLARE_METATYPE(zz::FileKeywordsRow)
-Q_DECLARE_METATYPE(zz::FileRankRow)
+// The payload types need no Q_DECLARE_METATYPE: Qt 6 knows every signal argument's type from moc,
+// and a declaration here would clash with any moc output that meets these types before this
+// header (the window's slots take them too). The constructor registers them by name.
 
 class WorkThread : public QThread
 {
