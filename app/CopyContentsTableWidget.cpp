@@ -76,7 +76,7 @@ void CopyContentsTableWidget::fileNameClicked(int row, int column)
     const QTableWidgetItem* cell = item(row, 0);
     if (!cell)
         return;
-    const QString path = cell->data(Qt::DecorationRole).toString();
+    const QString path = cell->data(Qt::UserRole).toString();
     if (path.isEmpty())
         return;
     // The path travels as one argument to the platform opener, never through a shell.

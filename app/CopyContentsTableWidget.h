@@ -22,7 +22,7 @@ public:
 
 public slots:
     // Opens the file of the row with the system's opener when column is 0. The full path is read
-    // from role 1 of the row's column-0 item. Failures of the opener are not reported.
+    // from Qt::UserRole of the row's column-0 item. Failures of the opener are not reported.
     void fileNameClicked(int row, int column);
 
 protected:

@@ -1,13 +1,28 @@
-// The main window; see MainWindow.h.
+// The main window: construction, identity texts, the About box, the file lists and the help
+// documents. The analysis run and the result tables are in MainWindowRun.cpp.
 #include "MainWindow.h"
 
+#include "CopyContentsTableWidget.h"
 #include "Global.h"
+#include "WorkThread.h"
+#include "helpers/ListWidgetDragDrop.h"
+#include "helpers/MarkdownViewerDialog.h"
+#include "helpers/ModalDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QSysInfo>
+#include <QTabWidget>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,15 +39,56 @@ static void initResources()
 }
 
 MainWindow::MainWindow()
+    : MainWindow(GetBaseNames())
+{ }
+
+MainWindow::MainWindow(GetBaseNames baseNames)
+    : getBaseNames(std::move(baseNames))
 {
     initResources();
     setup(this);
+    // loadFileIOGUI is a member built with ".valid_documents" and ".txt".
 
-    // The controller's set-up (file dialogs, paths, token definition, tables, connections) goes
-    // here; the file lists' edit triggers and the start-up update timer follow the sizing below.
+    helpFile = getBaseNames.get_resource_path(u"help/help.md"_s);
+    licenseFile = getBaseNames.get_resource_path(u"help/license.md"_s);
+    versionHistoryFile = getBaseNames.get_resource_path(u"help/version_history.md"_s);
+    updateCacheDir = getBaseNames.get_writable_path(u"cache"_s);
+    loggerKeywordsFile = getBaseNames.get_writable_path(u"logger_keywords.txt"_s);
+    loggerFileKeywordsFile = getBaseNames.get_writable_path(u"logger_file_keywords.txt"_s);
+    loggerStatsFile = getBaseNames.get_writable_path(u"logger_stats.txt"_s);
+
+    plainTextEditTokenDefinition->insertPlainText(tokenDefinition);
+    progressBar->setValue(0);
+
+    rankHeader = tableWidgetResults->horizontalHeader();
+    setupResultsTable();
+    setupFileKeywordsTable();
+    setupKeywordsTable();
+
+    splitterMain->setStretchFactor(0, 0);
+    splitterMain->setStretchFactor(1, 1);
+
+    resultsRankStore.clear();
+    connectActions();
+    workThread = nullptr;
 
     resize(1344, 756);
     center();
+
+    for (ListWidgetDragDrop* list : {listWidgetTarCorpus, listWidgetRefCorpus, listWidgetKeywordCorpus})
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    // Last: the start-up update check is armed here.
+}
+
+MainWindow::~MainWindow()
+{
+    // The worker is a child and would be destroyed after the widgets; stopping it first spares the
+    // user a run that goes on into the void.
+    if (workThread != nullptr) {
+        workThread->mystop();
+        workThread->wait();
+    }
 }
 
 void MainWindow::setCopyright(const QString& copyrightYear)
@@ -90,4 +146,112 @@ void MainWindow::center()
 void MainWindow::helpAbout()
 {
     QMessageBox::about(this, aboutTitle(), aboutText());
+}
+
+QString MainWindow::errorTitle()
+{
+    return QString(Global::About::APP_NAME) + u" Error"_s;
+}
+
+void MainWindow::criticalBox(const QString& text)
+{
+    ModalDialogs::critical(this, errorTitle(), text);
+}
+
+void MainWindow::connectActions()
+{
+    connect(actionOpen_TarFile, &QAction::triggered, this, [this] { openFiles(u"Target"_s); });
+    connect(actionOpen_TarDir, &QAction::triggered, this, [this] { openDir(u"Target"_s); });
+    connect(actionOpen_RefFile, &QAction::triggered, this, [this] { openFiles(u"Reference"_s); });
+    connect(actionOpen_RefDir, &QAction::triggered, this, [this] { openDir(u"Reference"_s); });
+    connect(actionOpen_KeywordsFile, &QAction::triggered, this, [this] { openFiles(u"Keywords"_s); });
+    connect(actionOpen_KeywordsDir, &QAction::triggered, this, [this] { openDir(u"Keywords"_s); });
+    connect(actionClose_TarFiles, &QAction::triggered, this, [this] { closeFiles(u"Target"_s); });
+    connect(actionClose_RefFiles, &QAction::triggered, this, [this] { closeFiles(u"Reference"_s); });
+    connect(actionClose_Keyword_List, &QAction::triggered, this, [this] { closeFiles(u"Keywords"_s); });
+    connect(actionQuit, &QAction::triggered, this, &QWidget::close);
+    connect(actionView_Help, &QAction::triggered, this, &MainWindow::helpHelp);
+    connect(actionView_License, &QAction::triggered, this, &MainWindow::helpLicense);
+    connect(actionView_Version_History, &QAction::triggered, this, &MainWindow::helpVersionHistory);
+    // actionCheck_For_Updates is connected together with the update handlers.
+    connect(actionAbout, &QAction::triggered, this, &MainWindow::helpAbout);
+
+    connect(pushButtonAddTarCorpusFile, &QPushButton::clicked, this, [this] { openFiles(u"Target"_s); });
+    connect(pushButtonAddTarCorpusDirectory, &QPushButton::clicked, this, [this] { openDir(u"Target"_s); });
+    connect(pushButtonTarCorpusClear, &QPushButton::clicked, this, [this] { closeFiles(u"Target"_s); });
+    connect(pushButtonAddRefCorpusFile, &QPushButton::clicked, this, [this] { openFiles(u"Reference"_s); });
+    connect(pushButtonAddRefCorpusDirectory, &QPushButton::clicked, this, [this] { openDir(u"Reference"_s); });
+    connect(pushButtonRefCorpusClear, &QPushButton::clicked, this, [this] { closeFiles(u"Reference"_s); });
+    connect(pushButtonAddKeywordsFile, &QPushButton::clicked, this, [this] { openFiles(u"Keywords"_s); });
+    connect(pushButtonAddKeywordsDir, &QPushButton::clicked, this, [this] { openDir(u"Keywords"_s); });
+    connect(pushButtonKeywordsFileClear, &QPushButton::clicked, this, [this] { closeFiles(u"Keywords"_s); });
+
+    connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::toggleTreatAsKeywordList);
+    toggleTreatAsKeywordList();
+
+    connect(pushButtonStart, &QPushButton::clicked, this, &MainWindow::startProcessing);
+    connect(pushButtonStop, &QPushButton::clicked, this, &MainWindow::stopProcessing);
+    connect(rankHeader, &QHeaderView::sectionClicked, this, &MainWindow::customSort);
+    connect(rankHeader, &QHeaderView::sortIndicatorChanged, this, &MainWindow::customSort);
+    connect(pushButtonResultsClear, &QPushButton::clicked, this, &MainWindow::clear_tables);
+}
+
+ListWidgetDragDrop* MainWindow::listFor(const QString& labelType) const
+{
+    if (labelType == u"Target")
+        return listWidgetTarCorpus;
+    if (labelType == u"Reference")
+        return listWidgetRefCorpus;
+    if (labelType == u"Keywords")
+        return listWidgetKeywordCorpus;
+    return nullptr;
+}
+
+void MainWindow::openFiles(const QString& labelType)
+{
+    ListWidgetDragDrop* list = listFor(labelType);
+    if (list == nullptr)
+        return;
+    list->addFiles(loadFileIOGUI.openFiles(this, u"Open %1 file(s)"_s.arg(labelType)));
+}
+
+void MainWindow::openDir(const QString& labelType)
+{
+    ListWidgetDragDrop* list = listFor(labelType);
+    if (list == nullptr)
+        return;
+    list->addFiles(loadFileIOGUI.openDir(this, u"Open %1 Directory"_s.arg(labelType)));
+}
+
+void MainWindow::closeFiles(const QString& listType)
+{
+    if (ListWidgetDragDrop* list = listFor(listType))
+        list->removeAllFiles();
+}
+
+void MainWindow::showDocument(const QString& title, const QString& path)
+{
+    MarkdownViewerDialog dialog(title, path, this);
+    dialog.setModal(true);
+    ModalDialogs::exec(dialog);
+}
+
+void MainWindow::helpHelp()
+{
+    showDocument(u"Help"_s, helpFile);
+}
+
+void MainWindow::helpLicense()
+{
+    showDocument(u"License"_s, licenseFile);
+}
+
+void MainWindow::helpVersionHistory()
+{
+    showDocument(u"Version History"_s, versionHistoryFile);
+}
+
+void MainWindow::toggleTreatAsKeywordList()
+{
+    checkBoxTarFilesSep->setEnabled(tabWidget->currentIndex() == 0);
 }

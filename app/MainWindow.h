@@ -1,19 +1,38 @@
-// The application's main window: its identity texts, the About box and the build number of the
-// running platform. The analysis controller and the update handlers join it here. GUI thread.
+// The application's main window and the controller of an analysis: file lists, Start and Stop, the
+// worker's results in three tables, the help documents and the identity texts. GUI thread only.
 #pragma once
 
+#include "AnalysisSettings.h"
+#include "AnalysisTypes.h"
+#include "WorkThread.h" // the payloads' meta-type declarations, needed before the slots below
+#include "helpers/FileIOGUI.h"
+#include "helpers/GetBaseNames.h"
 #include "ui/MainWindowUI.h"
 
+#include <QHash>
+#include <QLatin1StringView>
 #include <QMainWindow>
 #include <QString>
+
+class CopyContentsTableWidget;
+class ListWidgetDragDrop;
+class QHeaderView;
+class QTableWidgetItem;
 
 class MainWindow : public QMainWindow, public MainWindowUI
 {
     Q_OBJECT
 
 public:
-    // Builds the widgets, sizes the window to 1344 x 756 and centres it on the primary screen.
+    // Builds the widgets and the result tables, resolves the help documents, the update cache
+    // folder and the three logs through the running program's GetBaseNames, connects every action
+    // and button, sizes the window to 1344 x 756 and centres it on the primary screen. Throws
+    // GetBaseNamesError when a per-user folder cannot be prepared.
     MainWindow();
+    // The same with a given path resolver; tests use it to keep the logs in a folder of their own.
+    explicit MainWindow(GetBaseNames baseNames);
+    // Waits for a running worker (its own destructor does), so no thread outlives the window.
+    ~MainWindow() override;
 
     // Identity texts handed over once at start-up; each setter only stores its text.
     void setCopyright(const QString& copyrightYear);
@@ -31,11 +50,96 @@ public:
     // available area.
     void center();
 
+    // The title of every critical box: the application's name and " Error".
+    static QString errorTitle();
+
+    // The default token definition: maximal runs of letters.
+    static constexpr QLatin1StringView tokenDefinition {"[\\p{L}]+"};
+
+    FileIOGUI loadFileIOGUI {nullptr, {QStringLiteral(".valid_documents"), QStringLiteral(".txt")}};
+    GetBaseNames getBaseNames;
+    QString helpFile;
+    QString licenseFile;
+    QString versionHistoryFile;
+    QString updateCacheDir;
+    QString loggerKeywordsFile;
+    QString loggerFileKeywordsFile;
+    QString loggerStatsFile;
+
+    // Run state. resultsRankStore maps a target file's full path to the Rank cell of its row in
+    // tableWidgetFileKeywords (the table owns the cells; the map is emptied whenever its rows go).
+    // workThread is the current worker from Start until threadFinished releases it; the window is its
+    // parent, so it never outlives the window.
+    QHash<QString, QTableWidgetItem*> resultsRankStore;
+    WorkThread* workThread = nullptr;
+    int numberOfFiles = 0;
+    int processedFiles = 0;
+    QHeaderView* rankHeader = nullptr;
+
 public slots:
     // Shows the About box, modal, with this window as parent.
     void helpAbout();
 
+    // labelType is "Target", "Reference" or "Keywords"; other texts do nothing. The chosen paths
+    // (none when the dialog is cancelled) go to the matching list's addFiles.
+    void openFiles(const QString& labelType);
+    void openDir(const QString& labelType);
+    void closeFiles(const QString& listType);
+
+    // The three documents in a modal MarkdownViewerDialog.
+    void helpHelp();
+    void helpLicense();
+    void helpVersionHistory();
+
+    // "Treat files separately" is enabled on the reference-corpus page only; its check mark stays.
+    void toggleTreatAsKeywordList();
+
+    // Checks the inputs (the first problem goes to the status bar or a critical box and nothing else
+    // happens), then starts one worker with the settings of the widgets.
+    void startProcessing();
+    // Asks a running worker to stop after its current file; the buttons change when it has ended.
+    void stopProcessing();
+    // Empties the three tables and turns their sorting off until the end of the next run.
+    void clear_tables();
+    // Copies the clicked results column's values into the hidden Rank column of the file-keywords
+    // table and sorts that table by it in the results header's order.
+    void customSort(int column);
+
+    // The worker's signals.
+    void threadStarted();
+    void threadFinished();
+    void fileProcessed(const QString& path);
+    void showRanks(const zz::FileRankRow& row);
+    void showFileKeywords(const zz::FileKeywordsRow& row);
+    void showKeywords(const zz::KeywordRow& row);
+    void threadErrored(const QString& message);
+
+public:
+    // Rows as the worker reports them, appended at the bottom of the given table.
+    void addResultRow(CopyContentsTableWidget* table, const zz::FileRankRow& row);
+    void addFileKeywordRow(CopyContentsTableWidget* table, const zz::FileKeywordsRow& row);
+    void addKeywordRow(CopyContentsTableWidget* table, const zz::KeywordRow& row);
+
+    // The run's settings as the widgets and the log paths give them now.
+    zz::AnalysisSettings analysisSettings() const;
+
+protected:
+    // Stops a running worker and waits for it before the window closes.
+    void closeEvent(QCloseEvent* event) override;
+
+    // Makes the worker for one run; the window becomes its parent. A seam for tests, which watch
+    // the worker from its first signal on.
+    virtual WorkThread* createWorkThread(const zz::AnalysisSettings& settings);
+
 private:
+    void setupResultsTable();
+    void setupFileKeywordsTable();
+    void setupKeywordsTable();
+    void connectActions();
+    ListWidgetDragDrop* listFor(const QString& labelType) const;
+    void showDocument(const QString& title, const QString& path);
+    void criticalBox(const QString& text);
+
     QString copyrightYear;
     QString releaseDate;
     QString description;

@@ -2,6 +2,8 @@
 #include "helpers/SetupMain.h"
 
 #include "MainWindow.h"
+#include "helpers/GetBaseNames.h"
+#include "helpers/ModalDialogs.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -22,12 +24,26 @@ MainSetup setupMain(int& argc, char** argv, const QString& org_name, const QStri
     QApplication::setStyle(QStringLiteral("Cleanlooks"));
 #endif
 
-    setup.window = makeWindow();
-    if (!setup.window)
-        throw std::invalid_argument("setupMain: the window factory returned no window");
-
-    presentMainWindow(*setup.window, app_name, releaseDate, releaseYear, description);
+    setup.window = createMainWindow(makeWindow, app_name);
+    if (setup.window)
+        presentMainWindow(*setup.window, app_name, releaseDate, releaseYear, description);
     return setup;
+}
+
+std::unique_ptr<MainWindow> createMainWindow(const MainWindowFactory& makeWindow, const QString& app_name)
+{
+    std::unique_ptr<MainWindow> window;
+    try {
+        window = makeWindow();
+    } catch (const GetBaseNamesError& error) {
+        // Without its per-user folder the window has nowhere to write its logs; say why, rather
+        // than end with an uncaught exception.
+        ModalDialogs::critical(nullptr, app_name + QStringLiteral(" Error"), QString::fromUtf8(error.what()));
+        return nullptr;
+    }
+    if (!window)
+        throw std::invalid_argument("setupMain: the window factory returned no window");
+    return window;
 }
 
 void presentMainWindow(MainWindow& window, const QString& app_name, const QString& releaseDate,

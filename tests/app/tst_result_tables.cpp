@@ -15,7 +15,7 @@ namespace {
 const QStringList RESULT_HEADERS
     = {"File", "KeyTypes", "KeyTokens", "NormKeyTypes", "NormKeyTokens", "AllTypes", "AllTokens"};
 
-// A ranking table: six rows f0.txt..f5.txt, numbers stored as numbers, the path under role 1.
+// A ranking table: six rows f0.txt..f5.txt, numbers stored as numbers, the path under Qt::UserRole.
 void fillResults(CopyContentsTableWidget& table)
 {
     table.setColumnCount(RESULT_HEADERS.size());
@@ -24,7 +24,7 @@ void fillResults(CopyContentsTableWidget& table)
     table.setRowCount(6);
     for (int row = 0; row < 6; ++row) {
         auto* file = new QTableWidgetItem(QStringLiteral("f%1.txt").arg(row));
-        file->setData(Qt::DecorationRole, QStringLiteral("/corpus dir/f%1.txt").arg(row));
+        file->setData(Qt::UserRole, QStringLiteral("/corpus dir/f%1.txt").arg(row));
         table.setItem(row, 0, file);
         for (int column = 1; column < RESULT_HEADERS.size(); ++column) {
             auto* cell = new QTableWidgetItem;
@@ -273,7 +273,7 @@ void TestResultTables::clickOnFileNameOpensFile()
     CopyContentsTableWidget table;
     fillResults(table);
     if (!withPath)
-        table.item(1, 0)->setData(Qt::DecorationRole, QVariant());
+        table.item(1, 0)->setData(Qt::UserRole, QVariant());
     connect(&table, &QTableWidget::cellClicked, &table, &CopyContentsTableWidget::fileNameClicked);
     table.resize(900, 400);
     table.show();

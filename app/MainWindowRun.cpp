@@ -1,0 +1,389 @@
+// The main window's analysis controller: the result tables, the start checks and settings, the
+// worker's signals turned into progress and rows, the linked sort, Stop, Clear and Close.
+#include "CopyContentsTableWidget.h"
+#include "MainWindow.h"
+#include "Tokenizer.h"
+#include "WorkThread.h"
+#include "helpers/ListWidgetDragDrop.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidgetItem>
+#include <algorithm>
+#include <variant>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr Qt::Alignment LEFT = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr Qt::Alignment RIGHT = Qt::AlignRight | Qt::AlignVCenter;
+
+void setHeaders(QTableWidget* table, const QStringList& labels, const QList<Qt::Alignment>& alignments)
+{
+    table->setColumnCount(static_cast<int>(labels.size()));
+    for (int column = 0; column < labels.size(); ++column) {
+        auto* header = new QTableWidgetItem(labels[column]);
+        header->setTextAlignment(alignments[column]);
+        table->setHorizontalHeaderItem(column, header);
+    }
+}
+
+// Read-only, sorting on; the caller sets the starting sort indicator and sizes the columns after.
+void makeReadOnlySorted(QTableWidget* table)
+{
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSortingEnabled(true);
+}
+
+// Numbers are stored as numbers, so that the table sorts them by value, not as text.
+QTableWidgetItem* numberItem(const QVariant& value)
+{
+    auto* item = new QTableWidgetItem;
+    item->setData(Qt::DisplayRole, value);
+    item->setTextAlignment(RIGHT);
+    return item;
+}
+
+QTableWidgetItem* textItem(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(LEFT);
+    return item;
+}
+
+// The File cell: the base name on show, the full path under Qt::UserRole for the opener and the
+// linked sort.
+QTableWidgetItem* fileItem(const zz::FileRef& file)
+{
+    QTableWidgetItem* item = textItem(QString::fromStdString(file.baseName));
+    item->setData(Qt::UserRole, QString::fromStdString(file.path));
+    return item;
+}
+
+// Integers as qlonglong (std::int64_t is long on some systems, which the table's sort does not
+// compare as a number).
+QVariant toVariant(std::int64_t value)
+{
+    return QVariant::fromValue(static_cast<qlonglong>(value));
+}
+
+QVariant toVariant(double value)
+{
+    return QVariant(value);
+}
+
+QVariant toVariant(const zz::KeywordValue& value)
+{
+    return std::visit([](auto number) { return toVariant(number); }, value);
+}
+
+std::vector<std::string> toStdStrings(const QStringList& texts)
+{
+    std::vector<std::string> out;
+    out.reserve(texts.size());
+    for (const QString& text : texts)
+        out.push_back(text.toStdString());
+    return out;
+}
+
+// Empties a table's rows and turns its sorting off until the end of the next run.
+void emptyTable(QTableWidget* table)
+{
+    table->clearContents();
+    table->setRowCount(0);
+    table->setSortingEnabled(false);
+}
+
+} // namespace
+
+void MainWindow::setupResultsTable()
+{
+    setHeaders(tableWidgetResults,
+               {u"File"_s, u"KeyTypes"_s, u"KeyTokens"_s, u"NormKeyTypes"_s, u"NormKeyTokens"_s, u"AllTypes"_s,
+                u"AllTokens"_s},
+               {LEFT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT});
+    makeReadOnlySorted(tableWidgetResults);
+    rankHeader->setSortIndicator(3, Qt::DescendingOrder);
+    tableWidgetResults->resizeColumnsToContents();
+    connect(tableWidgetResults, &QTableWidget::cellClicked, tableWidgetResults,
+            &CopyContentsTableWidget::fileNameClicked);
+}
+
+void MainWindow::setupFileKeywordsTable()
+{
+    setHeaders(tableWidgetFileKeywords, {u"File"_s, u"Rank"_s, u"Keywords"_s}, {LEFT, LEFT, LEFT});
+    tableWidgetFileKeywords->setColumnHidden(1, true);
+    makeReadOnlySorted(tableWidgetFileKeywords);
+    tableWidgetFileKeywords->resizeColumnsToContents();
+    connect(tableWidgetFileKeywords, &QTableWidget::cellClicked, tableWidgetFileKeywords,
+            &CopyContentsTableWidget::fileNameClicked);
+}
+
+void MainWindow::setupKeywordsTable()
+{
+    setHeaders(tableWidgetKeywords, {u"Keyword"_s, u"Freq"_s, u"Keyness"_s, u"Effect"_s}, {LEFT, RIGHT, RIGHT, RIGHT});
+    makeReadOnlySorted(tableWidgetKeywords);
+    QHeaderView* header = tableWidgetKeywords->horizontalHeader();
+    for (int column : {1, 2, 3})
+        header->setSortIndicator(column, Qt::DescendingOrder);
+    tableWidgetKeywords->resizeColumnsToContents();
+}
+
+zz::AnalysisSettings MainWindow::analysisSettings() const
+{
+    static const char* const SORT_SECTIONS[] = {"keyword", "freq", "keyness", "effect_size"};
+    const QHeaderView* keywordHeader = tableWidgetKeywords->horizontalHeader();
+    const int section = std::clamp(keywordHeader->sortIndicatorSection(), 0, 3);
+
+    zz::AnalysisSettings settings;
+    settings.tabIndex = tabWidget->currentIndex();
+    settings.tarFilenames = toStdStrings(listWidgetTarCorpus->getFileNames());
+    settings.refFilenames = toStdStrings(listWidgetRefCorpus->getFileNames());
+    settings.keywordFilenames = toStdStrings(listWidgetKeywordCorpus->getFileNames());
+    settings.keyness_measure = comboBoxKeynessMeasure->currentText().toStdString();
+    settings.threshold = comboBoxKeynessThreshold->currentText().toStdString();
+    settings.effect_measure = comboBoxEffectMeasure->currentText().toStdString();
+    settings.cutoff = spinBoxEffectCutOff->value();
+    settings.normValue = spinBoxNormValue->value();
+    settings.ignoreCase = checkBoxIgnoreCase->isChecked();
+    settings.tokenDef = plainTextEditTokenDefinition->toPlainText().toStdString();
+    settings.useTarCorpusList = radioButtonTarCorpusList->isChecked();
+    settings.useRefCorpusList = radioButtonRefCorpusList->isChecked();
+    settings.useTarFilesSep = checkBoxTarFilesSep->isChecked();
+    settings.sort_section = SORT_SECTIONS[section];
+    settings.reverse_order = keywordHeader->sortIndicatorOrder() == Qt::DescendingOrder;
+    settings.loggerKeywordsFile = loggerKeywordsFile.toStdString();
+    settings.loggerFileKeywordsFile = loggerFileKeywordsFile.toStdString();
+    settings.loggerStatsFile = loggerStatsFile.toStdString();
+    return settings;
+}
+
+WorkThread* MainWindow::createWorkThread(const zz::AnalysisSettings& settings)
+{
+    return new WorkThread(settings, this);
+}
+
+void MainWindow::startProcessing()
+{
+    statusbar->clearMessage();
+
+    // A worker that has ended but whose finished slot is still queued counts as running: a second
+    // worker now would be released by the first one's finished slot.
+    if (workThread != nullptr) {
+        statusbar->showMessage(u"Processing is already running."_s);
+        return;
+    }
+    const QString tokenDef = plainTextEditTokenDefinition->toPlainText();
+    // The engine's own compile, so that what passes here is what the run tokenises with.
+    if (zz::Tokenizer::validate(tokenDef.toStdString())) {
+        statusbar->showMessage(u"The token defintion is not valid regex."_s);
+        return;
+    }
+    const int page = tabWidget->currentIndex();
+    const bool noTarget = listWidgetTarCorpus->getFileCount() == 0;
+    const bool noReference = listWidgetRefCorpus->getFileCount() == 0;
+    const bool noKeywords = listWidgetKeywordCorpus->getFileCount() == 0;
+    QString problem;
+    if (page == 0 && noTarget && noReference)
+        problem = u"No target or reference files loaded."_s;
+    else if (page == 1 && noTarget && noKeywords)
+        problem = u"No target or keyword files loaded."_s;
+    else if (noTarget)
+        problem = u"No target files loaded."_s;
+    else if (page == 0 && noReference)
+        problem = u"No reference files loaded."_s;
+    else if (page == 1 && noKeywords)
+        problem = u"No keyword files loaded."_s;
+    else if (tokenDef.isEmpty())
+        problem = u"No token definition given."_s;
+    if (!problem.isEmpty()) {
+        criticalBox(problem);
+        return;
+    }
+
+    progressBar->setValue(0);
+    workThread = createWorkThread(analysisSettings());
+    connect(workThread, &QThread::started, this, &MainWindow::threadStarted);
+    connect(workThread, &QThread::finished, this, &MainWindow::threadFinished);
+    connect(workThread, &WorkThread::processed, this, &MainWindow::fileProcessed);
+    connect(workThread, &WorkThread::ranked, this, &MainWindow::showRanks);
+    connect(workThread, &WorkThread::filekeyed, this, &MainWindow::showFileKeywords);
+    connect(workThread, &WorkThread::keyed, this, &MainWindow::showKeywords);
+    connect(workThread, &WorkThread::errored, this, &MainWindow::threadErrored);
+    numberOfFiles = 2 * listWidgetTarCorpus->getFileCount() + listWidgetRefCorpus->getFileCount();
+    processedFiles = 0;
+    workThread->start();
+}
+
+void MainWindow::stopProcessing()
+{
+    if (workThread == nullptr || !workThread->isRunning())
+        return;
+    statusbar->showMessage(u"Stopping processing..."_s);
+    workThread->mystop();
+}
+
+void MainWindow::clear_tables()
+{
+    for (QTableWidget* table : {tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords})
+        emptyTable(table);
+    resultsRankStore.clear();
+}
+
+void MainWindow::threadStarted()
+{
+    pushButtonStart->setEnabled(false);
+    progressBar->setValue(0);
+    emptyTable(tableWidgetResults);
+    tableWidgetFileKeywords->setColumnCount(2);
+    emptyTable(tableWidgetFileKeywords);
+    resultsRankStore.clear();
+    emptyTable(tableWidgetKeywords);
+    pushButtonStop->setEnabled(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void MainWindow::threadFinished()
+{
+    QApplication::restoreOverrideCursor();
+    statusbar->clearMessage();
+    for (QTableWidget* table : {tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords}) {
+        table->setSortingEnabled(true);
+        table->resizeColumnsToContents();
+    }
+    progressBar->setValue(100);
+    pushButtonStop->setEnabled(false);
+    pushButtonStart->setEnabled(true);
+    // The thread may still be returning from run(): deleteLater, and the worker's own destructor
+    // waits for it.
+    if (workThread != nullptr) {
+        workThread->deleteLater();
+        workThread = nullptr;
+    }
+}
+
+void MainWindow::fileProcessed(const QString& /*path*/)
+{
+    ++processedFiles;
+    if (numberOfFiles <= 0)
+        return;
+    // Integer arithmetic: the exact integer part, where a double quotient can land just below it.
+    const qint64 percent = qint64(processedFiles) * 100 / numberOfFiles;
+    progressBar->setValue(static_cast<int>(std::min<qint64>(percent, 100)));
+}
+
+void MainWindow::showRanks(const zz::FileRankRow& row)
+{
+    addResultRow(tableWidgetResults, row);
+}
+
+void MainWindow::showFileKeywords(const zz::FileKeywordsRow& row)
+{
+    addFileKeywordRow(tableWidgetFileKeywords, row);
+}
+
+void MainWindow::showKeywords(const zz::KeywordRow& row)
+{
+    addKeywordRow(tableWidgetKeywords, row);
+}
+
+void MainWindow::threadErrored(const QString& message)
+{
+    statusbar->showMessage(u"Processing failed."_s);
+    criticalBox(message);
+}
+
+void MainWindow::addResultRow(CopyContentsTableWidget* table, const zz::FileRankRow& row)
+{
+    const int at = table->rowCount();
+    table->insertRow(at);
+    table->setItem(at, 0, fileItem(row.file));
+    table->setItem(at, 1, numberItem(toVariant(row.keyTypes)));
+    table->setItem(at, 2, numberItem(toVariant(row.keyTokens)));
+    table->setItem(at, 3, numberItem(toVariant(row.normKeyTypes)));
+    table->setItem(at, 4, numberItem(toVariant(row.normKeyTokens)));
+    table->setItem(at, 5, numberItem(toVariant(row.allTypes)));
+    table->setItem(at, 6, numberItem(toVariant(row.allTokens)));
+}
+
+void MainWindow::addFileKeywordRow(CopyContentsTableWidget* table, const zz::FileKeywordsRow& row)
+{
+    const int needed = static_cast<int>(row.keywords.size()) + 2;
+    while (table->columnCount() < needed) {
+        const int column = table->columnCount();
+        table->insertColumn(column);
+        auto* header = new QTableWidgetItem(u"Key %1"_s.arg(column - 1));
+        header->setTextAlignment(LEFT);
+        table->setHorizontalHeaderItem(column, header);
+    }
+
+    const int at = table->rowCount();
+    table->insertRow(at);
+    table->setItem(at, 0, fileItem(row.file));
+    QTableWidgetItem* rank = new QTableWidgetItem;
+    rank->setData(Qt::DisplayRole, 0);
+    rank->setTextAlignment(LEFT);
+    table->setItem(at, 1, rank);
+    for (int i = 0; i < static_cast<int>(row.keywords.size()); ++i)
+        table->setItem(at, i + 2, textItem(QString::fromStdString(row.keywords[i])));
+
+    // Keyed by the full path: two target files of the same name in different folders each keep
+    // their own Rank cell.
+    resultsRankStore.insert(QString::fromStdString(row.file.path), rank);
+}
+
+void MainWindow::addKeywordRow(CopyContentsTableWidget* table, const zz::KeywordRow& row)
+{
+    const int at = table->rowCount();
+    table->insertRow(at);
+    table->setItem(at, 0, textItem(QString::fromStdString(row.keyword)));
+    table->setItem(at, 1, numberItem(toVariant(row.freq)));
+    table->setItem(at, 2, numberItem(toVariant(row.keyness)));
+    table->setItem(at, 3, numberItem(toVariant(row.effect)));
+}
+
+void MainWindow::customSort(int column)
+{
+    const Qt::SortOrder order = rankHeader->sortIndicatorOrder();
+
+    // With sorting on, every changed Rank cell would move its row at once; the values are set first
+    // and the table sorted once, stably, so that rows with equal values keep their previous order.
+    const bool sorting = tableWidgetFileKeywords->isSortingEnabled();
+    tableWidgetFileKeywords->setSortingEnabled(false);
+    const QHeaderView* rows = tableWidgetResults->verticalHeader();
+    for (int visual = 0; visual < tableWidgetResults->rowCount(); ++visual) {
+        const int row = rows->logicalIndex(visual);
+        const QTableWidgetItem* file = tableWidgetResults->item(row, 0);
+        const QTableWidgetItem* cell = tableWidgetResults->item(row, column);
+        if (file == nullptr || cell == nullptr)
+            continue;
+        QTableWidgetItem* rank = resultsRankStore.value(file->data(Qt::UserRole).toString());
+        if (rank == nullptr)
+            continue;
+        rank->setData(Qt::DisplayRole, cell->data(Qt::DisplayRole));
+    }
+    tableWidgetFileKeywords->sortItems(1, order);
+    // Turning sorting back on re-sorts by the indicator just set, which changes nothing.
+    tableWidgetFileKeywords->setSortingEnabled(sorting);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (workThread != nullptr && workThread->isRunning()) {
+        statusbar->showMessage(u"Stopping processing before exit..."_s);
+        workThread->mystop();
+        workThread->wait();
+    }
+    event->accept();
+}

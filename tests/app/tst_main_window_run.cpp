@@ -1,0 +1,508 @@
+// The main window driving real analysis runs: the three tables against the three logs, the
+// progress bar, the "Key {0}" columns, the linked sort, Stop, closing during a run, a failing run
+// and Clear.
+#include "CopyContentsTableWidget.h"
+#include "MainWindowProbe.h"
+#include "WorkThread.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The log's lines split at tabs; the final line feed gives no line.
+QList<QStringList> readLog(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    QList<QStringList> lines;
+    if (text.isEmpty())
+        return lines;
+    for (const QString& line : text.split(u'\n'))
+        lines << line.split(u'\t');
+    return lines;
+}
+
+QStringList headerTexts(const QTableWidget* table)
+{
+    QStringList texts;
+    for (int column = 0; column < table->columnCount(); ++column)
+        texts << table->horizontalHeaderItem(column)->text();
+    return texts;
+}
+
+// The row whose File cell holds this full path, or -1.
+int rowOfPath(const QTableWidget* table, const QString& path)
+{
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 0)->data(Qt::UserRole).toString() == path)
+            return row;
+    }
+    return -1;
+}
+
+QStringList pathsInOrder(const QTableWidget* table)
+{
+    QStringList paths;
+    for (int row = 0; row < table->rowCount(); ++row)
+        paths << table->item(row, 0)->data(Qt::UserRole).toString();
+    return paths;
+}
+
+void clickHeader(QHeaderView* header, int section)
+{
+    const QPoint centre(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+}
+
+bool waitForIdle(MainWindow& window)
+{
+    return QTest::qWaitFor([&] { return window.workThread == nullptr; }, 20000);
+}
+
+void loadReferenceRun(MainWindow& window)
+{
+    window.listWidgetTarCorpus->addFiles(windowFixtures({u"run/tar1.txt"_s, u"run/tar2.txt"_s, u"run/tar3.txt"_s}));
+    window.listWidgetRefCorpus->addFiles(windowFixtures({u"run/ref1.txt"_s, u"run/ref2.txt"_s}));
+}
+
+void checkIdle(MainWindow& window)
+{
+    QCOMPARE(window.progressBar->value(), 100);
+    QVERIFY(window.pushButtonStart->isEnabled());
+    QVERIFY(!window.pushButtonStop->isEnabled());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(window.workThread, nullptr);
+}
+
+} // namespace
+
+class TestMainWindowRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void tablesMatchTheLogs_data();
+    void tablesMatchTheLogs();
+    void progress_data();
+    void progress();
+    void keywordColumnsGrowAsRowsArrive();
+    void linkedSortFollowsTheResults();
+    void stopDuringRun();
+    void closeDuringRun();
+    void workerErrorEndsIdle();
+    void clearEmptiesTheTables();
+
+private:
+    ModalRecorder recorder;
+};
+
+void TestMainWindowRun::initTestCase()
+{
+    recorder.install();
+}
+
+void TestMainWindowRun::init()
+{
+    recorder.boxes.clear();
+    recorder.dialogs.clear();
+}
+
+void TestMainWindowRun::cleanupTestCase()
+{
+    ModalRecorder::uninstall();
+}
+
+void TestMainWindowRun::tablesMatchTheLogs_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addRow("reference corpus") << 0;
+    QTest::addRow("keyword list") << 1;
+}
+
+void TestMainWindowRun::tablesMatchTheLogs()
+{
+    QFETCH(int, page);
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    loadReferenceRun(window);
+    window.listWidgetKeywordCorpus->addFiles(windowFixtures({u"keys/keywords.txt"_s}));
+    window.plainTextEditTokenDefinition->setPlainText(u"[\\p{L}]+"_s);
+    window.comboBoxKeynessThreshold->setCurrentText(u"0.0"_s);
+    window.spinBoxEffectCutOff->setValue(-1);
+    window.tabWidget->setCurrentIndex(page);
+    if (page == 1) {
+        // Keywords that the target files hold.
+        window.listWidgetKeywordCorpus->removeAllFiles();
+        window.listWidgetKeywordCorpus->addFiles(windowFixtures({u"run/tar2.txt"_s}));
+    }
+
+    QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForIdle(window));
+    QVERIFY(recorder.boxes.empty());
+    checkIdle(window);
+
+    // Keywords. In reference-corpus mode the log's order is the table's sort ("Effect", descending);
+    // in keyword-list mode the log follows the keyword files, and the table still sorts by Effect.
+    const QList<QStringList> keywordLog = readLog(window.loggerKeywordsFile);
+    const CopyContentsTableWidget* keywords = window.tableWidgetKeywords;
+    QVERIFY(keywordLog.size() >= 3);
+    QCOMPARE(keywords->rowCount(), keywordLog.size());
+    QHash<QString, QStringList> logByKeyword;
+    for (const QStringList& line : keywordLog)
+        logByKeyword.insert(line[0], line);
+    const int numberType = page == 0 ? QMetaType::Double : QMetaType::LongLong;
+    for (int row = 0; row < keywords->rowCount(); ++row) {
+        const QString keyword = keywords->item(row, 0)->text();
+        if (page == 0)
+            QCOMPARE(keyword, keywordLog[row][0]);
+        QVERIFY2(logByKeyword.contains(keyword), qPrintable(keyword));
+        const QStringList& line = logByKeyword[keyword];
+        QCOMPARE(keywords->item(row, 1)->data(Qt::DisplayRole).typeId(), int(QMetaType::LongLong));
+        QCOMPARE(keywords->item(row, 1)->data(Qt::DisplayRole).toLongLong(), line[1].toLongLong());
+        QCOMPARE(keywords->item(row, 2)->data(Qt::DisplayRole).typeId(), numberType);
+        QCOMPARE(keywords->item(row, 2)->data(Qt::DisplayRole).toDouble(), line[2].toDouble());
+        QCOMPARE(keywords->item(row, 3)->data(Qt::DisplayRole).toDouble(), line[3].toDouble());
+        QCOMPARE(keywords->item(row, 0)->textAlignment(), int(Qt::AlignLeft | Qt::AlignVCenter));
+        QCOMPARE(keywords->item(row, 3)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+        if (row > 0)
+            QVERIFY(keywords->item(row - 1, 3)->data(Qt::DisplayRole).toDouble()
+                    >= keywords->item(row, 3)->data(Qt::DisplayRole).toDouble());
+    }
+
+    // Statistics: one line per target file, the normalised values rounded to one decimal.
+    const QList<QStringList> statsLog = readLog(window.loggerStatsFile);
+    QCOMPARE(statsLog.value(0).join(u'\t'),
+             u"File\tKeyTypes\tKeyTokens\tNormKeyTypes\tNormKeyTokens\tAllTypes\tAllTokens"_s);
+    const CopyContentsTableWidget* results = window.tableWidgetResults;
+    QCOMPARE(results->rowCount(), 3);
+    QCOMPARE(statsLog.size(), 4);
+    for (int line = 1; line < statsLog.size(); ++line) {
+        const QStringList& fields = statsLog[line];
+        const int row = rowOfPath(results, windowFixture(u"run/"_s + fields[0]));
+        QVERIFY2(row >= 0, qPrintable(fields[0]));
+        QCOMPARE(results->item(row, 0)->text(), fields[0]);
+        for (int column : {1, 2, 5, 6}) {
+            QCOMPARE(results->item(row, column)->data(Qt::DisplayRole).typeId(), int(QMetaType::LongLong));
+            QCOMPARE(results->item(row, column)->data(Qt::DisplayRole).toLongLong(), fields[column].toLongLong());
+        }
+        for (int column : {3, 4}) {
+            QCOMPARE(results->item(row, column)->data(Qt::DisplayRole).typeId(), int(QMetaType::Double));
+            const double shown = results->item(row, column)->data(Qt::DisplayRole).toDouble();
+            QVERIFY2(std::abs(shown - fields[column].toDouble()) <= 0.05 + 1e-9,
+                     qPrintable(u"%1 against %2"_s.arg(shown).arg(fields[column])));
+        }
+    }
+    // Sorted by the starting indicator, NormKeyTypes descending.
+    for (int row = 1; row < results->rowCount(); ++row)
+        QVERIFY(results->item(row - 1, 3)->data(Qt::DisplayRole).toDouble()
+                >= results->item(row, 3)->data(Qt::DisplayRole).toDouble());
+
+    // File keywords: the base name, then the file's keywords in the log's order.
+    const QList<QStringList> fileKeywordLog = readLog(window.loggerFileKeywordsFile);
+    QCOMPARE(fileKeywordLog.value(0).join(u'\t'), u"Word\tKeywords"_s);
+    const CopyContentsTableWidget* fileKeywords = window.tableWidgetFileKeywords;
+    QCOMPARE(fileKeywords->rowCount(), 3);
+    QCOMPARE(fileKeywordLog.size(), 4);
+    for (int line = 1; line < fileKeywordLog.size(); ++line) {
+        const QStringList& fields = fileKeywordLog[line];
+        const int row = rowOfPath(fileKeywords, windowFixture(u"run/"_s + fields[0]));
+        QVERIFY2(row >= 0, qPrintable(fields[0]));
+        QCOMPARE(fileKeywords->item(row, 0)->text(), fields[0]);
+        QStringList shown;
+        for (int column = 2; column < fileKeywords->columnCount(); ++column) {
+            if (const QTableWidgetItem* cell = fileKeywords->item(row, column))
+                shown << cell->text();
+        }
+        QStringList logged = fields.mid(1);
+        logged.removeAll(QString());
+        QCOMPARE(shown, logged);
+        QCOMPARE(fileKeywords->item(row, 1)->data(Qt::DisplayRole).toInt(), 0);
+    }
+    QCOMPARE(window.resultsRankStore.size(), 3);
+}
+
+void TestMainWindowRun::progress_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QList<int>>("steps"); // the bar's values while the worker reports files
+    QTest::addRow("reference corpus: 2 reference and 3 target files")
+        << 0 << QList<int>({12, 25, 37, 50, 62, 75, 87, 100});
+    // The reference files count in the denominator but are not read in this mode.
+    QTest::addRow("keyword list: the bar stops at 75") << 1 << QList<int>({12, 25, 37, 50, 62, 75});
+}
+
+void TestMainWindowRun::progress()
+{
+    QFETCH(int, page);
+    QFETCH(QList<int>, steps);
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    loadReferenceRun(window);
+    window.listWidgetKeywordCorpus->addFiles(windowFixtures({u"keys/keywords.txt"_s}));
+    window.comboBoxKeynessThreshold->setCurrentText(u"0.0"_s);
+    window.tabWidget->setCurrentIndex(page);
+
+    QList<int> values;
+    connect(window.progressBar, &QProgressBar::valueChanged, this, [&](int value) { values << value; });
+    // Connected before the window's own slots, so it sees the bar just before the finished slot.
+    int barAtFinish = -1;
+    window.onWorker = [&](WorkThread* worker) {
+        connect(worker, &QThread::finished, this, [&] { barAtFinish = window.progressBar->value(); });
+    };
+    QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForIdle(window));
+
+    QCOMPARE(window.numberOfFiles, 8);
+    QCOMPARE(barAtFinish, steps.last());
+    values.removeAll(0);
+    if (steps.last() != 100)
+        steps << 100; // set by the finished slot
+    QCOMPARE(values, steps);
+    checkIdle(window);
+}
+
+void TestMainWindowRun::keywordColumnsGrowAsRowsArrive()
+{
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    window.tabWidget->setCurrentIndex(1);
+    window.listWidgetTarCorpus->addFiles(
+        windowFixtures({u"keys/k1.txt"_s, u"keys/k2.txt"_s, u"keys/k3.txt"_s, u"keys/k4.txt"_s}));
+    window.listWidgetKeywordCorpus->addFiles(windowFixtures({u"keys/keywords.txt"_s}));
+    CopyContentsTableWidget* table = window.tableWidgetFileKeywords;
+
+    // Before the first run: "File" and "Keywords" on show, "Rank" hidden.
+    QCOMPARE(headerTexts(table), QStringList({u"File"_s, u"Rank"_s, u"Keywords"_s}));
+
+    QList<int> columnsAtRow;
+    connect(table->model(), &QAbstractItemModel::rowsInserted, this, [&] { columnsAtRow << table->columnCount(); });
+    QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForIdle(window));
+    QVERIFY(recorder.boxes.empty());
+
+    // 5 keywords, then 3, then 7, then none.
+    QCOMPARE(columnsAtRow, QList<int>({7, 7, 9, 9}));
+    QCOMPARE(headerTexts(table),
+             QStringList({u"File"_s, u"Rank"_s, u"Key 1"_s, u"Key 2"_s, u"Key 3"_s, u"Key 4"_s, u"Key 5"_s, u"Key 6"_s,
+                          u"Key 7"_s}));
+    QVERIFY(table->isColumnHidden(1));
+    for (int column = 2; column < table->columnCount(); ++column)
+        QVERIFY(!table->isColumnHidden(column));
+
+    const int second = rowOfPath(table, windowFixture(u"keys/k2.txt"_s));
+    QCOMPARE(table->item(second, 2)->text(), u"alpha"_s);
+    QCOMPARE(table->item(second, 4)->text(), u"gamma"_s);
+    for (int column = 5; column < 9; ++column)
+        QCOMPARE(table->item(second, column), nullptr);
+    const int third = rowOfPath(table, windowFixture(u"keys/k3.txt"_s));
+    QCOMPARE(table->item(third, 8)->text(), u"eta"_s);
+    const int none = rowOfPath(table, windowFixture(u"keys/k4.txt"_s));
+    QVERIFY(table->item(none, 0) != nullptr);
+    QVERIFY(table->item(none, 1) != nullptr);
+    for (int column = 2; column < 9; ++column)
+        QCOMPARE(table->item(none, column), nullptr);
+
+    // The next run starts from "File" and "Rank" again.
+    window.listWidgetTarCorpus->removeAllFiles();
+    window.listWidgetTarCorpus->addFiles(windowFixtures({u"keys/k2.txt"_s}));
+    columnsAtRow.clear();
+    QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForIdle(window));
+    QCOMPARE(columnsAtRow, QList<int>({5}));
+    QCOMPARE(headerTexts(table), QStringList({u"File"_s, u"Rank"_s, u"Key 1"_s, u"Key 2"_s, u"Key 3"_s}));
+}
+
+void TestMainWindowRun::linkedSortFollowsTheResults()
+{
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    window.tabWidget->setCurrentIndex(1);
+    // Two files named doc.txt in different folders.
+    const QString a = windowFixture(u"same/a/doc.txt"_s);
+    const QString b = windowFixture(u"same/b/doc.txt"_s);
+    const QString other = windowFixture(u"same/other.txt"_s);
+    window.listWidgetTarCorpus->addFiles({a, b, other});
+    window.listWidgetKeywordCorpus->addFiles(windowFixtures({u"same/keywords.txt"_s}));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForIdle(window));
+    QVERIFY(recorder.boxes.empty());
+    CopyContentsTableWidget* results = window.tableWidgetResults;
+    CopyContentsTableWidget* fileKeywords = window.tableWidgetFileKeywords;
+    QCOMPARE(window.resultsRankStore.size(), 3);
+
+    // KeyTokens: a/doc.txt 6, other.txt 4, b/doc.txt 2. Each file's own Rank cell gets its value.
+    clickHeader(window.rankHeader, 2);
+    QCOMPARE(window.rankHeader->sortIndicatorSection(), 2);
+    const Qt::SortOrder first = window.rankHeader->sortIndicatorOrder();
+    const QStringList ascending {b, other, a};
+    QStringList expected = ascending;
+    if (first == Qt::DescendingOrder)
+        std::reverse(expected.begin(), expected.end());
+    QCOMPARE(pathsInOrder(results), expected);
+    QCOMPARE(pathsInOrder(fileKeywords), expected);
+    for (int row = 0; row < fileKeywords->rowCount(); ++row) {
+        const int resultRow = rowOfPath(results, fileKeywords->item(row, 0)->data(Qt::UserRole).toString());
+        QCOMPARE(fileKeywords->item(row, 1)->data(Qt::DisplayRole), results->item(resultRow, 2)->data(Qt::DisplayRole));
+    }
+
+    // The other direction.
+    clickHeader(window.rankHeader, 2);
+    QVERIFY(window.rankHeader->sortIndicatorOrder() != first);
+    std::reverse(expected.begin(), expected.end());
+    QCOMPARE(pathsInOrder(results), expected);
+    QCOMPARE(pathsInOrder(fileKeywords), expected);
+
+    // File: the Rank cells take the base names, and the two doc.txt rows come before or after
+    // other.txt together, as in the results table.
+    clickHeader(window.rankHeader, 0);
+    QCOMPARE(window.rankHeader->sortIndicatorSection(), 0);
+    const bool descending = window.rankHeader->sortIndicatorOrder() == Qt::DescendingOrder;
+    QStringList names;
+    for (int row = 0; row < fileKeywords->rowCount(); ++row) {
+        QCOMPARE(fileKeywords->item(row, 1)->data(Qt::DisplayRole).toString(), fileKeywords->item(row, 0)->text());
+        names << fileKeywords->item(row, 0)->text();
+    }
+    QStringList namesExpected {u"doc.txt"_s, u"doc.txt"_s, u"other.txt"_s};
+    if (descending)
+        std::reverse(namesExpected.begin(), namesExpected.end());
+    QCOMPARE(names, namesExpected);
+    QCOMPARE(pathsInOrder(results).indexOf(other), descending ? 0 : 2);
+}
+
+void TestMainWindowRun::stopDuringRun()
+{
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    loadReferenceRun(window);
+    window.comboBoxKeynessThreshold->setCurrentText(u"0.05"_s);
+    WorkerGate gate;
+    window.onWorker = [&](WorkThread* worker) {
+        gate.holdAt(worker, 1);
+    };
+
+    QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
+    QTRY_VERIFY(gate.reached);
+    QTRY_VERIFY(!window.pushButtonStart->isEnabled()); // started has arrived
+    QTest::mouseClick(window.pushButtonStop, Qt::LeftButton);
+    QCOMPARE(window.statusbar->currentMessage(), u"Stopping processing..."_s);
+    // The buttons wait for the worker's end.
+    QVERIFY(!window.pushButtonStart->isEnabled());
+    QVERIFY(window.pushButtonStop->isEnabled());
+
+    gate.release();
+    QVERIFY(waitForIdle(window));
+    QVERIFY(recorder.boxes.empty());
+    checkIdle(window);
+    QCOMPARE(window.statusbar->currentMessage(), QString());
+    // Stopped while reading the first reference file: nothing was ranked.
+    QCOMPARE(window.tableWidgetResults->rowCount(), 0);
+    QCOMPARE(window.tableWidgetFileKeywords->rowCount(), 0);
+    QCOMPARE(window.tableWidgetKeywords->rowCount(), 0);
+    QCOMPARE(readLog(window.loggerStatsFile).size(), 1);
+}
+
+void TestMainWindowRun::closeDuringRun()
+{
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    loadReferenceRun(window);
+    window.comboBoxKeynessThreshold->setCurrentText(u"0.05"_s);
+    WorkerGate gate;
+    window.onWorker = [&](WorkThread* worker) {
+        gate.holdAt(worker, 1);
+    };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QStringList messages;
+    // The close waits for the worker, so the worker is let go once the window has said so.
+    connect(window.statusbar, &QStatusBar::messageChanged, this, [&](const QString& message) {
+        messages << message;
+        if (message == u"Stopping processing before exit...")
+            gate.release();
+    });
+    QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
+    QTRY_VERIFY(gate.reached);
+    WorkThread* worker = window.workThread;
+
+    QVERIFY(window.close());
+    QVERIFY(!window.isVisible());
+    QVERIFY(messages.contains(u"Stopping processing before exit..."_s));
+    QVERIFY(worker->isFinished());
+    QVERIFY(waitForIdle(window));
+    QVERIFY(recorder.boxes.empty());
+}
+
+void TestMainWindowRun::workerErrorEndsIdle()
+{
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    loadReferenceRun(window);
+    const QString missing = dir.filePath(u"missing/tar0.txt"_s);
+    window.listWidgetTarCorpus->addFiles({missing});
+    window.statusbar->showMessage(u"left over"_s);
+
+    QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForIdle(window));
+
+    QCOMPARE(recorder.boxes.size(), size_t(1));
+    const ShownBox& box = recorder.boxes.front();
+    QCOMPARE(box.title, u"Zizezir Error"_s);
+    QCOMPARE(box.parent, &window);
+    QVERIFY2(box.text.startsWith(u"Unable to read file: "_s + missing), qPrintable(box.text));
+    QCOMPARE(box.statusAtBox, u"Processing failed."_s);
+    // The finished slot follows and empties the status bar.
+    QCOMPARE(window.statusbar->currentMessage(), QString());
+    checkIdle(window);
+}
+
+void TestMainWindowRun::clearEmptiesTheTables()
+{
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    loadReferenceRun(window);
+    window.comboBoxKeynessThreshold->setCurrentText(u"0.0"_s);
+    QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForIdle(window));
+    QVERIFY(window.tableWidgetKeywords->rowCount() > 0);
+    const int keywordColumns = window.tableWidgetFileKeywords->columnCount();
+
+    QTest::mouseClick(window.pushButtonResultsClear, Qt::LeftButton);
+    for (QTableWidget* table : {static_cast<QTableWidget*>(window.tableWidgetResults),
+                                static_cast<QTableWidget*>(window.tableWidgetFileKeywords),
+                                static_cast<QTableWidget*>(window.tableWidgetKeywords)}) {
+        QCOMPARE(table->rowCount(), 0);
+        QVERIFY(!table->isSortingEnabled());
+    }
+    QCOMPARE(window.tableWidgetFileKeywords->columnCount(), keywordColumns);
+    QVERIFY(window.resultsRankStore.isEmpty());
+    // A header click with nothing to link does no harm.
+    window.customSort(2);
+}
+
+QTEST_MAIN(TestMainWindowRun)
+#include "tst_main_window_run.moc"
