@@ -68,9 +68,8 @@ MainWindow::MainWindow(GetBaseNames baseNames)
     splitterMain->setStretchFactor(0, 0);
     splitterMain->setStretchFactor(1, 1);
 
-    resultsRankStore.clear();
+    // resultsRankStore starts empty and no worker is held (the members' starting values).
     connectActions();
-    workThread = nullptr;
 
     resize(1344, 756);
     center();
