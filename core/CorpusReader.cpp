@@ -118,6 +118,23 @@ std::variant<std::int64_t, ParseFailure> parseFrequency(std::string_view field)
     return value;
 }
 
+// ---- Quoting in failures ------------------------------------------------------------------
+
+// Failures quote the offending row or field so that the user can find it. A "row" can be a whole
+// file without a line break, and the message ends up in a dialog box, so a quote stops at this
+// many bytes (on a character boundary) and says how long the text really was.
+constexpr std::size_t kMaxQuoted = 256;
+
+std::string quoted(std::string_view s)
+{
+    if (s.size() <= kMaxQuoted)
+        return std::string(s);
+    std::size_t n = kMaxQuoted;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
+    return std::string(s.substr(0, n)) + "... (" + std::to_string(s.size()) + " bytes in all)";
+}
+
 // ---- Running text ----------------------------------------------------------------------------
 
 // Counts the text's tokens into counts and returns how many there were. Tokens go to a map of
@@ -173,20 +190,20 @@ Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string
         const std::size_t tab1 = line.find('\t');
         const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
         if (tab2 == std::string_view::npos)
-            return Error {ErrorCode::InvalidListRow, "Invalid list-format row" + where() + std::string(line),
+            return Error {ErrorCode::InvalidListRow, "Invalid list-format row" + where() + quoted(line),
                           detail() + ": a row needs rank, frequency and type, separated by tabs"};
         const std::string_view field = line.substr(tab1 + 1, tab2 - tab1 - 1);
         const std::string_view type = line.substr(tab2 + 1);
         auto outOfRange = [&](const char* why) {
-            return Error {ErrorCode::InvalidFrequency,
-                          "Frequency out of range" + where() + "'" + std::string(field) + "'", detail() + ": " + why};
+            return Error {ErrorCode::InvalidFrequency, "Frequency out of range" + where() + "'" + quoted(field) + "'",
+                          detail() + ": " + why};
         };
 
         const auto parsed = parseFrequency(field);
         if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {
             if (*failure == ParseFailure::NotInteger)
                 return Error {ErrorCode::InvalidFrequency,
-                              "invalid literal for int() with base 10: '" + std::string(field) + "'",
+                              "invalid literal for int() with base 10: '" + quoted(field) + "'",
                               detail() + ": the frequency is not a whole number"};
             return outOfRange("the frequency does not fit in 64 bits");
         }

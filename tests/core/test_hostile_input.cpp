@@ -427,6 +427,57 @@ INSTANTIATE_TEST_SUITE_P(
                                   1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A list whose "row" is a whole file without a line break, or whose field is endless: the message
+// quotes the start of it and says how long it was, so that it still fits in a dialog box.
+struct LongQuoteCase
+{
+    const char* name;
+    std::string list;
+    std::string description; // {0}: the file's path
+};
+
+class LongQuote : public testing::TestWithParam<LongQuoteCase>
+{
+};
+
+TEST_P(LongQuote, IsCutShortInTheMessage)
+{
+    TempDir dir;
+    zz::AnalysisSettings s = keywordRun(dir);
+    s.useTarCorpusList = true;
+    s.tarFilenames = {dir.file("list.tsv")};
+    writeAll(s.tarFilenames[0], GetParam().list);
+    zz::Analysis analysis(s);
+    RecordingObserver observer;
+    runGuarded(analysis, observer);
+
+    ASSERT_EQ(observer.errors.size(), 1u);
+    std::string expected = GetParam().description;
+    if (const std::size_t at = expected.find("{0}"); at != std::string::npos)
+        expected.replace(at, 3, s.tarFilenames[0]);
+    const std::string& message = observer.errors[0];
+    EXPECT_EQ(message.substr(0, message.find("\n\n")), expected);
+    EXPECT_LT(message.size(), 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileInput, LongQuote,
+    testing::Values(LongQuoteCase {"RowWithoutLineBreak", std::string(1 << 20, 'x'),
+                                   "Invalid list-format row in {0} at line 1: " + std::string(256, 'x')
+                                       + "... (1048576 bytes in all)"},
+                    // Cut before the three-byte character that straddles the limit.
+                    LongQuoteCase {"RowCutOnACharacterBoundary",
+                                   std::string(255, 'x') + "\u20AC" + std::string(5000, 'y'),
+                                   "Invalid list-format row in {0} at line 1: " + std::string(255, 'x')
+                                       + "... (5258 bytes in all)"},
+                    LongQuoteCase {"EndlessFrequency", "1\t" + std::string(100000, '7') + "\tword\n",
+                                   "Frequency out of range in {0} at line 1: '" + std::string(256, '7')
+                                       + "... (100000 bytes in all)'"},
+                    LongQuoteCase {"EndlessNonNumber", "1\t" + std::string(100000, 'q') + "\tword\n",
+                                   "invalid literal for int() with base 10: '" + std::string(256, 'q')
+                                       + "... (100000 bytes in all)'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(HostileInput, PathWithBlanksTabsAndNonAsciiLettersIsRead)
 {
     TempDir dir;
