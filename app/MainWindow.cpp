@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QSysInfo>
 #include <QTabWidget>
+#include <QTimer>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -77,11 +78,14 @@ MainWindow::MainWindow(GetBaseNames baseNames)
     for (ListWidgetDragDrop* list : {listWidgetTarCorpus, listWidgetRefCorpus, listWidgetKeywordCorpus})
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    // Last: the start-up update check is armed here.
+    // Last: the silent update check, shortly after the window is up.
+    if (Global::Updates::checkOnStartup)
+        QTimer::singleShot(1000, this, &MainWindow::checkForUpdatesOnStartup);
 }
 
 MainWindow::~MainWindow()
 {
+    stopUpdateChecks();
     // The worker is a child and would be destroyed after the widgets; stopping it first spares the
     // user a run that goes on into the void.
     if (workThread != nullptr) {
@@ -172,7 +176,7 @@ void MainWindow::connectActions()
     connect(actionView_Help, &QAction::triggered, this, &MainWindow::helpHelp);
     connect(actionView_License, &QAction::triggered, this, &MainWindow::helpLicense);
     connect(actionView_Version_History, &QAction::triggered, this, &MainWindow::helpVersionHistory);
-    // actionCheck_For_Updates is connected together with the update handlers.
+    connect(actionCheck_For_Updates, &QAction::triggered, this, &MainWindow::helpCheckForUpdates);
     connect(actionAbout, &QAction::triggered, this, &MainWindow::helpAbout);
 
     connect(pushButtonAddTarCorpusFile, &QPushButton::clicked, this, [this] { openFiles(u"Target"_s); });

@@ -7,16 +7,19 @@
 #include "WorkThread.h" // the payloads' meta-type declarations, needed before the slots below
 #include "helpers/FileIOGUI.h"
 #include "helpers/GetBaseNames.h"
+#include "helpers/UpdateChecker.h"
 #include "ui/MainWindowUI.h"
 
 #include <QHash>
 #include <QLatin1StringView>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 class CopyContentsTableWidget;
 class ListWidgetDragDrop;
 class QHeaderView;
+class QProgressDialog;
 class QTableWidgetItem;
 
 class MainWindow : public QMainWindow, public MainWindowUI
@@ -114,6 +117,11 @@ public slots:
     void showKeywords(const zz::KeywordRow& row);
     void threadErrored(const QString& message);
 
+    // The update checks (MainWindowUpdates.cpp). The start-up timer's slot runs the silent check
+    // unless one was made in the last 24 hours; the Help menu's action runs a manual check.
+    void checkForUpdatesOnStartup();
+    void helpCheckForUpdates();
+
 public:
     // Rows as the worker reports them, appended at the bottom of the given table.
     void addResultRow(CopyContentsTableWidget* table, const zz::FileRankRow& row);
@@ -123,6 +131,20 @@ public:
     // The run's settings as the widgets and the log paths give them now.
     zz::AnalysisSettings analysisSettings() const;
 
+    // Whether the silent check may run: no readable lastCheckDate, or one more than 24 hours ago.
+    bool _should_check_for_updates() const;
+    // Starts one check: stamps lastCheckDate, shows the busy dialog of a manual check, starts a
+    // checker. A check started while another runs supersedes it: the earlier one runs to its end
+    // (a running thread is never destroyed) but its result is dropped.
+    void _perform_update_check(bool silent_mode);
+    // A check's outcome. Each closes the check's progress dialog (null for a silent check) first.
+    void _handle_update_available(const UpdateManifest& version_data, QProgressDialog* progress, bool silent_mode);
+    void _handle_no_update(const QString& current_version, QProgressDialog* progress, bool silent_mode);
+    void _handle_update_error(const QString& error_msg, QProgressDialog* progress, bool silent_mode);
+
+    // The checker started last; it deletes itself once its thread has finished.
+    QPointer<UpdateChecker> update_checker;
+
 protected:
     // Stops a running worker and waits for it before the window closes.
     void closeEvent(QCloseEvent* event) override;
@@ -130,6 +152,9 @@ protected:
     // Makes the worker for one run; the window becomes its parent. A seam for tests, which watch
     // the worker from its first signal on.
     virtual WorkThread* createWorkThread(const zz::AnalysisSettings& settings);
+    // Makes the checker of one update check, not yet started; the window becomes its parent. A seam
+    // for tests, which point it at a server of their own.
+    virtual UpdateChecker* createUpdateChecker(bool check_beta, bool use_cache);
 
 private:
     void setupResultsTable();
@@ -139,8 +164,14 @@ private:
     ListWidgetDragDrop* listFor(const QString& labelType) const;
     void showDocument(const QString& title, const QString& path);
     void criticalBox(const QString& text);
+    // Asks every running update check to end and waits for it; the window's destructor calls it.
+    void stopUpdateChecks();
 
     QString copyrightYear;
     QString releaseDate;
     QString description;
+
+    // Identifies the newest update check; results of earlier ones are dropped.
+    quint64 m_updateCheckSerial = 0;
+    QPointer<QProgressDialog> m_updateProgress;
 };

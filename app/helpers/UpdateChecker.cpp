@@ -497,11 +497,26 @@ UpdateChecker::FetchResult UpdateChecker::_fetch_version_manifest() const
         timedOut = true;
         reply->abort();
     });
+    // The window interrupts its checks when it closes; the check then ends at once.
+    bool interrupted = false;
+    QTimer interruptPoll;
+    interruptPoll.setInterval(50);
+    QObject::connect(&interruptPoll, &QTimer::timeout, &loop, [&] {
+        if (isInterruptionRequested() && !interrupted) {
+            interrupted = true;
+            reply->abort();
+        }
+    });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     idle.start();
+    interruptPoll.start();
     if (!reply->isFinished())
         loop.exec();
     idle.stop();
+    interruptPoll.stop();
+
+    if (interrupted)
+        return {std::nullopt, kUnexpectedError + u"The check was cancelled."_s};
 
     if (timedOut) {
         if (!connected)

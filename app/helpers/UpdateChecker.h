@@ -106,6 +106,8 @@ public:
                            std::chrono::milliseconds timeout = std::chrono::seconds(10), bool use_cache = true,
                            Server server = {}, QObject* parent = nullptr);
 
+    // requestInterruption() (from any thread) ends a running fetch within a moment, with a failure.
+
     // "update_cache.json" in the cache folder; empty when the checker has no cache folder.
     QString cacheFilePath() const { return m_cacheFile; }
 

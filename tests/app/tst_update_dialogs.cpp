@@ -1,14 +1,25 @@
-// The update dialogs: the rows of the offer and when each shows, the size texts, what each button
-// stores in Global::Updates, and the refusal of addresses that are not web addresses. URLs and
-// message boxes go through the hooks, so no browser opens and nothing waits for a click.
+// The update dialogs and the window's update flow: the rows of the offer and when each shows, the
+// size texts, what each button stores in Global::Updates, the refusal of addresses that are not web
+// addresses, the start-up timer with its 24-hour rule, the skip rule, and what each outcome shows
+// after a silent and after a manual check. URLs, message boxes and dialogs go through the hooks, so
+// no browser opens and nothing waits for a click; checks go only to 127.0.0.1.
 #include "Global.h"
+#include "MainWindow.h"
+#include "helpers/ModalDialogs.h"
 #include "helpers/UpdateDialogs.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using Global::Updates;
@@ -57,6 +68,53 @@ QStringList rows(const UpdateDialog& dialog)
     return out;
 }
 
+// A window whose paths lie in a temporary folder and whose update checks go to an address on
+// 127.0.0.1 that the test chooses (by default a port where nothing listens).
+class FlowWindow : public MainWindow
+{
+public:
+    explicit FlowWindow(const QTemporaryDir& dir)
+        : MainWindow(baseNamesIn(dir))
+    { }
+
+    static GetBaseNames baseNamesIn(const QTemporaryDir& dir)
+    {
+        BaseNamesPlatform platform = BaseNamesPlatform::running();
+        platform.build = BaseNamesPlatform::Build::Development;
+        platform.projectFolder = dir.path();
+        return GetBaseNames(platform);
+    }
+
+    struct Made
+    {
+        bool beta;
+        bool useCache;
+        QPointer<UpdateChecker> checker;
+    };
+    std::vector<Made> made;
+    QUrl nextUrl;
+    std::chrono::milliseconds nextTimeout {10000};
+
+protected:
+    UpdateChecker* createUpdateChecker(bool check_beta, bool use_cache) override
+    {
+        auto* checker = new UpdateChecker(QString(Global::Version::APP_VERSION), check_beta, updateCacheDir,
+                                          nextTimeout, use_cache, UpdateChecker::Server {nextUrl, {}}, this);
+        made.push_back({check_beta, use_cache, checker});
+        return checker;
+    }
+};
+
+// An address on 127.0.0.1 where nothing listens: a check against it fails at once.
+QUrl refusedUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(u"https://127.0.0.1:%1/latest_version.json"_s.arg(port));
+}
+
 } // namespace
 
 class TestUpdateDialogs : public QObject
@@ -81,9 +139,25 @@ private slots:
     void releaseNotes();
     void noUpdateDialog();
 
+    void startUpTimer_data();
+    void startUpTimer();
+    void skipRule_data();
+    void skipRule();
+    void outcomesBySilentAndManual_data();
+    void outcomesBySilentAndManual();
+    void manualCheckThroughTheMenu();
+    void secondCheckWhileFirstRuns_data();
+    void secondCheckWhileFirstRuns();
+    void closingDuringACheck();
+
 private:
+    std::unique_ptr<FlowWindow> makeWindow();
+    void writeFreshCache(const FlowWindow& window, const QByteArray& data);
+
     QList<QUrl> m_opened;
     QList<Message> m_messages;
+    QStringList m_dialogs; // class name and the first label of each dialog run through ModalDialogs
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void TestUpdateDialogs::init()
@@ -97,12 +171,21 @@ void TestUpdateDialogs::init()
         [this](QWidget*, UpdateUiHooks::MessageKind kind, const QString& title, const QString& text) {
             m_messages << Message {kind, title, text};
         });
+    m_dialogs.clear();
+    ModalDialogs::setExecHook([this](QDialog& dialog) {
+        m_dialogs << QString::fromLatin1(dialog.metaObject()->className()) + u'|' + dialog.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    Updates::lastCheckDate.clear();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
 }
 
 void TestUpdateDialogs::cleanupTestCase()
 {
     UpdateUiHooks::setUrlOpener({});
     UpdateUiHooks::setMessageShower({});
+    ModalDialogs::setExecHook({});
 }
 
 void TestUpdateDialogs::rowsAndConditions_data()
@@ -388,6 +471,250 @@ void TestUpdateDialogs::noUpdateDialog()
     ok->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The window's update flow
+
+std::unique_ptr<FlowWindow> TestUpdateDialogs::makeWindow()
+{
+    auto window = std::make_unique<FlowWindow>(*m_dir);
+    window->nextUrl = refusedUrl();
+    return window;
+}
+
+void TestUpdateDialogs::writeFreshCache(const FlowWindow& window, const QByteArray& data)
+{
+    QFile file(QDir(window.updateCacheDir).filePath(u"update_cache.json"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd'T'HH:mm:ss"_s).toUtf8();
+    file.write("{\"cached_at\": \"" + now + "\", \"is_beta_check\": false, \"data\": " + data + "}");
+}
+
+void TestUpdateDialogs::startUpTimer_data()
+{
+    QTest::addColumn<bool>("checkOnStartup");
+    QTest::addColumn<QString>("lastCheckDate");
+    QTest::addColumn<bool>("checks");
+
+    const auto hoursAgo = [](int hours) {
+        return QDateTime::currentDateTime().addSecs(-3600 * hours).toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz000"_s);
+    };
+    QTest::addRow("first launch") << true << QString() << true;
+    QTest::addRow("checked an hour ago") << true << hoursAgo(1) << false;
+    QTest::addRow("checked 23 hours ago") << true << hoursAgo(23) << false;
+    QTest::addRow("checked 25 hours ago") << true << hoursAgo(25) << true;
+    QTest::addRow("date unreadable") << true << u"last Tuesday"_s << true;
+    QTest::addRow("check on startup off") << false << QString() << false;
+}
+
+void TestUpdateDialogs::startUpTimer()
+{
+    QFETCH(bool, checkOnStartup);
+    QFETCH(QString, lastCheckDate);
+    QFETCH(bool, checks);
+    Updates::checkOnStartup = checkOnStartup;
+    Updates::lastCheckDate = lastCheckDate;
+    const auto window = makeWindow();
+    // The silent check may answer from a fresh cache file: no network at all.
+    writeFreshCache(*window,
+                    "{\"version\": \"9.0.0\", \"platforms\": {\"" + UpdateCheck::_get_platform_name().toUtf8()
+                        + "\": {\"build\": 1}}}");
+
+    QVERIFY(window->made.empty()); // not before the timer
+    if (checks) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs, QStringList {u"UpdateDialog|Update Available"_s}, 5000);
+        QCOMPARE(window->made.size(), size_t(1));
+        QVERIFY(window->made[0].useCache);
+        QVERIFY(!window->made[0].beta);
+        QVERIFY(UpdateCheck::currentLocalWallMicros() - *UpdateCheck::parseLocalTimestamp(Updates::lastCheckDate)
+                < qint64(60) * 1000 * 1000);
+    } else {
+        QTest::qWait(1500);
+        QVERIFY(window->made.empty());
+        QCOMPARE(Updates::lastCheckDate, lastCheckDate);
+    }
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestUpdateDialogs::skipRule_data()
+{
+    QTest::addColumn<QString>("skipped");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<bool>("shown");
+    QTest::addRow("skipped version") << u"1.5.0"_s << u"1.5.0"_s << false;
+    QTest::addRow("texts differ, versions equal") << u"1.5"_s << u"1.5.0"_s << true;
+    QTest::addRow("other version") << u"1.5.0"_s << u"1.6.0"_s << true;
+    QTest::addRow("nothing skipped") << QString() << u"1.5.0"_s << true;
+}
+
+void TestUpdateDialogs::skipRule()
+{
+    QFETCH(QString, skipped);
+    QFETCH(QString, offered);
+    QFETCH(bool, shown);
+    Updates::checkOnStartup = false;
+    const auto window = makeWindow();
+    UpdateManifest data = UpdateManifest::object();
+    data["version"] = offered.toStdString();
+    for (const bool silent : {true, false}) {
+        Updates::skippedVersion = skipped;
+        m_dialogs.clear();
+        QProgressDialog* progress = silent ? nullptr : new QProgressDialog(window.get());
+        if (progress != nullptr)
+            progress->show();
+        window->_handle_update_available(data, progress, silent);
+        QCOMPARE(m_dialogs, shown ? QStringList {u"UpdateDialog|Update Available"_s} : QStringList {});
+        if (progress != nullptr)
+            QVERIFY(!progress->isVisible());
+    }
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestUpdateDialogs::outcomesBySilentAndManual_data()
+{
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QStringList>("dialogs");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::addRow("no update, silent") << u"none"_s << true << QStringList {} << QStringList {};
+    QTest::addRow("no update, manual") << u"none"_s << false << QStringList {u"NoUpdateDialog|No Updates Available"_s}
+                                       << QStringList {};
+    QTest::addRow("failure, silent") << u"failed"_s << true << QStringList {} << QStringList {};
+    QTest::addRow("failure, manual") << u"failed"_s << false << QStringList {}
+                                     << QStringList {u"Update Check Failed|Server error: HTTP 404 - Not Found"_s};
+    QTest::addRow("update, silent") << u"update"_s << true << QStringList {u"UpdateDialog|Update Available"_s}
+                                    << QStringList {};
+    QTest::addRow("update, manual") << u"update"_s << false << QStringList {u"UpdateDialog|Update Available"_s}
+                                    << QStringList {};
+}
+
+void TestUpdateDialogs::outcomesBySilentAndManual()
+{
+    QFETCH(QString, outcome);
+    QFETCH(bool, silent);
+    QFETCH(QStringList, dialogs);
+    QFETCH(QStringList, messages);
+    Updates::checkOnStartup = false;
+    const auto window = makeWindow();
+    QProgressDialog* progress = silent ? nullptr : new QProgressDialog(window.get());
+    if (progress != nullptr)
+        progress->show();
+
+    if (outcome == u"none"_s)
+        window->_handle_no_update(u"1.4.0"_s, progress, silent);
+    else if (outcome == u"failed"_s)
+        window->_handle_update_error(u"Server error: HTTP 404 - Not Found"_s, progress, silent);
+    else
+        window->_handle_update_available(UpdateManifest::parse(R"({"version": "1.5.0"})"), progress, silent);
+
+    QCOMPARE(m_dialogs, dialogs);
+    QStringList shown;
+    for (const Message& m : m_messages) {
+        QCOMPARE(m.kind, UpdateUiHooks::MessageKind::Warning);
+        shown << m.title + u'|' + m.text;
+    }
+    QCOMPARE(shown, messages);
+    if (progress != nullptr)
+        QVERIFY(!progress->isVisible());
+}
+
+void TestUpdateDialogs::manualCheckThroughTheMenu()
+{
+    Updates::checkOnStartup = false;
+    const auto window = makeWindow();
+    window->show();
+    window->actionCheck_For_Updates->trigger();
+
+    // The busy dialog is up while the check runs.
+    QCOMPARE(window->made.size(), size_t(1));
+    QVERIFY(!window->made[0].useCache);
+    const auto* progress = window->findChild<QProgressDialog*>();
+    QVERIFY(progress != nullptr);
+    QVERIFY(progress->isVisible());
+    QCOMPARE(progress->windowTitle(), u"Update Check"_s);
+    QCOMPARE(progress->labelText(), u"Checking for updates..."_s);
+    QCOMPARE(progress->windowModality(), Qt::WindowModal);
+    QCOMPARE(progress->minimum(), 0);
+    QCOMPARE(progress->maximum(), 0);
+    QVERIFY(progress->findChild<QPushButton*>() == nullptr); // no cancel button
+    QVERIFY(!Updates::lastCheckDate.isEmpty());
+
+    // Nothing listens at the address: the warning with the network failure, and the busy dialog goes.
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 15000);
+    QCOMPARE(m_messages[0].title, u"Update Check Failed"_s);
+    QVERIFY2(m_messages[0].text.startsWith(u"Network error: Unable to connect to update server.\n"_s),
+             qPrintable(m_messages[0].text));
+    QTRY_VERIFY(window->findChild<QProgressDialog*>() == nullptr);
+    QTRY_VERIFY(window->made[0].checker.isNull()); // deleted once its thread had finished
+    QVERIFY(m_dialogs.isEmpty());
+}
+
+void TestUpdateDialogs::secondCheckWhileFirstRuns_data()
+{
+    QTest::addColumn<bool>("firstSilent");
+    QTest::addRow("silent, then manual") << true;
+    QTest::addRow("manual, then manual") << false;
+}
+
+void TestUpdateDialogs::secondCheckWhileFirstRuns()
+{
+    QFETCH(bool, firstSilent);
+    Updates::checkOnStartup = false;
+    const auto window = makeWindow();
+    window->show();
+
+    // A first check whose server takes the connection and never answers.
+    QTcpServer silentServer;
+    QVERIFY(silentServer.listen(QHostAddress::LocalHost));
+    window->nextUrl = QUrl(u"https://127.0.0.1:%1/latest_version.json"_s.arg(silentServer.serverPort()));
+    window->nextTimeout = std::chrono::milliseconds(1500);
+    if (firstSilent)
+        window->checkForUpdatesOnStartup();
+    else
+        window->helpCheckForUpdates();
+    QCOMPARE(window->made.size(), size_t(1));
+    const QPointer<UpdateChecker> first = window->made[0].checker;
+    QVERIFY(first->isRunning());
+
+    // The manual check replaces it (and its busy dialog) and fails at once.
+    window->nextUrl = refusedUrl();
+    window->nextTimeout = std::chrono::seconds(10);
+    window->helpCheckForUpdates();
+    QCOMPARE(window->made.size(), size_t(2));
+    QCOMPARE(window->update_checker.data(), window->made[1].checker.data());
+    QTRY_COMPARE(window->findChildren<QProgressDialog*>().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 15000);
+    QVERIFY(m_messages[0].text.startsWith(u"Network error: Unable to connect to update server.\n"_s));
+
+    // The first check runs to its own end (its time-out), is then deleted, and its result is
+    // never shown.
+    QVERIFY(!first.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 15000);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(m_dialogs.isEmpty());
+    QTRY_VERIFY(window->findChild<QProgressDialog*>() == nullptr);
+}
+
+void TestUpdateDialogs::closingDuringACheck()
+{
+    Updates::checkOnStartup = false;
+    QTcpServer silentServer;
+    QVERIFY(silentServer.listen(QHostAddress::LocalHost));
+    QPointer<UpdateChecker> running;
+    {
+        const auto window = makeWindow();
+        window->nextUrl = QUrl(u"https://127.0.0.1:%1/latest_version.json"_s.arg(silentServer.serverPort()));
+        window->checkForUpdatesOnStartup();
+        running = window->made[0].checker;
+        QVERIFY(running->isRunning());
+        // The window goes while its check waits for a server that never answers (time-out 10 s):
+        // the check is ended, not left running in a destroyed thread object.
+    }
+    QVERIFY(running.isNull());
+    QVERIFY(m_messages.isEmpty());
 }
 
 QTEST_MAIN(TestUpdateDialogs)
