@@ -8,7 +8,10 @@
 # (scripts/package does), then `cmake --install <build> --prefix /usr` or `cpack -G DEB`.
 include(GNUInstallDirs)
 
-set(ZIZEZIR_APP_ID "org.rivuded.Zizezir")
+# The application id names the desktop entry, the icons and the metainfo. It is the Wayland app id that
+# Qt gives the running window when the program names no desktop file: the organisation domain
+# reversed, then the executable's name; so the shell matches the window with its menu entry and icon.
+set(ZIZEZIR_APP_ID "org.rivuded.zizezir")
 set(ZIZEZIR_LINUX_DIR "${PROJECT_SOURCE_DIR}/packaging/linux")
 
 if(NOT ZIZEZIR_PACKAGED)
