@@ -35,6 +35,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The description with {0} replaced by path. Out of line: GCC 12 under the sanitizers miscompiled
+// the inline find-and-replace (it replaced at npos).
+[[gnu::noinline]] std::string withPath(std::string text, const std::string& path)
+{
+    const std::size_t at = text.find("{0}");
+    return at == std::string::npos ? text : text.replace(at, 3, path);
+}
+
+
 const std::string PREVIOUS = "previous run\n";
 const std::string FILE_KEYWORDS_HEADER = "Word\tKeywords\n";
 const std::string STATS_HEADER = "File\tKeyTypes\tKeyTokens\tNormKeyTypes\tNormKeyTokens\tAllTypes\tAllTokens\n";
@@ -399,8 +408,7 @@ TEST_P(HugeFrequency, FailsWithAClearDescription)
 
     ASSERT_EQ(observer.errors.size(), 1u);
     std::string expected = c.description;
-    if (const std::size_t at = expected.find("{0}"); at != std::string::npos)
-        expected.replace(at, 3, s.tarFilenames[static_cast<std::size_t>(c.failingFile)]);
+    expected = withPath(expected, s.tarFilenames[static_cast<std::size_t>(c.failingFile)]);
     const std::string& message = observer.errors[0];
     EXPECT_EQ(message.substr(0, message.find("\n\n")), expected) << message;
     for (const std::string& log : {s.loggerKeywordsFile, s.loggerFileKeywordsFile, s.loggerStatsFile})
@@ -453,8 +461,7 @@ TEST_P(LongQuote, IsCutShortInTheMessage)
 
     ASSERT_EQ(observer.errors.size(), 1u);
     std::string expected = GetParam().description;
-    if (const std::size_t at = expected.find("{0}"); at != std::string::npos)
-        expected.replace(at, 3, s.tarFilenames[0]);
+    expected = withPath(expected, s.tarFilenames[0]);
     const std::string& message = observer.errors[0];
     EXPECT_EQ(message.substr(0, message.find("\n\n")), expected);
     EXPECT_LT(message.size(), 1000u);
