@@ -3,6 +3,7 @@
 // of showing them.
 #pragma once
 
+#include "Global.h"
 #include "MainWindow.h"
 #include "TestConfig.h"
 #include "helpers/ListWidgetDragDrop.h"
@@ -45,11 +46,19 @@ inline GetBaseNames baseNamesIn(const QTemporaryDir& dir)
     return GetBaseNames(platform);
 }
 
+// Test windows must never reach the real update server: switch the start-up check off before the
+// window's constructor arms it.
+inline GetBaseNames withoutStartupCheck(GetBaseNames baseNames)
+{
+    Global::Updates::checkOnStartup = false;
+    return baseNames;
+}
+
 class ProbeWindow : public MainWindow
 {
 public:
     explicit ProbeWindow(const QTemporaryDir& dir)
-        : MainWindow(baseNamesIn(dir))
+        : MainWindow(withoutStartupCheck(baseNamesIn(dir)))
     { }
 
     // Every settings record a worker was made with, in order.
