@@ -3,13 +3,14 @@
 # afford: a 1 GiB file without a line break (as running text and as a frequency list), a file of
 # 5 million distinct types, and 20,000 tiny files. Prints wall time, peak memory and outcome per case.
 #   bench/hostile_inputs.sh [data folder]   (default bench/corpora/hostile, git-ignored)
+# ZIZEZIR_CLI names another build of the tool (default build/release/cli/zizezir-cli, built when missing).
 # The generated files are kept there for the next run; delete the folder to get the disk space back.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 
 data=${1:-bench/corpora/hostile}
-cli=build/release/cli/zizezir-cli
+cli=${ZIZEZIR_CLI:-build/release/cli/zizezir-cli}
 
 # GNU time gives wall time and peak memory; a plain Debian package.
 if [ ! -x /usr/bin/time ]; then
@@ -19,7 +20,7 @@ if [ ! -x /usr/bin/time ]; then
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends time >/dev/null
 fi
 
-if [ ! -x "$cli" ]; then
+if [ ! -x "$cli" ] && [ -z "${ZIZEZIR_CLI:-}" ]; then
     echo "== building $cli"
     bash scripts/setup
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZIZEZIR_ASSERTIONS=ON >/dev/null
@@ -30,8 +31,7 @@ mkdir -p "$data"
 
 echo "== generating inputs in $data (kept between runs)"
 # A reference of some 13,000 tokens: large enough that words it lacks can become keywords.
-yes 'the of and a to in is it was for on with as' | head -n 1000 | tr '\n' ' ' >"$data/ref.txt"
-printf 'lorem ipsum dolor\n' >>"$data/ref.txt"
+python3 -c 'print("the of and a to in is it was for on with as " * 1000 + "lorem ipsum dolor")' >"$data/ref.txt"
 
 oneline="$data/one_line_1gib.txt"
 if [ ! -f "$oneline" ] || [ "$(stat -c %s "$oneline")" -ne 1073741824 ]; then
