@@ -5,6 +5,7 @@
 #include "AnalysisSettings.h"
 #include "NaturalOrder.h"
 #include "Scoring.h"
+#include "StageTimings.h"
 #include "Tokenizer.h"
 
 #include <CLI/CLI.hpp>
@@ -19,7 +20,9 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #ifdef _WIN32
@@ -220,11 +223,32 @@ private:
     std::optional<std::string> m_error;
 };
 
-std::string formatSeconds(double seconds)
+std::string formatSeconds(double seconds, int decimals = 2)
 {
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::fixed, 2);
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::fixed, decimals);
     return (ec == std::errc {} ? std::string(buf, end) : std::string("?")) + " s";
+}
+
+// The stage split of --timings: one line per stage, then their sum and the wall-clock time.
+void printTimings(std::ostream& err, const zz::StageTimings& timings, unsigned threads, double wallSeconds)
+{
+    err << "Timings (CPU time per stage";
+    if (threads > 1)
+        err << ", summed over " << threads << " reading threads and the run's own";
+    err << "):\n";
+    double sum = 0;
+    auto line = [&](std::string_view name, double seconds) {
+        err << "  " << name << std::string(name.size() < 12 ? 12 - name.size() : 1, ' ') << formatSeconds(seconds, 3)
+            << "\n";
+    };
+    for (std::size_t k = 0; k < zz::kStageCount; ++k) {
+        const double seconds = static_cast<double>(timings.nanoseconds(static_cast<zz::Stage>(k))) / 1e9;
+        sum += seconds;
+        line(zz::STAGE_NAMES[k], seconds);
+    }
+    line("all stages", sum);
+    line("wall clock", wallSeconds);
 }
 
 } // namespace
@@ -248,6 +272,8 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     bool ascending = false;
     std::string outDir = ".";
     bool quiet = false;
+    unsigned threads = 0;
+    bool timings = false;
 
     app.add_option("--target", settings.tarFilenames, "target corpus files, or folders of .txt files")
         ->required()
@@ -297,6 +323,12 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     app.add_flag("--ascending", ascending, "sort the keyword list in ascending order (default descending)");
     app.add_option("--out-dir", outDir, "folder of the three logs")->capture_default_str();
     app.add_flag("--quiet", quiet, "no progress bar and no summary");
+    app.add_option("--threads", threads,
+                   "how many threads read and count files; 0 for one per core (the results are the same "
+                   "whatever the number)")
+        ->check(CLI::Range(0u, 256u))
+        ->capture_default_str();
+    app.add_flag("--timings", timings, "print the CPU time of each stage of the analysis on standard error");
 
     std::vector<const char*> argv;
     argv.reserve(args.size() + 1);
@@ -359,6 +391,10 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     CliObserver observer(err, progress, references + 2 * targets);
 
     zz::Analysis analysis(settings);
+    analysis.setThreads(threads);
+    zz::StageTimings stageTimings;
+    if (timings)
+        analysis.setTimings(&stageTimings);
     const auto started = std::chrono::steady_clock::now();
     g_interrupted.store(false);
     g_interruptible.store(&analysis);
@@ -368,6 +404,9 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     g_interruptible.store(nullptr);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     observer.clear();
+    if (timings)
+        printTimings(err, stageTimings, threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : threads,
+                     elapsed.count());
 
     if (observer.error()) {
         err << *observer.error() << "\n";

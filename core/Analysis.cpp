@@ -4,12 +4,15 @@
 #include "ExactArithmetic.h"
 #include "LogFile.h"
 #include "NumberFormat.h"
+#include "OrderedPipeline.h"
 #include "Scoring.h"
 
 #include <algorithm>
 #include <exception>
 #include <new>
 #include <string_view>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -28,6 +31,17 @@ public:
 };
 
 NullObserver g_nullObserver;
+
+// How many files each reading thread may be ahead of the file being merged: enough to keep the
+// threads busy while the run merges and reports, few enough that memory stays bounded.
+constexpr unsigned kFilesAheadPerThread = 2;
+
+// What a reading thread keeps from file to file: the buffer of the text and the tally of its types.
+struct ReadingScratch
+{
+    std::string text;
+    TypeTally tally;
+};
 
 // Puts where in the analysis a failure arose in front of the lower layers' detail.
 Error inContext(Error e, const std::string& where)
@@ -82,24 +96,47 @@ std::vector<std::string> sortedKeywords(std::vector<std::pair<std::string, Key>>
 
 } // namespace
 
-Result<FileCounts> countCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer)
+namespace {
+
+// Adds each (type, hash, count) of a sequence to into, in order. The corpus map is far larger than
+// the caches: the slots of the next few types are asked for before they are needed.
+template <class Item, class View>
+Status mergeInOrder(TypeCounts& into, const std::vector<Item>& items, View view)
 {
-    FileCounts counts;
-    Result<std::int64_t> tokens = updateTypesDict(path, listFormat, tokenizer, counts.types);
-    if (!tokens)
-        return std::move(tokens).error();
-    counts.tokens = *tokens;
-    return counts;
+    constexpr std::size_t kAhead = 8;
+    auto settle = [&](const Item& item) -> Status {
+        const auto [type, hash, count] = view(item);
+        std::int64_t& slot = into.slotWithHash(type, hash);
+        if (__builtin_add_overflow(slot, count, &slot))
+            return tooLarge("The count of the type \"" + std::string(type) + "\"");
+        return Ok {};
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i + kAhead < items.size())
+            into.prefetch(std::get<1>(view(items[i + kAhead])));
+        if (Status s = settle(items[i]); !s)
+            return s;
+    }
+    return Ok {};
 }
+
+} // namespace
 
 Status mergeCounts(TypeCounts& into, const TypeCounts& counts)
 {
-    for (const auto& [type, count] : counts) {
-        std::int64_t& slot = into.slot(type);
-        if (__builtin_add_overflow(slot, count, &slot))
-            return tooLarge("The count of the type \"" + type + "\"");
-    }
-    return Ok {};
+    using Item = std::tuple<std::string_view, std::uint32_t, std::int64_t>;
+    std::vector<Item> items;
+    items.reserve(counts.size());
+    for (const auto& [type, count] : counts)
+        items.emplace_back(type, hashText(type), count);
+    return mergeInOrder(into, items, [](const Item& item) { return item; });
+}
+
+Status mergeCounts(TypeCounts& into, const PackedTypes& counts)
+{
+    return mergeInOrder(into, counts.types, [&](const PackedTypes::Type& t) {
+        return std::tuple<std::string_view, std::uint32_t, std::int64_t>(counts.text(t), t.hash, t.count);
+    });
 }
 
 Analysis::Analysis(AnalysisSettings settings)
@@ -115,6 +152,13 @@ void Analysis::setObserver(AnalysisObserver* observer)
 AnalysisObserver& Analysis::observer()
 {
     return m_observer ? *m_observer : g_nullObserver;
+}
+
+unsigned Analysis::workerThreads() const
+{
+    if (m_threads > 0)
+        return m_threads;
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 const Tokenizer& Analysis::tokenizer()
@@ -166,8 +210,11 @@ Status Analysis::runSteps()
             = readCorpus(m_settings.tarFilenames, m_settings.useTarCorpusList, "target", tarTypes, nullptr, false);
             !s)
             return s;
-        if (Status s = outputKeywordsFromKeywordFile(keywordMap); !s)
-            return s;
+        StageClock clock(m_timings);
+        Status output = outputKeywordsFromKeywordFile(keywordMap);
+        clock.lap(Stage::Output);
+        if (!output)
+            return output;
         return rankTexts();
     }
 
@@ -183,17 +230,39 @@ Status Analysis::runSteps()
         if (Status s = scorePass("while scoring the target corpus"); !s)
             return s;
     }
-    if (Status s = outputKeywords(); !s)
-        return s;
+    StageClock clock(m_timings);
+    Status output = outputKeywords();
+    clock.lap(Stage::Output);
+    if (!output)
+        return output;
     return rankTexts();
 }
 
 // The loop over one corpus's files with the stop test before each file. With scoreEachFile
 // ("Treat files separately") every file is followed by a scoring pass over all files read so far,
-// the threshold going back to its label at the top of each turn.
+// the threshold going back to its label at the top of each turn. Files are read and counted ahead
+// by the pipeline's threads; everything that shows (merging, reports, scoring, the stop test, the
+// failure reported) happens here, file by file, in order.
 Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listFormat, const char* what, TypeCounts& into,
                             std::int64_t* tokenTotal, bool scoreEachFile)
 {
+    const Tokenizer& words = tokenizer();
+    StageTimings* timings = m_timings;
+    const unsigned threads = workerThreads();
+    std::vector<ReadingScratch> scratch(threads);
+    auto count
+        = [&paths, listFormat, &words, timings, &scratch](std::size_t i, std::size_t worker) -> Result<FileCounts> {
+        ReadingScratch& mine = scratch[worker];
+        Result<std::int64_t> tokens = tallyCorpusFile(paths[i], listFormat, words, mine.text, mine.tally, timings);
+        if (!tokens)
+            return std::move(tokens).error();
+        StageClock clock(timings);
+        FileCounts counts {PackedTypes::from(mine.tally), *tokens};
+        mine.tally.reset();
+        clock.lap(Stage::Count);
+        return counts;
+    };
+    OrderedPipeline<Result<FileCounts>> files(paths.size(), threads, kFilesAheadPerThread * threads, count);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (scoreEachFile)
             m_threshold = m_settings.threshold;
@@ -201,11 +270,15 @@ Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listForm
             break;
         m_where = fileContext("reading", what, i, paths.size(), paths[i]);
         observer().reading(paths[i]);
-        Result<FileCounts> counts = countCorpusFile(paths[i], listFormat, tokenizer());
+        Result<FileCounts> counts = files.take(i);
         if (!counts)
             return inContext(std::move(counts).error(), m_where);
-        if (Status s = mergeCounts(into, counts->types); !s)
-            return inContext(std::move(s).error(), m_where);
+        StageClock clock(m_timings);
+        Status merged = mergeCounts(into, counts->types);
+        counts->types = {};
+        clock.lap(Stage::Count);
+        if (!merged)
+            return inContext(std::move(merged).error(), m_where);
         if (tokenTotal && __builtin_add_overflow(*tokenTotal, counts->tokens, tokenTotal))
             return inContext(tooLarge(std::string("The token total of the ") + what + " corpus"), m_where);
         observer().processed(paths[i]);
@@ -222,13 +295,16 @@ Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listForm
 Status Analysis::scorePass(const std::string& where)
 {
     m_where = where;
+    StageClock clock(m_timings);
+    Status status = Ok {};
     if (Status s = setkeywordThreshold(); !s)
-        return inContext(std::move(s).error(), where + ", converting the threshold \"" + m_settings.threshold + "\"");
-    if (Status s = calcKeyness(); !s)
-        return inContext(std::move(s).error(), where);
-    if (Status s = calcEffect(); !s)
-        return inContext(std::move(s).error(), where);
-    return Ok {};
+        status = inContext(std::move(s).error(), where + ", converting the threshold \"" + m_settings.threshold + "\"");
+    else if (Status s = calcKeyness(); !s)
+        status = inContext(std::move(s).error(), where);
+    else if (Status s = calcEffect(); !s)
+        status = inContext(std::move(s).error(), where);
+    clock.lap(Stage::Score);
+    return status;
 }
 
 Status Analysis::setkeywordThreshold()
@@ -361,34 +437,63 @@ Status Analysis::rankTexts()
         !s)
         return inContext(std::move(s).error(), m_where);
 
+    // Each file is read, counted and measured on the pipeline's threads; the keyword list does not
+    // change while they work. Lines, reports and the stop test follow here in file order.
+    struct RankedFile
+    {
+        FileKeywordsRow keywordsRow;
+        FileRankRow rankRow;
+    };
     const auto& files = m_settings.tarFilenames;
+    const Tokenizer& words = tokenizer();
+    StageTimings* timings = m_timings;
+    const bool listFormat = m_settings.useTarCorpusList;
+    const std::int64_t normValue = m_settings.normValue;
+    const OrderedMap<double>& keywordList = keywords;
+    const unsigned threads = workerThreads();
+    std::vector<ReadingScratch> scratch(threads);
+    auto measure = [&files, &words, &keywordList, timings, listFormat, normValue,
+                    &scratch](std::size_t i, std::size_t worker) -> Result<RankedFile> {
+        ReadingScratch& mine = scratch[worker];
+        const TypeTally& types = mine.tally;
+        Result<std::int64_t> tokens = tallyCorpusFile(files[i], listFormat, words, mine.text, mine.tally, timings);
+        if (!tokens)
+            return std::move(tokens).error();
+        StageClock clock(timings);
+        RankedFile ranked {FileKeywordsRow {makeFileRef(files[i]), {}}, {}};
+        std::int64_t keyTokens = 0;
+        for (const auto& [keyword, value] : keywordList) {
+            if (const std::int64_t* count = types.find(keyword)) {
+                ranked.keywordsRow.keywords.push_back(keyword);
+                if (__builtin_add_overflow(keyTokens, *count, &keyTokens))
+                    return tooLarge("The keyword tokens of the file");
+            }
+        }
+        FileRankRow& rankRow = ranked.rankRow;
+        rankRow.file = ranked.keywordsRow.file;
+        rankRow.keyTypes = static_cast<std::int64_t>(ranked.keywordsRow.keywords.size());
+        rankRow.keyTokens = keyTokens;
+        rankRow.allTypes = static_cast<std::int64_t>(types.size());
+        rankRow.allTokens = *tokens;
+        rankRow.normKeyTypes = normalised(rankRow.keyTypes, rankRow.allTypes, normValue);
+        rankRow.normKeyTokens = normalised(rankRow.keyTokens, rankRow.allTokens, normValue);
+        clock.lap(Stage::Rank);
+        return ranked;
+    };
+    OrderedPipeline<Result<RankedFile>> measured(files.size(), threads, kFilesAheadPerThread * threads, measure);
+
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!stillRunning.load())
             break;
         const std::string& path = files[i];
         m_where = fileContext("ranking", "target", i, files.size(), path);
         observer.reading(path);
-        Result<FileCounts> counts = countCorpusFile(path, m_settings.useTarCorpusList, tokenizer());
-        if (!counts)
-            return inContext(std::move(counts).error(), m_where);
-
-        FileKeywordsRow keywordsRow {makeFileRef(path), {}};
-        std::int64_t keyTokens = 0;
-        for (const auto& [keyword, value] : keywords) {
-            if (const std::int64_t* count = counts->types.find(keyword)) {
-                keywordsRow.keywords.push_back(keyword);
-                if (__builtin_add_overflow(keyTokens, *count, &keyTokens))
-                    return inContext(tooLarge("The keyword tokens of the file"), m_where);
-            }
-        }
-        FileRankRow rankRow;
-        rankRow.file = keywordsRow.file;
-        rankRow.keyTypes = static_cast<std::int64_t>(keywordsRow.keywords.size());
-        rankRow.keyTokens = keyTokens;
-        rankRow.allTypes = static_cast<std::int64_t>(counts->types.size());
-        rankRow.allTokens = counts->tokens;
-        rankRow.normKeyTypes = normalised(rankRow.keyTypes, rankRow.allTypes, m_settings.normValue);
-        rankRow.normKeyTokens = normalised(rankRow.keyTokens, rankRow.allTokens, m_settings.normValue);
+        Result<RankedFile> ranked = measured.take(i);
+        if (!ranked)
+            return inContext(std::move(ranked).error(), m_where);
+        StageClock clock(m_timings);
+        const FileKeywordsRow& keywordsRow = ranked->keywordsRow;
+        const FileRankRow& rankRow = ranked->rankRow;
 
         std::string line = keywordsRow.file.baseName + '\t';
         for (std::size_t k = 0; k < keywordsRow.keywords.size(); ++k) {
@@ -411,6 +516,7 @@ Status Analysis::rankTexts()
             return inContext(std::move(s).error(), m_where);
         observer.ranked(rankRow);
         observer.processed(path);
+        clock.lap(Stage::Rank);
     }
     return Ok {};
 }

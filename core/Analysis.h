@@ -8,7 +8,9 @@
 #include "AnalysisSettings.h"
 #include "Error.h"
 #include "OrderedMap.h"
+#include "StageTimings.h"
 #include "Tokenizer.h"
+#include "TypeTally.h"
 
 #include <atomic>
 #include <cstdint>
@@ -18,21 +20,18 @@
 
 namespace zz {
 
-// The types and token total of one corpus file, counted on their own.
+// The types and token total of one corpus file, counted on their own, as a reading thread hands
+// them to the run.
 struct FileCounts
 {
-    TypeCounts types;
+    PackedTypes types;
     std::int64_t tokens = 0;
 };
-
-// Reads and counts one corpus file into fresh counts (running text, or a frequency list when
-// listFormat). Independent of every other file, so files may be counted in any order and merged in
-// file order. Fails as the reading of the file fails.
-Result<FileCounts> countCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer);
 
 // Adds counts to into, appending new types in their order. Fails with CountOverflow when a sum
 // leaves the 64-bit range (only frequency lists with absurd numbers can get there).
 Status mergeCounts(TypeCounts& into, const TypeCounts& counts);
+Status mergeCounts(TypeCounts& into, const PackedTypes& counts);
 
 class Analysis
 {
@@ -53,6 +52,14 @@ public:
     void mystop() { stillRunning.store(false); }
 
     const AnalysisSettings& settings() const { return m_settings; }
+
+    // How many threads read and count files: 0 (the default) as many as the machine has cores, 1
+    // none besides the run's own. Whatever the number, the results, the logs and the order of the
+    // reports are those of reading the files one by one. Call before run().
+    void setThreads(unsigned threads) { m_threads = threads; }
+    // Where the run adds the CPU time of its stages, or nullptr (the default) for no measuring.
+    // timings must outlive the run. Call before run().
+    void setTimings(StageTimings* timings) { m_timings = timings; }
 
     // The steps of the run, public so that each can be driven on prepared state. They report to
     // the observer given to setObserver() (or run()); without one they report to nobody.
@@ -93,6 +100,7 @@ private:
     Status scorePass(const std::string& where);
     const Tokenizer& tokenizer();
     AnalysisObserver& observer();
+    unsigned workerThreads() const;
 
     AnalysisSettings m_settings;
     // The current threshold: the label until setkeywordThreshold() converts it, then the critical
@@ -101,6 +109,8 @@ private:
     std::optional<Tokenizer> m_tokenizer; // compiled once per run
     AnalysisObserver* m_observer = nullptr;
     std::string m_where; // the step in progress, for failures that carry no context of their own
+    unsigned m_threads = 0;
+    StageTimings* m_timings = nullptr;
 };
 
 } // namespace zz

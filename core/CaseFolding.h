@@ -7,7 +7,15 @@
 namespace zz {
 
 // Lower-cases with the full mapping: multi-character results (capital I with dot above becomes
-// i + U+0307) and the final-sigma rule included. Input must be valid UTF-8.
+// i + U+0307) and the final-sigma rule included. Input must be valid UTF-8. ASCII is lower-cased
+// directly; only the stretches around non-ASCII characters go through ICU, cut at white space so
+// that the final-sigma rule sees the same context as in the whole text.
 std::string toLowerFull(std::string_view utf8);
+
+// toLowerFull, written over text: in place when the text is ASCII, which most corpus files are.
+void toLowerFullInPlace(std::string& utf8);
+
+// The whole text through ICU in one go: the plain form that toLowerFull must always agree with.
+std::string toLowerWithIcu(std::string_view utf8);
 
 } // namespace zz

@@ -1,6 +1,8 @@
 #include "CorpusReader.h"
 
+#include "StageTimings.h"
 #include "TextDecoding.h"
+#include "TypeTally.h"
 
 #include <utility>
 #include <variant>
@@ -137,34 +139,9 @@ std::string quoted(std::string_view s)
 
 // ---- Running text ----------------------------------------------------------------------------
 
-// Counts the text's tokens into counts and returns how many there were. Tokens go to a map of
-// this text first and join counts only when the whole text matched, because a failed match
-// means the text gives no tokens at all; merging in the local order keeps counts in order of
-// first appearance.
-std::int64_t countTextTokens(std::string_view text, const Tokenizer& tokenizer, TypeCounts& counts)
-{
-    TypeCounts local;
-    std::int64_t total = 0;
-    const bool ok = tokenizer.forEachToken(text, [&](std::string_view token) {
-        ++local.slot(token);
-        ++total;
-    });
-    if (!ok)
-        return 0;
-    for (const auto& [type, count] : local)
-        counts.slot(type) += count;
-    return total;
-}
-
-} // namespace
-
-void countTypes(const std::vector<std::string>& tokens, TypeCounts& counts)
-{
-    for (const std::string& token : tokens)
-        ++counts.slot(token);
-}
-
-Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string& path, TypeCounts& counts)
+// Map is TypeCounts or TypeTally: both hand out a count slot per type.
+template <class Map>
+Result<std::int64_t> parseListRows(std::string_view text, const std::string& path, Map& counts)
 {
     std::int64_t total = 0;
     std::size_t lineNumber = 0;
@@ -220,23 +197,107 @@ Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string
     return total;
 }
 
-Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
-                                     TypeCounts& counts)
+// Counts the tokens of text (decoded, lower-cased here when the tokenizer folds case) into tally,
+// whose keys then view text, and returns how many there were. A failed match means the text gives
+// no tokens at all: the tally is then emptied.
+std::int64_t tallyTextTokens(std::string& text, const Tokenizer& tokenizer, TypeTally& tally, StageClock& clock)
 {
-    Result<std::string> text = readTextFile(path);
-    if (!text)
-        return std::move(text).error();
-    if (listFormat)
-        return parseFrequencyList(*text, path, counts);
-    return countTextTokens(*text, tokenizer, counts);
+    tokenizer.foldCase(text);
+    if (text.capacity() < text.size() + kTextPadding)
+        text.reserve(text.size() + kTextPadding);
+    clock.lap(Stage::LowerCase);
+    std::int64_t total = 0;
+    const bool ok = tokenizer.forEachTokenBatch(text, true, [&](Tokenizer::TokenBatch batch) {
+        clock.lap(Stage::Tokenise);
+        for (std::string_view token : batch)
+            ++tally.tokenSlot(token); // views into text, padded above
+        total += static_cast<std::int64_t>(batch.size());
+        clock.lap(Stage::Count);
+    });
+    clock.lap(Stage::Tokenise);
+    if (!ok) {
+        tally.reset();
+        return 0;
+    }
+    return total;
+}
+
+// Adds the tally's counts to counts, new types appended in the tally's order.
+void addTally(const TypeTally& tally, TypeCounts& counts)
+{
+    for (const TypeTally::Entry& e : tally.entries())
+        counts.slotWithHash(e.type(), e.hash) += e.count;
+}
+
+} // namespace
+
+void countTypes(const std::vector<std::string>& tokens, TypeCounts& counts)
+{
+    for (const std::string& token : tokens)
+        ++counts.slot(token);
+}
+
+Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string& path, TypeCounts& counts)
+{
+    return parseListRows(text, path, counts);
+}
+
+Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
+                                     std::string& text, TypeTally& tally, StageTimings* timings)
+{
+    tally.reset();
+    StageClock clock(timings);
+    Result<std::string> bytes = readFileBytes(path, std::move(text));
+    clock.lap(Stage::Read);
+    if (!bytes)
+        return std::move(bytes).error();
+    Result<std::string> decoded = decodeOwnedText(std::move(*bytes), path);
+    clock.lap(Stage::Decode);
+    if (!decoded)
+        return std::move(decoded).error();
+    text = std::move(*decoded);
+    if (listFormat) {
+        Result<std::int64_t> total = parseListRows(text, path, tally);
+        clock.lap(Stage::Count);
+        return total;
+    }
+    return tallyTextTokens(text, tokenizer, tally, clock);
+}
+
+Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
+                                     TypeCounts& counts, StageTimings* timings)
+{
+    if (listFormat) {
+        // Straight into counts: a type's count that leaves the 64-bit range together with earlier
+        // files is reported at its row.
+        StageClock clock(timings);
+        Result<std::string> text = readTextFile(path);
+        clock.lap(Stage::Read);
+        if (!text)
+            return std::move(text).error();
+        Result<std::int64_t> total = parseFrequencyList(*text, path, counts);
+        clock.lap(Stage::Count);
+        return total;
+    }
+    std::string text;
+    TypeTally tally;
+    Result<std::int64_t> total = tallyCorpusFile(path, false, tokenizer, text, tally, timings);
+    if (total) {
+        StageClock clock(timings);
+        addTally(tally, counts);
+        clock.lap(Stage::Count);
+    }
+    return total;
 }
 
 Result<std::size_t> readKeywordFile(const std::string& path, const Tokenizer& tokenizer, TypeCounts& keywords)
 {
-    Result<std::string> text = readTextFile(path);
-    if (!text)
-        return std::move(text).error();
-    countTextTokens(*text, tokenizer, keywords);
+    std::string text;
+    TypeTally tally;
+    Result<std::int64_t> total = tallyCorpusFile(path, false, tokenizer, text, tally, nullptr);
+    if (!total)
+        return std::move(total).error();
+    addTally(tally, keywords);
     return keywords.size();
 }
 

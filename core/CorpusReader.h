@@ -3,7 +3,9 @@
 
 #include "Error.h"
 #include "OrderedMap.h"
+#include "StageTimings.h"
 #include "Tokenizer.h"
+#include "TypeTally.h"
 
 #include <cstdint>
 #include <string>
@@ -28,8 +30,15 @@ Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string
 // Reads one corpus file into counts: running text is decoded, tokenised and counted (result: its
 // number of tokens); a frequency list (listFormat) is parsed (result: the sum of its frequencies).
 // Fails with the reading and decoding errors of readTextFile or those of parseFrequencyList.
+// With timings, the CPU time of each stage is added to it.
 Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
-                                     TypeCounts& counts);
+                                     TypeCounts& counts, StageTimings* timings = nullptr);
+
+// Reads one corpus file as updateTypesDict does, but counts into tally (emptied first), whose types
+// then view text: text receives the file's text, and its memory is reused when the same string is
+// passed again. The result is the file's token total; on failure the tally may hold some rows.
+Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
+                                     std::string& text, TypeTally& tally, StageTimings* timings = nullptr);
 
 // Reads one keyword-list file (always running text): 1 per token into keywords. Returns the number
 // of distinct keywords in the map.

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #ifdef _WIN32
 #include <filesystem>
@@ -41,7 +42,14 @@ Utf8Scan scanUtf8(std::string_view s)
     const std::size_t n = s.size();
     std::size_t i = 0;
     while (i < n) {
-        // Corpora are mostly ASCII: skip eight plain bytes at a time.
+        // Corpora are mostly ASCII: skip plain bytes 32, then 8 at a time.
+        while (i + 32 <= n) {
+            std::uint64_t block[4];
+            std::memcpy(block, p + i, 32);
+            if ((block[0] | block[1] | block[2] | block[3]) & 0x8080808080808080ULL)
+                break;
+            i += 32;
+        }
         while (i + 8 <= n) {
             std::uint64_t block;
             std::memcpy(&block, p + i, 8);
@@ -286,7 +294,7 @@ Result<std::string> decodeText(std::string_view bytes, const std::string& path)
 
 #ifdef _WIN32
 
-Result<std::string> readFileBytes(const std::string& path)
+Result<std::string> readFileBytes(const std::string& path, std::string buffer)
 {
     // Paths are UTF-8; going through char8_t keeps non-ASCII names intact on Windows.
     const std::filesystem::path fsPath(std::u8string(path.begin(), path.end()));
@@ -301,7 +309,8 @@ Result<std::string> readFileBytes(const std::string& path)
     if (!in)
         return readError(path, errnoText("open()", errno));
     try {
-        std::string bytes;
+        std::string bytes = std::move(buffer);
+        bytes.clear();
         char buf[1 << 16];
         while (in.read(buf, sizeof buf) || in.gcount() > 0)
             bytes.append(buf, static_cast<std::size_t>(in.gcount()));
@@ -317,7 +326,7 @@ Result<std::string> readFileBytes(const std::string& path)
 
 #else
 
-Result<std::string> readFileBytes(const std::string& path)
+Result<std::string> readFileBytes(const std::string& path, std::string buffer)
 {
     // A NUL would silently cut the path short and name another file.
     if (path.find('\0') != std::string::npos)
@@ -351,9 +360,12 @@ Result<std::string> readFileBytes(const std::string& path)
         return readError(path, *why);
 
     try {
-        std::string bytes;
+        std::string bytes = std::move(buffer);
+        bytes.clear();
         // The size is a hint only: the file may change, and some files report 0.
         std::size_t cap = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16;
+        // A little room behind the text, so that the tokens' fast paths need no second copy.
+        bytes.reserve(cap + 64);
         bytes.resize(cap);
         std::size_t got = 0;
         for (;;) {
@@ -380,13 +392,23 @@ Result<std::string> readFileBytes(const std::string& path)
 
 #endif
 
+Result<std::string> readFileBytes(const std::string& path)
+{
+    return readFileBytes(path, std::string());
+}
+
+Result<std::string> decodeOwnedText(std::string bytes, const std::string& path)
+{
+    const std::string_view view = bytes;
+    return decodeChain(view, path, &bytes);
+}
+
 Result<std::string> readTextFile(const std::string& path)
 {
     Result<std::string> bytes = readFileBytes(path);
     if (!bytes)
         return std::move(bytes).error();
-    const std::string_view view = *bytes;
-    return decodeChain(view, path, &bytes.value());
+    return decodeOwnedText(std::move(*bytes), path);
 }
 
 } // namespace zz

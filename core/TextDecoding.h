@@ -20,6 +20,12 @@ Result<std::string> decodeText(std::string_view bytes, const std::string& path);
 // system's reason in the detail. path is UTF-8 on every system. Anything but a regular file (a
 // folder, a FIFO, a device) fails the same way without being read, so nothing blocks.
 Result<std::string> readFileBytes(const std::string& path);
+// The same, reading into buffer's memory (which it takes over) so that a loop over files need not
+// allocate a new block for every file.
+Result<std::string> readFileBytes(const std::string& path, std::string buffer);
+
+// decodeText of bytes that the caller hands over: valid UTF-8 is handed on without a copy.
+Result<std::string> decodeOwnedText(std::string bytes, const std::string& path);
 
 // readFileBytes, then decodeText. Valid UTF-8 is handed on without a second copy.
 Result<std::string> readTextFile(const std::string& path);

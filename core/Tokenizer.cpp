@@ -1,10 +1,16 @@
 #include "Tokenizer.h"
 
 #include "CaseFolding.h"
+#include "TextDecoding.h"
 #include "UnicodeWordClasses.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
+#include <array>
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <mutex>
 #include <pcre2.h>
 #include <utility>
 
@@ -65,21 +71,282 @@ CodePtr compile(std::string_view tokenDef, std::string* errorText)
     return code;
 }
 
+// Tokens are handed on in batches of this many, so that the caller pays one call per batch.
+constexpr std::size_t kBatch = 1024;
+
+class BatchBuffer
+{
+public:
+    explicit BatchBuffer(const std::function<void(Tokenizer::TokenBatch)>& onBatch)
+        : m_onBatch(onBatch)
+    { }
+    void add(std::string_view token)
+    {
+        m_tokens[m_count++] = token;
+        if (m_count == kBatch)
+            flush();
+    }
+    void flush()
+    {
+        if (m_count > 0)
+            m_onBatch(Tokenizer::TokenBatch(m_tokens.data(), m_count));
+        m_count = 0;
+    }
+
+private:
+    const std::function<void(Tokenizer::TokenBatch)>& m_onBatch;
+    std::array<std::string_view, kBatch> m_tokens;
+    std::size_t m_count = 0;
+};
+
+// ---- The scanner of letter runs ----------------------------------------------------------
+
+// The default definition. Its matches are the maximal runs of the characters that [\p{L}]
+// matches, since one character class under + can neither match empty nor end a run early.
+constexpr std::string_view kLetterRunsDefinition = "[\\p{L}]+";
+
+// Which code points are letters, read from PCRE2 itself: the definition is matched over a text
+// holding every Unicode scalar value once, in order. The scanner thus follows the Unicode tables
+// of the PCRE2 in use, not ICU's or our own, and gives exactly PCRE2's tokens at several times
+// its speed (no call per match, no property lookup for ASCII).
+class LetterTable
+{
+public:
+    // Built once per process, on first use; nullptr when PCRE2 could not be asked.
+    static const LetterTable* shared()
+    {
+        static std::once_flag once;
+        static std::unique_ptr<LetterTable> table;
+        std::call_once(once, [] {
+            auto t = std::make_unique<LetterTable>();
+            if (t->readFromPcre2())
+                table = std::move(t);
+        });
+        return table.get();
+    }
+
+    bool isAsciiLetter(unsigned char b) const { return m_ascii[b]; }
+    // True when the ASCII letters are A-Z and a-z, which the scanner's block test assumes.
+    bool asciiLettersAreLatin() const { return m_asciiIsLatin; }
+    bool isLetter(char32_t cp) const { return (m_bits[cp >> 6] >> (cp & 63)) & 1; }
+
+private:
+    static constexpr char32_t kCodePoints = 0x110000;
+
+    bool readFromPcre2()
+    {
+        CodePtr code = compile(kLetterRunsDefinition, nullptr);
+        if (!code)
+            return false;
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+        std::string all;
+        all.reserve(4 * kCodePoints);
+        for (char32_t cp = 0; cp < kCodePoints; ++cp)
+            if (cp < 0xD800 || cp > 0xDFFF)
+                appendCodePoint(all, cp);
+        std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData(
+            pcre2_match_data_create_from_pattern(code.get(), nullptr));
+        if (!matchData)
+            return false;
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData.get());
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(all.data());
+        PCRE2_SIZE start = 0;
+        uint32_t utfCheck = 0;
+        for (;;) {
+            const int rc = pcre2_match(code.get(), subject, all.size(), start, utfCheck, matchData.get(), nullptr);
+            utfCheck = PCRE2_NO_UTF_CHECK;
+            if (rc == PCRE2_ERROR_NOMATCH)
+                break;
+            if (rc < 0 || ovector[1] <= ovector[0])
+                return false;
+            for (PCRE2_SIZE at = ovector[0]; at < ovector[1];) {
+                std::size_t length = 0;
+                const char32_t cp = codePointAt(all, at, length);
+                m_bits[cp >> 6] |= std::uint64_t(1) << (cp & 63);
+                at += length;
+            }
+            start = ovector[1];
+        }
+        m_asciiIsLatin = true;
+        for (unsigned b = 0; b < 128; ++b) {
+            m_ascii[b] = isLetter(b);
+            m_asciiIsLatin = m_asciiIsLatin && m_ascii[b] == ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'));
+        }
+        return true;
+    }
+
+    static void appendCodePoint(std::string& out, char32_t cp)
+    {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+public:
+    // The code point that starts at s[at] in valid UTF-8, and its length in bytes.
+    static char32_t codePointAt(std::string_view s, std::size_t at, std::size_t& length)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + at;
+        const unsigned char b = p[0];
+        if (b < 0x80) {
+            length = 1;
+            return b;
+        }
+        if (b < 0xE0) {
+            length = 2;
+            return (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
+        }
+        if (b < 0xF0) {
+            length = 3;
+            return (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        }
+        length = 4;
+        return (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6)
+            | (p[3] & 0x3F);
+    }
+
+private:
+    std::array<std::uint64_t, kCodePoints / 64> m_bits {};
+    std::array<bool, 128> m_ascii {};
+    bool m_asciiIsLatin = false;
+};
+
+// The maximal letter runs of valid UTF-8 text, in order. ASCII text goes 16 bytes at a time: a
+// mask of its letters, whose runs of set bits are the tokens; a block with a byte above 0x7F, and
+// the tail of the text, go character by character through the table.
+class LetterRunScanner
+{
+public:
+    LetterRunScanner(std::string_view text, const LetterTable& letters, BatchBuffer& out)
+        : m_text(text)
+        , m_letters(letters)
+        , m_out(out)
+    { }
+
+    void run()
+    {
+        const std::size_t n = m_text.size();
+#ifdef __SSE2__
+        if (m_letters.asciiLettersAreLatin()) {
+            const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
+            while (m_at + 16 <= n) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m_at));
+                if (_mm_movemask_epi8(block) != 0) {
+                    characterByCharacter(m_at + 16);
+                    continue;
+                }
+                blockOfAscii(latinLetterMask(block));
+                m_at += 16;
+            }
+        }
+#endif
+        characterByCharacter(n);
+        if (m_inToken)
+            emit(n);
+    }
+
+private:
+#ifdef __SSE2__
+    // Bit k set when byte k is A-Z or a-z: (b | 0x20) - 'a' below 26, as a signed compare after
+    // moving the range to the bottom. Bytes above 0x7F never land in it.
+    static unsigned latinLetterMask(__m128i block)
+    {
+        const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
+        const __m128i shifted = _mm_xor_si128(_mm_sub_epi8(folded, _mm_set1_epi8('a')), _mm_set1_epi8(char(0x80)));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(char(0x80 + 26)))));
+    }
+#endif
+
+    // The 16 ASCII bytes from m_at, with letters marked in mask.
+    void blockOfAscii(unsigned mask)
+    {
+        const std::size_t base = m_at;
+        unsigned letters = mask;
+        if (m_inToken) {
+            const unsigned others = ~letters & 0xFFFFu;
+            if (others == 0)
+                return; // the token goes on
+            const unsigned end = static_cast<unsigned>(__builtin_ctz(others));
+            emit(base + end);
+            letters &= ~((1u << end) - 1);
+        }
+        // Every set bit left belongs to a run that starts in this block.
+        while (letters != 0) {
+            const unsigned start = static_cast<unsigned>(__builtin_ctz(letters));
+            const unsigned after = ~letters & (0xFFFFu << start) & 0xFFFFu;
+            if (after == 0) {
+                m_start = base + start;
+                m_inToken = true;
+                return;
+            }
+            const unsigned end = static_cast<unsigned>(__builtin_ctz(after));
+            m_out.add(m_text.substr(base + start, end - start));
+            letters &= ~((1u << end) - 1);
+        }
+    }
+
+    // Character by character until m_at reaches limit (or passes it, when a character straddles it).
+    void characterByCharacter(std::size_t limit)
+    {
+        while (m_at < limit) {
+            const auto b = static_cast<unsigned char>(m_text[m_at]);
+            std::size_t length = 1;
+            const bool letter = b < 0x80 ? m_letters.isAsciiLetter(b)
+                                         : m_letters.isLetter(LetterTable::codePointAt(m_text, m_at, length));
+            if (letter && !m_inToken) {
+                m_inToken = true;
+                m_start = m_at;
+            } else if (!letter && m_inToken) {
+                emit(m_at);
+            }
+            m_at += length;
+        }
+    }
+
+    void emit(std::size_t end)
+    {
+        m_out.add(m_text.substr(m_start, end - m_start));
+        m_inToken = false;
+    }
+
+    std::string_view m_text;
+    const LetterTable& m_letters;
+    BatchBuffer& m_out;
+    std::size_t m_at = 0;
+    bool m_inToken = false;
+    std::size_t m_start = 0; // of the token in progress
+};
+
 } // namespace
 
 struct Tokenizer::Impl
 {
     CodePtr code; // null when the definition did not compile
     uint32_t captureCount = 0;
+    const LetterTable* letters = nullptr; // set when the scanner finds the tokens
 };
 
-Tokenizer::Tokenizer(std::string_view tokenDef, bool ignoreCase)
+Tokenizer::Tokenizer(std::string_view tokenDef, bool ignoreCase, Matcher matcher)
     : m_impl(std::make_unique<Impl>())
     , m_ignoreCase(ignoreCase)
 {
     m_impl->code = compile(tokenDef, nullptr);
     if (!m_impl->code)
         return;
+    if (matcher == Matcher::Fastest && tokenDef == kLetterRunsDefinition)
+        m_impl->letters = LetterTable::shared();
     // PCRE2 10.42 leaves combining marks out of \w and \b; Unicode's word characters include them.
     // The definition as written decides whether it compiles; the rewrite only refines the match.
     if (CodePtr unicodeWords = compile(withUnicodeWordClasses(tokenDef), nullptr))
@@ -101,17 +368,51 @@ std::optional<std::string> Tokenizer::validate(std::string_view tokenDef)
     return errorText;
 }
 
+bool Tokenizer::usesLetterScanner() const
+{
+    return m_impl && m_impl->code && m_impl->letters;
+}
+
+void Tokenizer::foldCase(std::string& text) const
+{
+    if (m_ignoreCase)
+        toLowerFullInPlace(text);
+}
+
 bool Tokenizer::forEachToken(std::string_view text, const std::function<void(std::string_view)>& onToken) const
+{
+    if (!m_impl || !m_impl->code)
+        return false;
+    // Lower-casing keeps ill-formed bytes as they are, so checking the text before it is the same as
+    // checking the lowered text, and spares lowering what gives no tokens anyway.
+    if (!isValidUtf8(text))
+        return false;
+    std::string owned;
+    std::string_view subject = text;
+    if (m_ignoreCase) {
+        owned = toLowerFull(text);
+        subject = owned;
+    }
+    return forEachTokenBatch(subject, true, [&](TokenBatch batch) {
+        for (std::string_view token : batch)
+            onToken(token);
+    });
+}
+
+bool Tokenizer::forEachTokenBatch(std::string_view subject, bool subjectIsValidUtf8,
+                                  const std::function<void(TokenBatch)>& onBatch) const
 {
     const pcre2_code* code = m_impl ? m_impl->code.get() : nullptr;
     if (!code)
         return false;
+    if (!subjectIsValidUtf8 && !isValidUtf8(subject))
+        return false; // PCRE2 would refuse the text as a whole
+    BatchBuffer out(onBatch);
 
-    std::string lowered;
-    std::string_view subject = text;
-    if (m_ignoreCase) {
-        lowered = toLowerFull(text);
-        subject = lowered;
+    if (m_impl->letters) {
+        LetterRunScanner(subject, *m_impl->letters, out).run();
+        out.flush();
+        return true;
     }
 
     // Made per call, not per Tokenizer, so that one Tokenizer can serve several threads; within
@@ -135,14 +436,15 @@ bool Tokenizer::forEachToken(std::string_view text, const std::function<void(std
 
     PCRE2_SIZE start = 0;
     uint32_t retryOptions = 0; // set after an empty match
-    // The first search checks the whole text for valid UTF-8; later ones need not repeat that.
-    uint32_t utfCheck = 0;
     for (;;) {
-        const int rc = pcre2_match(code, subj, length, start, retryOptions | utfCheck, matchData.get(), context.get());
-        utfCheck = PCRE2_NO_UTF_CHECK;
+        // The text was checked above, once, instead of at every search.
+        const int rc
+            = pcre2_match(code, subj, length, start, retryOptions | PCRE2_NO_UTF_CHECK, matchData.get(), context.get());
         if (rc == PCRE2_ERROR_NOMATCH) {
-            if (!retryOptions || start >= length)
+            if (!retryOptions || start >= length) {
+                out.flush();
                 return true;
+            }
             // No non-empty match where the empty one was: move on by one character.
             ++start;
             while (start < length && (subj[start] & 0xC0) == 0x80)
@@ -151,15 +453,16 @@ bool Tokenizer::forEachToken(std::string_view text, const std::function<void(std
             continue;
         }
         if (rc < 0)
-            return false; // a limit, bad UTF-8, no memory: the text gives no tokens
+            return false; // a limit, no memory: the text gives no tokens
         const PCRE2_SIZE matchStart = ovector[0], matchEnd = ovector[1];
         if (matchStart > matchEnd)
             return false; // only \K inside a lookaround can do this; no sound token
         if (useGroup) {
             const PCRE2_SIZE gs = ovector[2], ge = ovector[3];
-            onToken(gs == PCRE2_UNSET ? std::string_view() : subject.substr(gs, ge - gs));
+            // An empty token still points into the text, like every other.
+            out.add(gs == PCRE2_UNSET ? subject.substr(matchEnd, 0) : subject.substr(gs, ge - gs));
         } else {
-            onToken(subject.substr(matchStart, matchEnd - matchStart));
+            out.add(subject.substr(matchStart, matchEnd - matchStart));
         }
         // After an empty match, first look for a non-empty one at the same place, as Perl does.
         retryOptions = matchEnd == matchStart ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;

@@ -1,10 +1,11 @@
 // Splitting text into tokens with the user's token definition (a PCRE2 pattern, UTF + Unicode
-// properties). Compile once per run; a compiled Tokenizer is read-only and can be shared.
+// properties). Compile once per run; a compiled Tokenizer is read-only and can be shared by threads.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,14 @@ namespace zz {
 class Tokenizer
 {
 public:
+    // Which machinery finds the tokens. Fastest lets the default definition [\p{L}]+ run on a
+    // dedicated scanner of letter runs, whose letters are read from PCRE2 itself, so its tokens
+    // are PCRE2's; Pcre2 always uses PCRE2 (the tests compare the two).
+    enum class Matcher { Fastest, Pcre2 };
+
     // Compiles tokenDef. A definition that does not compile gives a Tokenizer that yields no
     // tokens (the run's rule); the window rejects such definitions earlier via validate().
-    Tokenizer(std::string_view tokenDef, bool ignoreCase);
+    Tokenizer(std::string_view tokenDef, bool ignoreCase, Matcher matcher = Matcher::Fastest);
     ~Tokenizer();
     Tokenizer(Tokenizer&&) noexcept;
     Tokenizer& operator=(Tokenizer&&) noexcept;
@@ -25,6 +31,8 @@ public:
     static std::optional<std::string> validate(std::string_view tokenDef);
 
     bool ignoreCase() const { return m_ignoreCase; }
+    // True when the dedicated scanner finds the tokens instead of PCRE2.
+    bool usesLetterScanner() const;
 
     // Tokens of text in text order: lower-cased first when ignoreCase; each match gives its whole
     // text, or with exactly one capturing group that group's text (empty when it took no part).
@@ -38,6 +46,16 @@ public:
     // so counting needs no string per token. Returns false on a failure to compile or match; the
     // tokens already handed over then do not count and the caller must discard them.
     bool forEachToken(std::string_view text, const std::function<void(std::string_view)>& onToken) const;
+
+    // The two halves of forEachToken, for callers that own the text and count in bulk.
+    // foldCase lower-cases text when ignoreCase (in place where it can) and leaves it otherwise.
+    void foldCase(std::string& text) const;
+    // The tokens of subject as it stands (no lower-casing), handed over in batches of views into
+    // subject, in text order. subjectIsValidUtf8 skips the UTF-8 check for text known to be valid
+    // (decoded text is). Returns false as forEachToken does; the batches then do not count.
+    using TokenBatch = std::span<const std::string_view>;
+    bool forEachTokenBatch(std::string_view subject, bool subjectIsValidUtf8,
+                           const std::function<void(TokenBatch)>& onBatch) const;
 
 private:
     struct Impl;
