@@ -1,0 +1,159 @@
+// The counting structures: the text hash and its branch-free form, the reusable tally of one
+// file, its packed copy, and the insertion-ordered map as it grows.
+#include "Analysis.h"
+#include "OrderedMap.h"
+#include "TextHash.h"
+#include "TypeTally.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every length around the word boundaries of the hash, with bytes of every value, read once from
+// a padded buffer and once from an exact copy.
+TEST(TextHash, PaddedFormsAgreeWithThePlainOnes)
+{
+    std::mt19937 random(5);
+    for (std::size_t length = 0; length <= 48; ++length) {
+        for (int round = 0; round < 200; ++round) {
+            std::string text(length, '\0');
+            for (char& c : text)
+                c = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
+            // Garbage after the end must not matter to the padded forms.
+            std::string padded = text + std::string(zz::kTextPadding, static_cast<char>(round));
+            const std::string_view inPadded(padded.data(), length);
+            ASSERT_EQ(zz::hashPaddedText(inPadded), zz::hashText(text)) << "length " << length;
+
+            std::string other = text;
+            std::string otherPadded = other + std::string(zz::kTextPadding, static_cast<char>(round + 1));
+            const std::string_view otherView(otherPadded.data(), length);
+            EXPECT_TRUE(zz::sameText(text, other));
+            EXPECT_TRUE(zz::samePaddedText(inPadded, otherView));
+            if (length > 0) {
+                const std::size_t at = std::uniform_int_distribution<std::size_t>(0, length - 1)(random);
+                otherPadded[at] = static_cast<char>(otherPadded[at] ^ 0x40);
+                other[at] = static_cast<char>(other[at] ^ 0x40);
+                EXPECT_FALSE(zz::sameText(text, other)) << "length " << length << " at " << at;
+                EXPECT_FALSE(zz::samePaddedText(inPadded, otherView)) << "length " << length << " at " << at;
+            }
+        }
+    }
+    EXPECT_FALSE(zz::sameText("ab", "abc"));
+    EXPECT_TRUE(zz::sameText("", std::string_view()));
+}
+
+std::vector<std::pair<std::string, std::int64_t>> entriesOf(const zz::TypeTally& tally)
+{
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    for (const zz::TypeTally::Entry& e : tally.entries())
+        out.emplace_back(e.type(), e.count);
+    return out;
+}
+
+TEST(TypeTally, CountsInFirstAppearanceOrderAndStartsAfreshAfterReset)
+{
+    std::string text = "the cat and the hat and the bat";
+    text.reserve(text.size() + zz::kTextPadding);
+    zz::TypeTally tally;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        ++tally.tokenSlot(std::string_view(text).substr(at, end - at));
+        at = end + 1;
+    }
+    using Entries = std::vector<std::pair<std::string, std::int64_t>>;
+    EXPECT_EQ(entriesOf(tally), (Entries {{"the", 3}, {"cat", 1}, {"and", 2}, {"hat", 1}, {"bat", 1}}));
+    ASSERT_NE(tally.find("and"), nullptr);
+    EXPECT_EQ(*tally.find("and"), 2);
+    EXPECT_EQ(tally.find("dog"), nullptr);
+    EXPECT_EQ(tally.size(), 5u);
+
+    const zz::PackedTypes packed = zz::PackedTypes::from(tally);
+    ASSERT_EQ(packed.types.size(), 5u);
+    EXPECT_EQ(packed.text(packed.types[3]), "hat");
+    EXPECT_EQ(packed.types[2].count, 2);
+    EXPECT_EQ(packed.types[2].hash, zz::hashText("and"));
+
+    tally.reset();
+    EXPECT_TRUE(tally.empty());
+    EXPECT_EQ(tally.find("the"), nullptr);
+    ++tally.slot("dog");
+    ++tally.slot("the");
+    EXPECT_EQ(entriesOf(tally), (Entries {{"dog", 1}, {"the", 1}}));
+}
+
+// Thousands of types, far beyond the first table, then again after a reset, as a reading thread
+// does from one file to the next: nothing of the earlier file may show.
+TEST(TypeTally, GrowsAndIsReusedAcrossFiles)
+{
+    auto typeName = [](int file, int i) {
+        std::string name = "f";
+        name += std::to_string(file);
+        name += "-type-";
+        name += std::to_string(i);
+        return name;
+    };
+    for (int file = 0; file < 3; ++file) {
+        std::vector<std::string> types;
+        for (int i = 0; i < 20000; ++i)
+            types.push_back(typeName(file, i * 7919 % 20000));
+        static zz::TypeTally tally;
+        tally.reset();
+        for (int pass = 0; pass < 2; ++pass)
+            for (const std::string& t : types)
+                ++tally.slot(t);
+        ASSERT_EQ(tally.size(), types.size());
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            EXPECT_EQ(tally.entries()[i].type(), types[i]);
+            EXPECT_EQ(tally.entries()[i].count, 2);
+        }
+        EXPECT_EQ(tally.find(typeName(file - 1, 1)), nullptr);
+    }
+}
+
+TEST(OrderedMap, KeepsOrderAndLookupsThroughGrowthCopyAndMove)
+{
+    zz::TypeCounts counts;
+    constexpr int kTypes = 100000;
+    auto key = [](int i) {
+        return std::string(static_cast<std::size_t>(i % 40), 'k') + std::to_string(i);
+    };
+    for (int i = 0; i < kTypes; ++i)
+        counts.slot(key(i)) += i;
+    ASSERT_EQ(counts.size(), static_cast<std::size_t>(kTypes));
+    int i = 0;
+    for (const auto& [type, count] : counts) {
+        ASSERT_EQ(type, key(i));
+        ASSERT_EQ(count, i);
+        ++i;
+    }
+    zz::TypeCounts copy = counts;
+    zz::TypeCounts moved = std::move(counts);
+    EXPECT_EQ(copy.get(key(kTypes - 1)), kTypes - 1);
+    EXPECT_EQ(moved.get(key(12345)), 12345);
+    EXPECT_FALSE(copy.contains("absent"));
+    EXPECT_EQ(copy.size(), static_cast<std::size_t>(kTypes));
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
+    moved.slot("again") = 1;
+    EXPECT_EQ(moved.get("again"), 1);
+    EXPECT_EQ(moved.get(key(5)), 0);
+}
+
+TEST(MergeCounts, PackedTypesJoinInTheirOrder)
+{
+    std::string text = "b a c a";
+    text.reserve(text.size() + zz::kTextPadding);
+    zz::TypeTally tally;
+    for (std::size_t at = 0; at < text.size(); at += 2)
+        ++tally.tokenSlot(std::string_view(text).substr(at, 1));
+    zz::TypeCounts into;
+    into.set("c", 10);
+    ASSERT_TRUE(zz::mergeCounts(into, zz::PackedTypes::from(tally)).ok());
+    EXPECT_EQ((std::vector<std::pair<std::string, std::int64_t>>(into.begin(), into.end())),
+              (std::vector<std::pair<std::string, std::int64_t>> {{"c", 11}, {"b", 1}, {"a", 2}}));
+}
+
+} // namespace
