@@ -34,7 +34,7 @@ NullObserver g_nullObserver;
 
 // How many files each reading thread may be ahead of the file being merged: enough to keep the
 // threads busy while the run merges and reports, few enough that memory stays bounded.
-constexpr unsigned kFilesAheadPerThread = 2;
+constexpr unsigned kFilesAheadPerThread = 8;
 
 // What a reading thread keeps from file to file: the buffer of the text and the tally of its types.
 struct ReadingScratch
@@ -161,6 +161,15 @@ unsigned Analysis::workerThreads() const
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+template <class Step>
+Status Analysis::timed(Stage stage, Step&& step)
+{
+    StageClock clock(m_timings);
+    Status status = step();
+    clock.lap(stage);
+    return status;
+}
+
 const Tokenizer& Analysis::tokenizer()
 {
     if (!m_tokenizer)
@@ -210,11 +219,8 @@ Status Analysis::runSteps()
             = readCorpus(m_settings.tarFilenames, m_settings.useTarCorpusList, "target", tarTypes, nullptr, false);
             !s)
             return s;
-        StageClock clock(m_timings);
-        Status output = outputKeywordsFromKeywordFile(keywordMap);
-        clock.lap(Stage::Output);
-        if (!output)
-            return output;
+        if (Status s = timed(Stage::Output, [&] { return outputKeywordsFromKeywordFile(keywordMap); }); !s)
+            return s;
         return rankTexts();
     }
 
@@ -230,11 +236,8 @@ Status Analysis::runSteps()
         if (Status s = scorePass("while scoring the target corpus"); !s)
             return s;
     }
-    StageClock clock(m_timings);
-    Status output = outputKeywords();
-    clock.lap(Stage::Output);
-    if (!output)
-        return output;
+    if (Status s = timed(Stage::Output, [&] { return outputKeywords(); }); !s)
+        return s;
     return rankTexts();
 }
 
@@ -295,16 +298,16 @@ Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listForm
 Status Analysis::scorePass(const std::string& where)
 {
     m_where = where;
-    StageClock clock(m_timings);
-    Status status = Ok {};
-    if (Status s = setkeywordThreshold(); !s)
-        status = inContext(std::move(s).error(), where + ", converting the threshold \"" + m_settings.threshold + "\"");
-    else if (Status s = calcKeyness(); !s)
-        status = inContext(std::move(s).error(), where);
-    else if (Status s = calcEffect(); !s)
-        status = inContext(std::move(s).error(), where);
-    clock.lap(Stage::Score);
-    return status;
+    return timed(Stage::Score, [&]() -> Status {
+        if (Status s = setkeywordThreshold(); !s)
+            return inContext(std::move(s).error(),
+                             where + ", converting the threshold \"" + m_settings.threshold + "\"");
+        if (Status s = calcKeyness(); !s)
+            return inContext(std::move(s).error(), where);
+        if (Status s = calcEffect(); !s)
+            return inContext(std::move(s).error(), where);
+        return Ok {};
+    });
 }
 
 Status Analysis::setkeywordThreshold()

@@ -101,6 +101,9 @@ private:
     const Tokenizer& tokenizer();
     AnalysisObserver& observer();
     unsigned workerThreads() const;
+    // Runs step, its CPU time charged to stage when the run measures its stages.
+    template <class Step>
+    Status timed(Stage stage, Step&& step);
 
     AnalysisSettings m_settings;
     // The current threshold: the label until setkeywordThreshold() converts it, then the critical

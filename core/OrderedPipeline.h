@@ -68,13 +68,20 @@ public:
             return m_work(i, 0);
         Slot& slot = m_slots[i % m_slots.size()];
         std::unique_lock lock(m_mutex);
-        m_resultReady.wait(lock, [&] { return slot.done && slot.item == i; });
+        if (!(slot.done && slot.item == i)) {
+            m_takerWaiting = true;
+            m_resultReady.wait(lock, [&] { return slot.done && slot.item == i; });
+            m_takerWaiting = false;
+        }
         slot.done = false;
         std::exception_ptr error = std::exchange(slot.error, nullptr);
         std::optional<R> value = std::exchange(slot.value, std::nullopt);
         m_taken = i + 1;
+        const bool wake = m_workersWaiting > 0;
         lock.unlock();
-        m_spaceFreed.notify_all();
+        // Waking costs a system call: only when a worker waits for room.
+        if (wake)
+            m_spaceFreed.notify_all();
         if (error)
             std::rethrow_exception(error);
         return std::move(*value);
@@ -95,8 +102,14 @@ private:
             std::size_t i;
             {
                 std::unique_lock lock(m_mutex);
-                m_spaceFreed.wait(lock,
-                                  [&] { return m_closing || m_next >= m_count || m_next < m_taken + m_slots.size(); });
+                auto mayGo = [&] {
+                    return m_closing || m_next >= m_count || m_next < m_taken + m_slots.size();
+                };
+                if (!mayGo()) {
+                    ++m_workersWaiting;
+                    m_spaceFreed.wait(lock, mayGo);
+                    --m_workersWaiting;
+                }
                 if (m_closing || m_next >= m_count)
                     return;
                 i = m_next++;
@@ -108,6 +121,7 @@ private:
             } catch (...) {
                 error = std::current_exception();
             }
+            bool wake;
             {
                 std::lock_guard lock(m_mutex);
                 Slot& slot = m_slots[i % m_slots.size()];
@@ -115,8 +129,10 @@ private:
                 slot.value = std::move(value);
                 slot.error = error;
                 slot.done = true;
+                wake = m_takerWaiting;
             }
-            m_resultReady.notify_all();
+            if (wake)
+                m_resultReady.notify_one();
         }
     }
 
@@ -131,6 +147,8 @@ private:
     std::size_t m_next = 0; // the next item to hand out
     std::size_t m_taken = 0; // items before this one have been taken
     bool m_closing = false;
+    bool m_takerWaiting = false;
+    std::size_t m_workersWaiting = 0;
 
     std::vector<std::thread> m_workers;
 };

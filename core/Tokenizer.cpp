@@ -139,33 +139,39 @@ private:
         if (!code)
             return false;
         pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
-        std::string all;
-        all.reserve(4 * kCodePoints);
-        for (char32_t cp = 0; cp < kCodePoints; ++cp)
-            if (cp < 0xD800 || cp > 0xDFFF)
-                appendCodePoint(all, cp);
         std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData(
             pcre2_match_data_create_from_pattern(code.get(), nullptr));
         if (!matchData)
             return false;
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData.get());
-        const auto* subject = reinterpret_cast<PCRE2_SPTR>(all.data());
-        PCRE2_SIZE start = 0;
-        uint32_t utfCheck = 0;
-        for (;;) {
-            const int rc = pcre2_match(code.get(), subject, all.size(), start, utfCheck, matchData.get(), nullptr);
-            utfCheck = PCRE2_NO_UTF_CHECK;
-            if (rc == PCRE2_ERROR_NOMATCH)
-                break;
-            if (rc < 0 || ovector[1] <= ovector[0])
-                return false;
-            for (PCRE2_SIZE at = ovector[0]; at < ovector[1];) {
-                std::size_t length = 0;
-                const char32_t cp = codePointAt(all, at, length);
-                m_bits[cp >> 6] |= std::uint64_t(1) << (cp & 63);
-                at += length;
+        // A piece of the code points at a time: whether one is a letter does not depend on its
+        // neighbours, and a small buffer spares the page faults of one text of all of them.
+        constexpr char32_t kPiece = 0x4000;
+        std::string piece(4 * kPiece, '\0');
+        for (char32_t from = 0; from < kCodePoints; from += kPiece) {
+            char* out = piece.data();
+            for (char32_t cp = from; cp < from + kPiece; ++cp)
+                if (cp < 0xD800 || cp > 0xDFFF)
+                    out = writeCodePoint(out, cp);
+            const std::string_view text(piece.data(), static_cast<std::size_t>(out - piece.data()));
+            const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+            PCRE2_SIZE start = 0;
+            uint32_t utfCheck = 0; // the first search checks the piece, the later ones need not
+            for (;;) {
+                const int rc = pcre2_match(code.get(), subject, text.size(), start, utfCheck, matchData.get(), nullptr);
+                utfCheck = PCRE2_NO_UTF_CHECK;
+                if (rc == PCRE2_ERROR_NOMATCH)
+                    break;
+                if (rc < 0 || ovector[1] <= ovector[0])
+                    return false;
+                for (PCRE2_SIZE at = ovector[0]; at < ovector[1];) {
+                    std::size_t length = 0;
+                    const char32_t cp = codePointAt(text, at, length);
+                    m_bits[cp >> 6] |= std::uint64_t(1) << (cp & 63);
+                    at += length;
+                }
+                start = ovector[1];
             }
-            start = ovector[1];
         }
         m_asciiIsLatin = true;
         for (unsigned b = 0; b < 128; ++b) {
@@ -175,23 +181,24 @@ private:
         return true;
     }
 
-    static void appendCodePoint(std::string& out, char32_t cp)
+    static char* writeCodePoint(char* out, char32_t cp)
     {
         if (cp < 0x80) {
-            out += static_cast<char>(cp);
+            *out++ = static_cast<char>(cp);
         } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            *out++ = static_cast<char>(0xC0 | (cp >> 6));
+            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            *out++ = static_cast<char>(0xE0 | (cp >> 12));
+            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            *out++ = static_cast<char>(0xF0 | (cp >> 18));
+            *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
         }
+        return out;
     }
 
 public:
