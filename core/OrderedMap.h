@@ -3,6 +3,7 @@
 // Not thread-safe; each map belongs to one thread at a time (a worker fills it, the run merges it).
 #pragma once
 
+#include "LargeBlock.h"
 #include "TextHash.h"
 
 #include <bit>
@@ -243,7 +244,7 @@ private:
             throw std::length_error("more distinct texts than one map can hold");
         const unsigned s = segmentOf(m_size);
         if (!m_segments[s])
-            m_segments[s] = std::allocator<Entry>().allocate(segmentSize(s));
+            m_segments[s] = LargeBlockAllocator<Entry>().allocate(segmentSize(s));
         Entry* at = m_segments[s] + (m_size - segmentBase(s));
         std::construct_at(at, std::string(key), value);
         ++m_size;
@@ -254,7 +255,7 @@ private:
 
     void rehash(std::size_t capacity)
     {
-        std::vector<Slot> table(capacity, Slot {kEmpty, 0});
+        std::vector<Slot, LargeBlockAllocator<Slot>> table(capacity, Slot {kEmpty, 0});
         const std::size_t mask = capacity - 1;
         for (const Slot& s : m_table) {
             if (s.index == kEmpty)
@@ -274,7 +275,7 @@ private:
             const std::size_t base = segmentBase(s);
             const std::size_t used = m_size > base ? std::min(m_size - base, segmentSize(s)) : 0;
             std::destroy_n(m_segments[s], used);
-            std::allocator<Entry>().deallocate(m_segments[s], segmentSize(s));
+            LargeBlockAllocator<Entry>().deallocate(m_segments[s], segmentSize(s));
             m_segments[s] = nullptr;
         }
         m_size = 0;
@@ -289,7 +290,7 @@ private:
 
     Entry* m_segments[kSegments] = {};
     std::size_t m_size = 0;
-    std::vector<Slot> m_table; // empty, or a power of two in size and at most half full
+    std::vector<Slot, LargeBlockAllocator<Slot>> m_table; // empty, or a power of two in size and at most half full
 };
 
 // Counts of word types, in order of first appearance.

@@ -1,0 +1,48 @@
+#include "LargeBlock.h"
+
+#include <cstdlib>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace zz {
+
+namespace {
+
+#ifdef __linux__
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// Below this a block keeps to small pages: rounding up to whole huge pages would waste too much.
+constexpr std::size_t kHugeFrom = 2 * kHugePage;
+#endif
+
+} // namespace
+
+void* allocateLargeBlock(std::size_t bytes)
+{
+#ifdef __linux__
+    if (bytes >= kHugeFrom) {
+        const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+        void* block = std::aligned_alloc(kHugePage, rounded);
+        if (!block)
+            throw std::bad_alloc();
+        // Only advice: where huge pages are off or short, the block simply keeps small ones.
+        ::madvise(block, rounded, MADV_HUGEPAGE);
+        return block;
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void freeLargeBlock(void* block, std::size_t bytes) noexcept
+{
+#ifdef __linux__
+    if (bytes >= kHugeFrom) {
+        std::free(block);
+        return;
+    }
+#endif
+    ::operator delete(block);
+}
+
+} // namespace zz

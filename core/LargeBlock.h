@@ -1,0 +1,44 @@
+// Memory for the engine's large tables (the index and the entries of a corpus's type counts).
+// Any thread; each block belongs to whoever allocated it.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace zz {
+
+// Allocates bytes; throws std::bad_alloc on failure. Blocks of a few megabytes and more are aligned
+// to and backed by huge pages where the system offers them on request (Linux): a corpus's counts
+// are looked up at random all over such a block, and with small pages nearly every lookup misses
+// the address cache, and every page costs a fault when first touched.
+void* allocateLargeBlock(std::size_t bytes);
+// Frees a block from allocateLargeBlock() of that size.
+void freeLargeBlock(void* block, std::size_t bytes) noexcept;
+
+// An allocator for standard containers on top of the two functions above.
+template <class T>
+struct LargeBlockAllocator
+{
+    using value_type = T;
+
+    LargeBlockAllocator() = default;
+    template <class U>
+    LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept
+    { }
+
+    T* allocate(std::size_t n)
+    {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(allocateLargeBlock(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { freeLargeBlock(p, n * sizeof(T)); }
+
+    template <class U>
+    bool operator==(const LargeBlockAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+} // namespace zz
