@@ -1,0 +1,190 @@
+// How the window copes with a large analysis: the real main window, offscreen, with many target
+// files. Measures the time to add the files to the lists, the time from Start to the end of the run
+// (the worker's finished signal handled, the tables sorted and fitted), every stall of the event
+// loop longer than 100 ms, and the peak memory. A benchmark, not a test: run by bench/window_load.
+//
+// Usage: window_load TARGET_LIST REFERENCE_LIST  (text files with one corpus file path per line)
+#include "CopyContentsTableWidget.h"
+#include "Global.h"
+#include "MainWindow.h"
+#include "helpers/GetBaseNames.h"
+#include "helpers/ListWidgetDragDrop.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+QStringList readList(const QString& path)
+{
+    QStringList paths;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return paths;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (!line.isEmpty())
+            paths << line;
+    }
+    return paths;
+}
+
+double peakMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+// Watches the event loop: a timer that should fire every 10 ms; a longer gap between two firings
+// means the loop was busy for that long.
+class StallWatch : public QObject
+{
+public:
+    explicit StallWatch(QObject* parent)
+        : QObject(parent)
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 gap = m_clock.restart();
+            if (gap > 100) {
+                ++stalls;
+                stalledMs += gap;
+                where += QStringLiteral(" %1 s at %2 s;")
+                             .arg(gap / 1000.0, 0, 'f', 3)
+                             .arg((m_since.elapsed() - gap) / 1000.0, 0, 'f', 3);
+            }
+            longest = std::max(longest, gap);
+        });
+    }
+    void start()
+    {
+        stalls = 0;
+        stalledMs = 0;
+        longest = 0;
+        where.clear();
+        m_since.start();
+        m_clock.start();
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+
+    int stalls = 0;
+    qint64 stalledMs = 0;
+    qint64 longest = 0;
+    QString where; // each stall's length and when it began, counted from start()
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_since;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: window_load TARGET_LIST REFERENCE_LIST\n");
+        return 2;
+    }
+    const QStringList targets = readList(QString::fromLocal8Bit(argv[1]));
+    const QStringList references = readList(QString::fromLocal8Bit(argv[2]));
+
+    // Logs and resources in a folder of their own, and no update check.
+    QTemporaryDir dir;
+    Global::Updates::checkOnStartup = false;
+    BaseNamesPlatform platform = BaseNamesPlatform::running();
+    platform.build = BaseNamesPlatform::Build::Development;
+    platform.projectFolder = dir.path();
+    MainWindow window {GetBaseNames(platform)};
+    window.show();
+    const double idleMegabytes = peakMegabytes();
+
+    QElapsedTimer clock;
+    clock.start();
+    window.listWidgetTarCorpus->addFiles(targets);
+    window.listWidgetRefCorpus->addFiles(references);
+    const qint64 addMs = clock.elapsed();
+
+    StallWatch watch(&app);
+    bool started = false;
+    qint64 runMs = 0;
+    qint64 startMs = 0; // the Start button's own handler
+    QTimer::singleShot(0, &app, [&] {
+        watch.start();
+        clock.restart();
+        window.pushButtonStart->click();
+        startMs = clock.elapsed();
+        started = window.workThread != nullptr;
+        if (!started)
+            app.quit();
+    });
+    // The end of the run: the worker released by the window's finished slot.
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        if (started && window.workThread == nullptr) {
+            runMs = clock.elapsed();
+            watch.stop();
+            app.quit();
+        }
+    });
+    poll.start();
+    app.exec();
+    if (!started) {
+        std::fprintf(stderr, "window_load: the run did not start\n");
+        return 1;
+    }
+
+    std::printf("target files            %lld\n", static_cast<long long>(targets.size()));
+    std::printf("reference files         %lld\n", static_cast<long long>(references.size()));
+    std::printf("adding them to the lists %.3f s\n", static_cast<double>(addMs) / 1000);
+    std::printf("Start to end of run     %.3f s (of which the Start button's handler %.3f s)\n",
+                static_cast<double>(runMs) / 1000, static_cast<double>(startMs) / 1000);
+    std::printf("event loop stalls       %d over 100 ms, %.3f s in all, longest %.3f s\n", watch.stalls,
+                static_cast<double>(watch.stalledMs) / 1000, static_cast<double>(watch.longest) / 1000);
+    if (watch.stalls > 0)
+        std::printf("  stalls:%s\n", qPrintable(watch.where));
+    std::printf("ranking table           %d rows\n", window.tableWidgetResults->rowCount());
+    std::printf("file-keywords table     %d rows, %d columns\n", window.tableWidgetFileKeywords->rowCount(),
+                window.tableWidgetFileKeywords->columnCount());
+    std::printf("keyword table           %d rows\n", window.tableWidgetKeywords->rowCount());
+    std::printf("peak memory             %.1f MB (%.1f MB with the empty window)\n", peakMegabytes(), idleMegabytes);
+
+    // What the end of a run does to each table (the window's finished slot switches sorting on and
+    // fits the columns), and a click on a ranking header, each timed again on its own.
+    const std::pair<const char*, QTableWidget*> tables[] = {
+        {"ranking", window.tableWidgetResults},
+        {"file keywords", window.tableWidgetFileKeywords},
+        {"keywords", window.tableWidgetKeywords},
+    };
+    for (const auto& [name, table] : tables) {
+        table->setSortingEnabled(false);
+        clock.restart();
+        table->setSortingEnabled(true);
+        const qint64 sortMs = clock.elapsed();
+        clock.restart();
+        table->resizeColumnsToContents();
+        std::printf("  %-14s table: sorting on %.3f s, fitting the columns %.3f s\n", name,
+                    static_cast<double>(sortMs) / 1000, static_cast<double>(clock.elapsed()) / 1000);
+    }
+    clock.restart();
+    window.tableWidgetResults->sortByColumn(3, Qt::AscendingOrder);
+    window.customSort(3);
+    QApplication::processEvents();
+    std::printf("  sorting both tables by a ranking column %.3f s\n", static_cast<double>(clock.elapsed()) / 1000);
+    return 0;
+}
