@@ -36,13 +36,6 @@ NullObserver g_nullObserver;
 // threads busy while the run merges and reports, few enough that memory stays bounded.
 constexpr unsigned kFilesAheadPerThread = 8;
 
-// What a reading thread keeps from file to file: the buffer of the text and the tally of its types.
-struct ReadingScratch
-{
-    std::string text;
-    TypeTally tally;
-};
-
 // Puts where in the analysis a failure arose in front of the lower layers' detail.
 Error inContext(Error e, const std::string& where)
 {
@@ -154,6 +147,13 @@ AnalysisObserver& Analysis::observer()
     return m_observer ? *m_observer : g_nullObserver;
 }
 
+std::vector<Analysis::ReadingScratch>& Analysis::scratchFor(unsigned threads)
+{
+    if (m_scratch.size() < threads)
+        m_scratch.resize(threads);
+    return m_scratch;
+}
+
 unsigned Analysis::workerThreads() const
 {
     if (m_threads > 0)
@@ -193,6 +193,7 @@ void Analysis::run(AnalysisObserver& observer)
     } catch (const std::exception& e) {
         message = std::string("The analysis failed: ") + e.what() + "\n\n" + m_where;
     }
+    m_scratch.clear(); // the reading buffers of the largest files read
     if (!message.empty())
         observer.errored(message);
     m_observer = nullptr; // the observer need not outlive the run
@@ -252,11 +253,12 @@ Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listForm
     const Tokenizer& words = tokenizer();
     StageTimings* timings = m_timings;
     const unsigned threads = workerThreads();
-    std::vector<ReadingScratch> scratch(threads);
+    std::vector<ReadingScratch>& scratch = scratchFor(threads);
     auto count
         = [&paths, listFormat, &words, timings, &scratch](std::size_t i, std::size_t worker) -> Result<FileCounts> {
         ReadingScratch& mine = scratch[worker];
-        Result<std::int64_t> tokens = tallyCorpusFile(paths[i], listFormat, words, mine.text, mine.tally, timings);
+        Result<std::int64_t> tokens
+            = tallyCorpusFile(paths[i], listFormat, words, mine.text, mine.tally, timings, &mine.spare);
         if (!tokens)
             return std::move(tokens).error();
         StageClock clock(timings);
@@ -454,12 +456,13 @@ Status Analysis::rankTexts()
     const std::int64_t normValue = m_settings.normValue;
     const OrderedMap<double>& keywordList = keywords;
     const unsigned threads = workerThreads();
-    std::vector<ReadingScratch> scratch(threads);
+    std::vector<ReadingScratch>& scratch = scratchFor(threads);
     auto measure = [&files, &words, &keywordList, timings, listFormat, normValue,
                     &scratch](std::size_t i, std::size_t worker) -> Result<RankedFile> {
         ReadingScratch& mine = scratch[worker];
         const TypeTally& types = mine.tally;
-        Result<std::int64_t> tokens = tallyCorpusFile(files[i], listFormat, words, mine.text, mine.tally, timings);
+        Result<std::int64_t> tokens
+            = tallyCorpusFile(files[i], listFormat, words, mine.text, mine.tally, timings, &mine.spare);
         if (!tokens)
             return std::move(tokens).error();
         StageClock clock(timings);

@@ -114,6 +114,17 @@ private:
     std::string m_where; // the step in progress, for failures that carry no context of their own
     unsigned m_threads = 0;
     StageTimings* m_timings = nullptr;
+
+    // What each reading thread keeps from file to file and from pass to pass (fresh memory is slow
+    // to touch): the buffers of the text and the tally of its types.
+    struct ReadingScratch
+    {
+        std::string text;
+        std::string spare;
+        TypeTally tally;
+    };
+    std::vector<ReadingScratch>& scratchFor(unsigned threads);
+    std::vector<ReadingScratch> m_scratch;
 };
 
 } // namespace zz

@@ -1,5 +1,7 @@
 #include "CaseFolding.h"
 
+#include "LargeBlock.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -115,21 +117,24 @@ std::string toLowerWithIcu(std::string_view utf8)
     return out;
 }
 
-std::string toLowerFull(std::string_view s)
+namespace {
+
+// Walks s in stretches: onAscii(begin, end) for plain ASCII, onOther(begin, end) for the stretches
+// that go through ICU. An ICU stretch begins after the last white space before a non-ASCII
+// character and ends at the first white space after it (or at the text's ends), and takes in
+// further non-ASCII characters that follow closely; every stretch thus starts at the start of the
+// text or at a white space, never inside a final-sigma context. onOther returns false to stop.
+template <class Ascii, class Other>
+void forEachStretch(std::string_view s, Ascii onAscii, Other onOther)
 {
-    std::string out;
-    out.reserve(s.size() + s.size() / 8);
     const std::size_t n = s.size();
     std::size_t pos = 0;
     while (pos < n) {
         const std::size_t high = findNonAscii(s, pos, n);
         if (high == n) {
-            appendLowerAscii(s.substr(pos), out);
-            break;
+            onAscii(pos, n);
+            return;
         }
-        // The stretch for ICU begins after the last white space before the non-ASCII character
-        // and ends at the first white space after it; either may be the end of the text. pos is
-        // always the start of the text or a white space, so the stretch never starts mid-context.
         std::size_t begin = high;
         while (begin > pos && !isCut(s[begin - 1]))
             --begin;
@@ -143,19 +148,89 @@ std::string toLowerFull(std::string_view s)
                 break;
             end = next;
         }
-        appendLowerAscii(s.substr(pos, begin - pos), out);
-        appendLowerIcu(s.substr(begin, end - begin), out);
+        onAscii(pos, begin);
+        if (!onOther(begin, end))
+            return;
         pos = end;
     }
+}
+
+} // namespace
+
+namespace {
+
+void appendLowerFull(std::string_view s, std::string& out)
+{
+    forEachStretch(
+        s, [&](std::size_t begin, std::size_t end) { appendLowerAscii(s.substr(begin, end - begin), out); },
+        [&](std::size_t begin, std::size_t end) {
+            appendLowerIcu(s.substr(begin, end - begin), out);
+            return true;
+        });
+}
+
+} // namespace
+
+std::string toLowerFull(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size() + s.size() / 8);
+    adviseHugePages(out.data(), out.capacity());
+    appendLowerFull(s, out);
     return out;
 }
 
-void toLowerFullInPlace(std::string& utf8)
+void toLowerFullInPlace(std::string& utf8, std::string* spare)
 {
-    if (findNonAscii(utf8, 0, utf8.size()) == utf8.size())
-        lowerAscii(utf8.data(), utf8.data(), utf8.size());
-    else
-        utf8 = toLowerFull(utf8);
+    // Lower-casing mostly keeps a character's length in bytes (Latin, Greek and Cyrillic letters)
+    // and sometimes shortens it (the Kelvin sign), so the text is rewritten where it lies, the
+    // writing never ahead of the reading. Only a stretch that would grow past the text read so far
+    // (capital I with dot above) sends the rest into a new text. A text of a gigabyte then needs no
+    // second gigabyte; spare, when given, lends its memory to that new text and keeps the old.
+    char* text = utf8.data();
+    const std::string_view s(utf8);
+    std::string lowered;
+    std::size_t written = 0;
+    std::size_t restFrom = std::string::npos;
+    forEachStretch(
+        s,
+        [&](std::size_t begin, std::size_t end) {
+            if (written != begin)
+                std::memmove(text + written, text + begin, end - begin);
+            lowerAscii(text + written, text + written, end - begin);
+            written += end - begin;
+        },
+        [&](std::size_t begin, std::size_t end) {
+            lowered.clear();
+            appendLowerIcu(s.substr(begin, end - begin), lowered);
+            if (written + lowered.size() > end) {
+                restFrom = end;
+                return false;
+            }
+            std::memcpy(text + written, lowered.data(), lowered.size());
+            written += lowered.size();
+            return true;
+        });
+    if (restFrom == std::string::npos) {
+        utf8.resize(written);
+        return;
+    }
+    if (!spare) {
+        std::string rest = toLowerFull(s.substr(restFrom));
+        utf8.resize(written);
+        utf8 += lowered;
+        utf8 += rest;
+        return;
+    }
+    // The rest goes into the spare buffer, whose memory is used again file after file.
+    std::string& out = *spare;
+    out.clear();
+    out.reserve(written + lowered.size() + (s.size() - restFrom) + (s.size() - restFrom) / 8);
+    adviseHugePages(out.data(), out.capacity());
+    out.append(text, written);
+    out += lowered;
+    appendLowerFull(s.substr(restFrom), out);
+    utf8.swap(out);
 }
 
 } // namespace zz

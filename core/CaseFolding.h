@@ -12,8 +12,10 @@ namespace zz {
 // that the final-sigma rule sees the same context as in the whole text.
 std::string toLowerFull(std::string_view utf8);
 
-// toLowerFull, written over text: in place when the text is ASCII, which most corpus files are.
-void toLowerFullInPlace(std::string& utf8);
+// toLowerFull, written over the text where it lies as long as that can be done; a text whose
+// lower-casing outgrows it continues in a new one, built in spare when given (spare then holds the
+// old text's memory, for the next call).
+void toLowerFullInPlace(std::string& utf8, std::string* spare = nullptr);
 
 // The whole text through ICU in one go: the plain form that toLowerFull must always agree with.
 std::string toLowerWithIcu(std::string_view utf8);

@@ -200,9 +200,10 @@ Result<std::int64_t> parseListRows(std::string_view text, const std::string& pat
 // Counts the tokens of text (decoded, lower-cased here when the tokenizer folds case) into tally,
 // whose keys then view text, and returns how many there were. A failed match means the text gives
 // no tokens at all: the tally is then emptied.
-std::int64_t tallyTextTokens(std::string& text, const Tokenizer& tokenizer, TypeTally& tally, StageClock& clock)
+std::int64_t tallyTextTokens(std::string& text, const Tokenizer& tokenizer, TypeTally& tally, StageClock& clock,
+                             std::string* spare)
 {
-    tokenizer.foldCase(text);
+    tokenizer.foldCase(text, spare);
     if (text.capacity() < text.size() + kTextPadding)
         text.reserve(text.size() + kTextPadding);
     clock.lap(Stage::LowerCase);
@@ -243,7 +244,7 @@ Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string
 }
 
 Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
-                                     std::string& text, TypeTally& tally, StageTimings* timings)
+                                     std::string& text, TypeTally& tally, StageTimings* timings, std::string* spare)
 {
     tally.reset();
     StageClock clock(timings);
@@ -261,7 +262,7 @@ Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, c
         clock.lap(Stage::Count);
         return total;
     }
-    return tallyTextTokens(text, tokenizer, tally, clock);
+    return tallyTextTokens(text, tokenizer, tally, clock, spare);
 }
 
 Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,

@@ -36,9 +36,11 @@ Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, c
 
 // Reads one corpus file as updateTypesDict does, but counts into tally (emptied first), whose types
 // then view text: text receives the file's text, and its memory is reused when the same string is
-// passed again. The result is the file's token total; on failure the tally may hold some rows.
+// passed again (spare's too, see toLowerFullInPlace). The result is the file's token total; on
+// failure the tally may hold some rows.
 Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
-                                     std::string& text, TypeTally& tally, StageTimings* timings = nullptr);
+                                     std::string& text, TypeTally& tally, StageTimings* timings = nullptr,
+                                     std::string* spare = nullptr);
 
 // Reads one keyword-list file (always running text): 1 per token into keywords. Returns the number
 // of distinct keywords in the map.

@@ -1,5 +1,6 @@
 #include "LargeBlock.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #ifdef __linux__
@@ -32,6 +33,18 @@ void* allocateLargeBlock(std::size_t bytes)
     }
 #endif
     return ::operator new(bytes);
+}
+
+void adviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) noexcept
+{
+#ifdef __linux__
+    if (bytes < 4 * kHugeFrom)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
 }
 
 void freeLargeBlock(void* block, std::size_t bytes) noexcept

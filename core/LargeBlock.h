@@ -15,6 +15,11 @@ void* allocateLargeBlock(std::size_t bytes);
 // Frees a block from allocateLargeBlock() of that size.
 void freeLargeBlock(void* block, std::size_t bytes) noexcept;
 
+// Asks for huge pages behind the whole pages of a large buffer that is about to be filled (a text of
+// many megabytes read from a file): one fault per huge page instead of one per small page. Only
+// advice; does nothing for small buffers or where the system has no such request.
+void adviseHugePages(void* data, std::size_t bytes) noexcept;
+
 // An allocator for standard containers on top of the two functions above.
 template <class T>
 struct LargeBlockAllocator

@@ -1,5 +1,7 @@
 #include "TextDecoding.h"
 
+#include "LargeBlock.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -366,6 +368,7 @@ Result<std::string> readFileBytes(const std::string& path, std::string buffer)
         std::size_t cap = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16;
         // A little room behind the text, so that the tokens' fast paths need no second copy.
         bytes.reserve(cap + 64);
+        adviseHugePages(bytes.data(), bytes.capacity());
         bytes.resize(cap);
         std::size_t got = 0;
         for (;;) {

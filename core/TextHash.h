@@ -76,41 +76,68 @@ inline std::uint32_t hashLong(const char* p, std::size_t n)
 
 } // namespace detail
 
+// The first 16 bytes of a text as two little-endian words, padded with zero bytes: with the length,
+// the whole of a text of up to 16 bytes.
+struct TextHead
+{
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    friend bool operator==(const TextHead&, const TextHead&) = default;
+};
+
+inline TextHead headOf(std::string_view text)
+{
+    using namespace detail;
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    TextHead head;
+    if (n >= 16) {
+        head.first = load64(p);
+        head.second = load64(p + 8);
+    } else if (n >= 8) {
+        head.first = load64(p);
+        head.second = n == 8 ? 0 : load64(p + n - 8) >> (8 * (16 - n));
+    } else if (n >= 4) {
+        head.first = load32(p) | (std::uint64_t(load32(p + n - 4)) << (8 * (n - 4)));
+    } else {
+        for (std::size_t k = 0; k < n; ++k)
+            head.first |= std::uint64_t(static_cast<unsigned char>(p[k])) << (8 * k);
+    }
+    return head;
+}
+
+// headOf a text followed by at least kTextPadding readable bytes (a token in a buffer that the
+// engine padded): the same value without branching on the length. The branches of headOf,
+// mispredicted on the ever-changing lengths of running text, cost more than the hashing.
+inline TextHead headOfPadded(std::string_view text)
+{
+    using namespace detail;
+    const char* p = text.data();
+    const std::size_t n = text.size() < 16 ? text.size() : 16;
+    return TextHead {load64(p) & kTailMasks[2 * n], load64(p + 8) & kTailMasks[2 * n + 1]};
+}
+
+// The hash of a text whose head is known.
+inline std::uint32_t hashWithHead(std::string_view text, const TextHead& head)
+{
+    if (text.size() > 16)
+        return detail::hashLong(text.data(), text.size());
+    return detail::hashShort(head.first, head.second, text.size());
+}
+
 // Word types are mostly a few bytes long, so the common case is a few loads and two
 // multiplications, inlined where the type is counted; std::hash's out-of-line byte loop costs
 // several times that. Not meant to resist deliberate collisions (the input is the user's own
 // corpus, and a collision only slows a lookup).
 inline std::uint32_t hashText(std::string_view text)
 {
-    using namespace detail;
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    if (n > 16)
-        return hashLong(p, n);
-    std::uint64_t first = 0, second = 0;
-    if (n >= 8) {
-        first = load64(p);
-        second = n == 8 ? 0 : load64(p + n - 8) >> (8 * (16 - n));
-    } else if (n >= 4) {
-        first = load32(p) | (std::uint64_t(load32(p + n - 4)) << (8 * (n - 4)));
-    } else {
-        for (std::size_t k = 0; k < n; ++k)
-            first |= std::uint64_t(static_cast<unsigned char>(p[k])) << (8 * k);
-    }
-    return hashShort(first, second, n);
+    return hashWithHead(text, headOf(text));
 }
 
-// hashText of a text followed by at least kTextPadding readable bytes (a token in a buffer that the
-// engine padded), the same value without branching on the length: the branches of hashText,
-// mispredicted on the ever-changing lengths of running text, cost more than the hashing.
+// hashText of a padded text (see headOfPadded), without branching on the length.
 inline std::uint32_t hashPaddedText(std::string_view text)
 {
-    using namespace detail;
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    if (n > 16)
-        return hashLong(p, n);
-    return hashShort(load64(p) & kTailMasks[2 * n], load64(p + 8) & kTailMasks[2 * n + 1], n);
+    return hashWithHead(text, headOfPadded(text));
 }
 
 // Equality of two texts, inline for the short ones that word types mostly are (a call to memcmp
@@ -134,21 +161,6 @@ inline bool sameText(std::string_view a, std::string_view b)
         if (p[k] != q[k])
             return false;
     return true;
-}
-
-// sameText of two padded texts (see hashPaddedText), without branching on the length.
-inline bool samePaddedText(std::string_view a, std::string_view b)
-{
-    using namespace detail;
-    const std::size_t n = a.size();
-    if (n != b.size())
-        return false;
-    const char* p = a.data();
-    const char* q = b.data();
-    if (n > 16)
-        return std::memcmp(p, q, n) == 0;
-    return (((load64(p) ^ load64(q)) & kTailMasks[2 * n]) | ((load64(p + 8) ^ load64(q + 8)) & kTailMasks[2 * n + 1]))
-        == 0;
 }
 
 } // namespace zz

@@ -380,10 +380,10 @@ bool Tokenizer::usesLetterScanner() const
     return m_impl && m_impl->code && m_impl->letters;
 }
 
-void Tokenizer::foldCase(std::string& text) const
+void Tokenizer::foldCase(std::string& text, std::string* spare) const
 {
     if (m_ignoreCase)
-        toLowerFullInPlace(text);
+        toLowerFullInPlace(text, spare);
 }
 
 bool Tokenizer::forEachToken(std::string_view text, const std::function<void(std::string_view)>& onToken) const

@@ -48,8 +48,9 @@ public:
     bool forEachToken(std::string_view text, const std::function<void(std::string_view)>& onToken) const;
 
     // The two halves of forEachToken, for callers that own the text and count in bulk.
-    // foldCase lower-cases text when ignoreCase (in place where it can) and leaves it otherwise.
-    void foldCase(std::string& text) const;
+    // foldCase lower-cases text when ignoreCase (in place where it can, else with the memory of
+    // spare, see toLowerFullInPlace) and leaves it otherwise.
+    void foldCase(std::string& text, std::string* spare = nullptr) const;
     // The tokens of subject as it stands (no lower-casing), handed over in batches of views into
     // subject, in text order. subjectIsValidUtf8 skips the UTF-8 check for text known to be valid
     // (decoded text is). Returns false as forEachToken does; the batches then do not count.

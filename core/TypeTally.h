@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ public:
         std::size_t length;
         std::uint32_t hash; // hashText() of the type
         std::int64_t count;
+        // headOf() the type: a type of up to 16 bytes is compared without reading the text, which in
+        // a long file lies far away in memory.
+        TextHead head;
 
         std::string_view type() const { return {data, length}; }
     };
@@ -34,12 +38,16 @@ public:
     // until reset().
     std::int64_t& slot(std::string_view type) { return slotWithHash(type, hashText(type)); }
 
-    // slot() for running text, the hot path: type and every type already in the tally must be
-    // followed by kTextPadding readable bytes (views into one padded text), which lets hashing and
-    // comparing go without branches on the length.
-    std::int64_t& tokenSlot(std::string_view type) { return slotIn<true>(type, hashPaddedText(type)); }
+    // slot() for running text, the hot path: type must be followed by kTextPadding readable bytes
+    // (a view into a padded text), which lets hashing and comparing go without branches on the
+    // length.
+    std::int64_t& tokenSlot(std::string_view type)
+    {
+        const TextHead head = headOfPadded(type);
+        return slotIn(type, head, hashWithHead(type, head));
+    }
 
-    std::int64_t& slotWithHash(std::string_view type, std::uint32_t hash) { return slotIn<false>(type, hash); }
+    std::int64_t& slotWithHash(std::string_view type, std::uint32_t hash) { return slotIn(type, headOf(type), hash); }
 
     // The count of type, or nullptr when absent.
     const std::int64_t* find(std::string_view type) const
@@ -52,7 +60,7 @@ public:
             const Slot s = m_table[pos];
             if (s.index == kEmpty)
                 return nullptr;
-            if (s.hash == hash && sameText(m_entries[s.index].type(), type))
+            if (s.hash == hash && sameType(m_entries[s.index], type, headOf(type)))
                 return &m_entries[s.index].count;
         }
     }
@@ -79,8 +87,13 @@ public:
     }
 
 private:
-    template <bool Padded>
-    std::int64_t& slotIn(std::string_view type, std::uint32_t hash)
+    static bool sameType(const Entry& e, std::string_view type, const TextHead& head)
+    {
+        return e.length == type.size() && e.head == head
+            && (type.size() <= 16 || std::memcmp(e.data + 16, type.data() + 16, type.size() - 16) == 0);
+    }
+
+    std::int64_t& slotIn(std::string_view type, const TextHead& head, std::uint32_t hash)
     {
         if (2 * (m_entries.size() + 1) > m_table.size())
             grow();
@@ -92,14 +105,14 @@ private:
                 break;
             if (s.hash == hash) {
                 Entry& e = m_entries[s.index];
-                if (Padded ? samePaddedText(e.type(), type) : sameText(e.type(), type))
+                if (sameType(e, type, head))
                     return e.count;
             }
             pos = (pos + 1) & mask;
         }
         if (m_entries.size() >= kMaxEntries)
             throw std::length_error("more distinct types in one file than a table can hold");
-        m_entries.push_back(Entry {type.data(), type.size(), hash, 0});
+        m_entries.push_back(Entry {type.data(), type.size(), hash, 0, head});
         m_table[pos] = Slot {static_cast<std::uint32_t>(m_entries.size() - 1), hash};
         return m_entries.back().count;
     }

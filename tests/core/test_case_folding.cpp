@@ -36,6 +36,11 @@ TEST_P(PiecewiseLowering, EqualsIcuOnTheWholeText)
     std::string inPlace = text;
     zz::toLowerFullInPlace(inPlace);
     EXPECT_EQ(inPlace, expected);
+    // With a spare buffer that already holds something, as a reading thread's does.
+    std::string withSpare = text;
+    std::string spare = "left over from an earlier file";
+    zz::toLowerFullInPlace(withSpare, &spare);
+    EXPECT_EQ(withSpare, expected);
 }
 
 // Sigma's form depends on cased letters and case-ignorable characters (' . : and marks) around
@@ -54,7 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Folding {"SharpSAndTitlecase", "STRASSE Stra\u00DFe \u01C5A"},
                     Folding {"CombiningMarkAfterAscii", "E\u0301TE\u0301 \u03A3\u0301"},
                     Folding {"NoWhiteSpaceAtAll", std::string(50, 'A') + "\u03A3" + std::string(50, 'B') + "\u03A3"},
-                    Folding {"TabsAndFormFeeds", "\u03A3\tA\u03A3\fB\u03A3\vC\u03A3\r\u03A3"}),
+                    Folding {"TabsAndFormFeeds", "\u03A3\tA\u03A3\fB\u03A3\vC\u03A3\r\u03A3"},
+                    Folding {"ShorterThenLongerThenShorter",
+                             "\u212A" + std::string(20, 'Z') + " \u1E9E \u0130\u0130\u0130 " + std::string(40, 'W')
+                                 + " \u212A\u212A A"},
+                    Folding {"LengthChangesAfterSameLengthStretches",
+                             "\u00C9T\u00C9 " + std::string(40, 'X') + " \u0130 " + std::string(40, 'Y')
+                                 + " \u212A\u03A3"}),
     [](const testing::TestParamInfo<Folding>& info) { return std::string(info.param.name); });
 
 void appendUtf8(std::string& out, char32_t cp)
@@ -87,6 +98,7 @@ TEST(PiecewiseLowering, EqualsIcuOnRandomText)
         0x00B7, 0x2019, 0x00AD, 0x200D, 0x0410, 0x10400, 0x1E9E, 0x2126, 0x212A, 0x00A0, 0x3000, 0x0085, 0x2028,
     };
     std::mt19937 random(77);
+    std::string spare;
     for (int round = 0; round < 20000; ++round) {
         std::string text;
         const int length = std::uniform_int_distribution<int>(0, 40)(random);
@@ -95,7 +107,11 @@ TEST(PiecewiseLowering, EqualsIcuOnRandomText)
                 text += std::string(std::uniform_int_distribution<std::size_t>(1, 50)(random), 'X');
             appendUtf8(text, alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)]);
         }
-        ASSERT_EQ(zz::toLowerFull(text), zz::toLowerWithIcu(text)) << "round " << round << ": " << text;
+        const std::string expected = zz::toLowerWithIcu(text);
+        ASSERT_EQ(zz::toLowerFull(text), expected) << "round " << round << ": " << text;
+        std::string inPlace = text;
+        zz::toLowerFullInPlace(inPlace, round % 2 ? &spare : nullptr);
+        ASSERT_EQ(inPlace, expected) << "round " << round << ": " << text;
     }
 }
 
@@ -116,7 +132,10 @@ TEST(PiecewiseLowering, EqualsIcuOnTheFixtureCorpora)
             if (!text)
                 continue;
             ++files;
-            EXPECT_EQ(zz::toLowerFull(*text), zz::toLowerWithIcu(*text)) << entry.path();
+            const std::string expected = zz::toLowerWithIcu(*text);
+            EXPECT_EQ(zz::toLowerFull(*text), expected) << entry.path();
+            zz::toLowerFullInPlace(*text);
+            EXPECT_EQ(*text, expected) << entry.path();
         }
     }
     EXPECT_GT(files, 20u);

@@ -27,17 +27,17 @@ TEST(TextHash, PaddedFormsAgreeWithThePlainOnes)
             const std::string_view inPadded(padded.data(), length);
             ASSERT_EQ(zz::hashPaddedText(inPadded), zz::hashText(text)) << "length " << length;
 
+            EXPECT_TRUE(zz::headOfPadded(inPadded) == zz::headOf(text)) << "length " << length;
+
             std::string other = text;
-            std::string otherPadded = other + std::string(zz::kTextPadding, static_cast<char>(round + 1));
-            const std::string_view otherView(otherPadded.data(), length);
             EXPECT_TRUE(zz::sameText(text, other));
-            EXPECT_TRUE(zz::samePaddedText(inPadded, otherView));
             if (length > 0) {
                 const std::size_t at = std::uniform_int_distribution<std::size_t>(0, length - 1)(random);
-                otherPadded[at] = static_cast<char>(otherPadded[at] ^ 0x40);
                 other[at] = static_cast<char>(other[at] ^ 0x40);
                 EXPECT_FALSE(zz::sameText(text, other)) << "length " << length << " at " << at;
-                EXPECT_FALSE(zz::samePaddedText(inPadded, otherView)) << "length " << length << " at " << at;
+                if (length <= 16) {
+                    EXPECT_FALSE(zz::headOf(text) == zz::headOf(other)) << "length " << length << " at " << at;
+                }
             }
         }
     }
@@ -110,6 +110,34 @@ TEST(TypeTally, GrowsAndIsReusedAcrossFiles)
             EXPECT_EQ(tally.entries()[i].count, 2);
         }
         EXPECT_EQ(tally.find(typeName(file - 1, 1)), nullptr);
+    }
+}
+
+// Types beyond the 16 bytes kept with each entry differ only in their tails; a byte 0 is a byte.
+TEST(TypeTally, TellsTypesApartBeyondTheirFirstSixteenBytes)
+{
+    const std::vector<std::string> types = {"abcdefghijklmnopX",    "abcdefghijklmnopY",
+                                            "abcdefghijklmnop",     "abcdefghijklmnopXY",
+                                            std::string("ab\0", 3), "ab",
+                                            std::string(1, '\0'),   ""};
+    std::string text;
+    for (const std::string& t : types)
+        text += t;
+    text.reserve(text.size() + zz::kTextPadding);
+    zz::TypeTally tally;
+    for (int pass = 0; pass < 3; ++pass) {
+        std::size_t at = 0;
+        for (const std::string& t : types) {
+            ++tally.tokenSlot(std::string_view(text).substr(at, t.size()));
+            at += t.size();
+        }
+    }
+    ASSERT_EQ(tally.size(), types.size());
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        EXPECT_EQ(tally.entries()[i].type(), types[i]);
+        EXPECT_EQ(tally.entries()[i].count, 3);
+        ASSERT_NE(tally.find(types[i]), nullptr) << i;
+        EXPECT_EQ(*tally.find(types[i]), 3);
     }
 }
 
