@@ -88,7 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase {"NormZero", {"--target", TAR, "--reference", REF, "--norm", "0"}, "--norm"},
         UsageCase {
             "TokenDefDoesNotCompile", {"--target", TAR, "--reference", REF, "--token-def", "[a-"}, "--token-def"},
-        UsageCase {"TokenDefEmpty", {"--target", TAR, "--reference", REF, "--token-def", ""}, "--token-def"}),
+        UsageCase {"TokenDefEmpty", {"--target", TAR, "--reference", REF, "--token-def", ""}, "--token-def"},
+        UsageCase {"ThreadsNegative", {"--target", TAR, "--reference", REF, "--threads", "-1"}, "--threads"},
+        UsageCase {"ThreadsNotANumber", {"--target", TAR, "--reference", REF, "--threads", "all"}, "--threads"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CliRun, FolderWithoutTextFilesIsAUsageError)
@@ -122,6 +124,22 @@ TEST_F(CliRun, WritesTheLogsAndASummary)
 
     EXPECT_EQ(run({"--quiet", "--target", TAR, "--reference", REF}), CLI_OK);
     EXPECT_EQ(out.str(), "");
+}
+
+// --timings adds the stage split on standard error and changes nothing else.
+TEST_F(CliRun, TimingsListEveryStageOnStandardError)
+{
+    ASSERT_EQ(run({"--quiet", "--timings", "--threads", "2", "--target", TAR, "--reference", REF}), CLI_OK)
+        << err.str();
+    const std::string withTimings = log("logger_stats.txt");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind("Timings (CPU time per stage, summed over 2 reading threads", 0), 0u) << err.str();
+    for (const char* stage :
+         {"read", "decode", "lower-case", "tokenise", "count", "score", "output", "rank", "all stages", "wall clock"})
+        EXPECT_NE(err.str().find(std::string("\n  ") + stage + " "), std::string::npos) << stage;
+    ASSERT_EQ(run({"--quiet", "--target", TAR, "--reference", REF}), CLI_OK);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(log("logger_stats.txt"), withTimings);
 }
 
 TEST_F(CliRun, KeywordModeAndLabels)
