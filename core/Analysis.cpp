@@ -91,17 +91,20 @@ std::vector<std::string> sortedKeywords(std::vector<std::pair<std::string, Key>>
 
 namespace {
 
-// Adds each (type, hash, count) of a sequence to into, in order. The corpus map is far larger than
-// the caches: the slots of the next few types are asked for before they are needed.
-template <class Item, class View>
-Status mergeInOrder(TypeCounts& into, const std::vector<Item>& items, View view)
+// Adds each (type, hash, count) of a sequence to into, in order, and tells onMerged the entry
+// number and count of each. The corpus map is far larger than the caches: the slots of the next
+// few types are asked for before they are needed.
+template <class Item, class View, class OnMerged>
+Status mergeInOrder(TypeCounts& into, const std::vector<Item>& items, View view, OnMerged onMerged)
 {
     constexpr std::size_t kAhead = 8;
     auto settle = [&](const Item& item) -> Status {
         const auto [type, hash, count] = view(item);
-        std::int64_t& slot = into.slotWithHash(type, hash);
+        const std::uint32_t index = into.indexWithHash(type, hash);
+        std::int64_t& slot = into.valueAt(index);
         if (__builtin_add_overflow(slot, count, &slot))
             return tooLarge("The count of the type \"" + std::string(type) + "\"");
+        onMerged(index, count);
         return Ok {};
     };
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -113,6 +116,13 @@ Status mergeInOrder(TypeCounts& into, const std::vector<Item>& items, View view)
     return Ok {};
 }
 
+auto packedView(const PackedTypes& counts)
+{
+    return [&counts](const PackedTypes::Type& t) {
+        return std::tuple<std::string_view, std::uint32_t, std::int64_t>(counts.text(t), t.hash, t.count);
+    };
+}
+
 } // namespace
 
 Status mergeCounts(TypeCounts& into, const TypeCounts& counts)
@@ -122,14 +132,13 @@ Status mergeCounts(TypeCounts& into, const TypeCounts& counts)
     items.reserve(counts.size());
     for (const auto& [type, count] : counts)
         items.emplace_back(type, hashText(type), count);
-    return mergeInOrder(into, items, [](const Item& item) { return item; });
+    return mergeInOrder(
+        into, items, [](const Item& item) { return item; }, [](std::uint32_t, std::int64_t) {});
 }
 
 Status mergeCounts(TypeCounts& into, const PackedTypes& counts)
 {
-    return mergeInOrder(into, counts.types, [&](const PackedTypes::Type& t) {
-        return std::tuple<std::string_view, std::uint32_t, std::int64_t>(counts.text(t), t.hash, t.count);
-    });
+    return mergeInOrder(into, counts.types, packedView(counts), [](std::uint32_t, std::int64_t) {});
 }
 
 Analysis::Analysis(AnalysisSettings settings)
@@ -194,6 +203,7 @@ void Analysis::run(AnalysisObserver& observer)
         message = std::string("The analysis failed: ") + e.what() + "\n\n" + m_where;
     }
     m_scratch.clear(); // the reading buffers of the largest files read
+    m_kept = {};
     if (!message.empty())
         observer.errored(message);
     m_observer = nullptr; // the observer need not outlive the run
@@ -216,8 +226,8 @@ Status Analysis::runSteps()
             if (!read)
                 return inContext(std::move(read).error(), m_where);
         }
-        if (Status s
-            = readCorpus(m_settings.tarFilenames, m_settings.useTarCorpusList, "target", tarTypes, nullptr, false);
+        if (Status s = readCorpus(m_settings.tarFilenames, m_settings.useTarCorpusList, "target", tarTypes, nullptr,
+                                  false, true);
             !s)
             return s;
         if (Status s = timed(Stage::Output, [&] { return outputKeywordsFromKeywordFile(keywordMap); }); !s)
@@ -230,7 +240,7 @@ Status Analysis::runSteps()
         !s)
         return s;
     if (Status s = readCorpus(m_settings.tarFilenames, m_settings.useTarCorpusList, "target", tarTypes, &tarTokenCount,
-                              m_settings.useTarFilesSep);
+                              m_settings.useTarFilesSep, true);
         !s)
         return s;
     if (!m_settings.useTarFilesSep) {
@@ -248,8 +258,12 @@ Status Analysis::runSteps()
 // by the pipeline's threads; everything that shows (merging, reports, scoring, the stop test, the
 // failure reported) happens here, file by file, in order.
 Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listFormat, const char* what, TypeCounts& into,
-                            std::int64_t* tokenTotal, bool scoreEachFile)
+                            std::int64_t* tokenTotal, bool scoreEachFile, bool keepForRanking)
 {
+    m_kept.clear();
+    if (keepForRanking)
+        m_kept.resize(paths.size());
+    std::size_t keptBytes = 0;
     const Tokenizer& words = tokenizer();
     StageTimings* timings = m_timings;
     const unsigned threads = workerThreads();
@@ -279,7 +293,29 @@ Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listForm
         if (!counts)
             return inContext(std::move(counts).error(), m_where);
         StageClock clock(m_timings);
-        Status merged = mergeCounts(into, counts->types);
+        const std::vector<PackedTypes::Type>& types = counts->types.types;
+        const std::size_t keepBytes = types.size() * sizeof(KeptType);
+        KeptFile* keep = nullptr;
+        if (keepForRanking && keptBytes + keepBytes <= m_keepBudget) {
+            keep = &m_kept[i];
+            keep->kept = true;
+            keep->tokens = counts->tokens;
+            keep->types.reserve(types.size());
+        }
+        Status merged
+            = mergeInOrder(into, types, packedView(counts->types), [keep](std::uint32_t type, std::int64_t n) {
+                  if (!keep)
+                      return;
+                  // Only the counts of frequency lists can be negative or this large: such a file is read again.
+                  if (n < 0 || n > std::int64_t(UINT32_MAX))
+                      keep->kept = false;
+                  else
+                      keep->types.push_back(KeptType {type, static_cast<std::uint32_t>(n)});
+              });
+        if (keep && keep->kept)
+            keptBytes += keepBytes;
+        else if (keep)
+            *keep = KeptFile {};
         counts->types = {};
         clock.lap(Stage::Count);
         if (!merged)
@@ -457,8 +493,59 @@ Status Analysis::rankTexts()
     const OrderedMap<double>& keywordList = keywords;
     const unsigned threads = workerThreads();
     std::vector<ReadingScratch>& scratch = scratchFor(threads);
-    auto measure = [&files, &words, &keywordList, timings, listFormat, normValue,
-                    &scratch](std::size_t i, std::size_t worker) -> Result<RankedFile> {
+
+    // For the files kept while reading the target corpus: each keyword's place in the list, by its
+    // entry number in tarTypes (-1 for the other types).
+    const bool useKept = m_kept.size() == files.size()
+        && std::any_of(m_kept.begin(), m_kept.end(), [](const KeptFile& f) { return f.kept; });
+    const std::vector<KeptFile>& kept = m_kept;
+    std::vector<std::int32_t> keywordPlace;
+    std::vector<std::string_view> keywordAt;
+    if (useKept) {
+        StageClock clock(m_timings);
+        keywordPlace.assign(tarTypes.size(), -1);
+        keywordAt.reserve(keywordList.size());
+        for (const auto& [keyword, value] : keywordList) {
+            if (const std::optional<std::uint32_t> type = tarTypes.indexOf(keyword))
+                keywordPlace[*type] = static_cast<std::int32_t>(keywordAt.size());
+            keywordAt.push_back(keyword);
+        }
+        clock.lap(Stage::Rank);
+    }
+    auto fromKept = [&kept, &keywordPlace, &keywordAt, &files, normValue](std::size_t i) -> Result<RankedFile> {
+        const KeptFile& file = kept[i];
+        RankedFile ranked {FileKeywordsRow {makeFileRef(files[i]), {}}, {}};
+        std::vector<std::pair<std::int32_t, std::uint32_t>> found; // (place in the keyword list, count)
+        for (const KeptType& t : file.types)
+            if (const std::int32_t place = keywordPlace[t.type]; place >= 0)
+                found.emplace_back(place, t.count);
+        std::sort(found.begin(), found.end());
+        std::int64_t keyTokens = 0;
+        ranked.keywordsRow.keywords.reserve(found.size());
+        for (const auto& [place, count] : found) {
+            ranked.keywordsRow.keywords.emplace_back(keywordAt[static_cast<std::size_t>(place)]);
+            if (__builtin_add_overflow(keyTokens, std::int64_t(count), &keyTokens))
+                return tooLarge("The keyword tokens of the file");
+        }
+        FileRankRow& rankRow = ranked.rankRow;
+        rankRow.file = ranked.keywordsRow.file;
+        rankRow.keyTypes = static_cast<std::int64_t>(found.size());
+        rankRow.keyTokens = keyTokens;
+        rankRow.allTypes = static_cast<std::int64_t>(file.types.size());
+        rankRow.allTokens = file.tokens;
+        rankRow.normKeyTypes = normalised(rankRow.keyTypes, rankRow.allTypes, normValue);
+        rankRow.normKeyTokens = normalised(rankRow.keyTokens, rankRow.allTokens, normValue);
+        return ranked;
+    };
+
+    auto measure = [&files, &words, &keywordList, timings, listFormat, normValue, &scratch, useKept, &kept,
+                    &fromKept](std::size_t i, std::size_t worker) -> Result<RankedFile> {
+        if (useKept && kept[i].kept) {
+            StageClock clock(timings);
+            Result<RankedFile> ranked = fromKept(i);
+            clock.lap(Stage::Rank);
+            return ranked;
+        }
         ReadingScratch& mine = scratch[worker];
         const TypeTally& types = mine.tally;
         Result<std::int64_t> tokens

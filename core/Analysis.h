@@ -60,6 +60,11 @@ public:
     // Where the run adds the CPU time of its stages, or nullptr (the default) for no measuring.
     // timings must outlive the run. Call before run().
     void setTimings(StageTimings* timings) { m_timings = timings; }
+    // How much memory the run may spend on keeping what it learnt of each target file while
+    // reading the target corpus, so that ranking need not read the file again (8 bytes per type of
+    // each file). Files beyond the budget are read again. Call before run().
+    void setRankingMemoryBudget(std::size_t bytes) { m_keepBudget = bytes; }
+    static constexpr std::size_t kDefaultRankingMemoryBudget = std::size_t(256) << 20;
 
     // The steps of the run, public so that each can be driven on prepared state. They report to
     // the observer given to setObserver() (or run()); without one they report to nobody.
@@ -76,7 +81,8 @@ public:
     // Writes and reports every keyword of keywordMap that occurs in the target corpus, then makes
     // the whole map the keyword list.
     Status outputKeywordsFromKeywordFile(const TypeCounts& keywordMap);
-    // Reads every target file again and writes and reports its keywords and measures.
+    // Writes and reports the keywords and measures of every target file: from what reading the
+    // target corpus kept of the file, or else by reading the file again.
     Status rankTexts();
 
     // State of the run, touched only by the thread that executes it.
@@ -96,7 +102,7 @@ public:
 private:
     Status runSteps();
     Status readCorpus(const std::vector<std::string>& paths, bool listFormat, const char* what, TypeCounts& into,
-                      std::int64_t* tokenTotal, bool scoreEachFile);
+                      std::int64_t* tokenTotal, bool scoreEachFile, bool keepForRanking = false);
     Status scorePass(const std::string& where);
     const Tokenizer& tokenizer();
     AnalysisObserver& observer();
@@ -125,6 +131,24 @@ private:
     };
     std::vector<ReadingScratch>& scratchFor(unsigned threads);
     std::vector<ReadingScratch> m_scratch;
+
+    // What reading the target corpus learnt of each of its files: the file's types, as entry
+    // numbers in tarTypes, with their counts, and its token total. Ranking takes a file's measures
+    // from here when it was kept; a file whose counts do not fit 32 bits, or that came after the
+    // budget ran out, is not kept.
+    struct KeptType
+    {
+        std::uint32_t type;
+        std::uint32_t count;
+    };
+    struct KeptFile
+    {
+        bool kept = false;
+        std::int64_t tokens = 0;
+        std::vector<KeptType> types;
+    };
+    std::vector<KeptFile> m_kept; // empty, or one per target file
+    std::size_t m_keepBudget = kDefaultRankingMemoryBudget;
 };
 
 } // namespace zz

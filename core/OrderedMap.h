@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -131,7 +132,11 @@ public:
     V& slot(std::string_view key) { return slotWithHash(key, hashText(key)); }
 
     // slot() for a key whose hashText() the caller already has.
-    V& slotWithHash(std::string_view key, std::uint32_t hash)
+    V& slotWithHash(std::string_view key, std::uint32_t hash) { return entry(indexWithHash(key, hash)).second; }
+
+    // The entry number of key (0 for the first key added, then in order), appended with a
+    // value-initialised V when absent; hash is its hashText().
+    std::uint32_t indexWithHash(std::string_view key, std::uint32_t hash)
     {
         if (m_table.empty())
             growTable();
@@ -141,11 +146,8 @@ public:
             const Slot s = m_table[pos];
             if (s.index == kEmpty)
                 break;
-            if (s.hash == hash) {
-                Entry& e = entry(s.index);
-                if (sameText(e.first, key))
-                    return e.second;
-            }
+            if (s.hash == hash && sameText(entry(s.index).first, key))
+                return s.index;
             pos = (pos + 1) & mask;
         }
         if (2 * (m_size + 1) > m_table.size()) {
@@ -155,10 +157,22 @@ public:
             while (m_table[pos].index != kEmpty)
                 pos = (pos + 1) & mask;
         }
-        Entry& added = appendEntry(key, V {});
-        m_table[pos] = Slot {static_cast<std::uint32_t>(m_size - 1), hash};
-        return added.second;
+        appendEntry(key, V {});
+        const auto added = static_cast<std::uint32_t>(m_size - 1);
+        m_table[pos] = Slot {added, hash};
+        return added;
     }
+
+    // The entry number of key, or nullopt when absent.
+    std::optional<std::uint32_t> indexOf(std::string_view key) const
+    {
+        const std::uint32_t i = findIndex(key, hashText(key));
+        return i == kEmpty ? std::nullopt : std::optional<std::uint32_t>(i);
+    }
+
+    // The value of entry number index (below size()).
+    V& valueAt(std::uint32_t index) { return entry(index).second; }
+    const V& valueAt(std::uint32_t index) const { return entry(index).second; }
 
     void set(std::string_view key, V value) { slot(key) = std::move(value); }
 

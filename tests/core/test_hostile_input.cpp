@@ -43,7 +43,6 @@ namespace {
     return at == std::string::npos ? text : text.replace(at, 3, path);
 }
 
-
 const std::string PREVIOUS = "previous run\n";
 const std::string FILE_KEYWORDS_HEADER = "Word\tKeywords\n";
 const std::string STATS_HEADER = "File\tKeyTypes\tKeyTokens\tNormKeyTypes\tNormKeyTokens\tAllTypes\tAllTokens\n";
@@ -218,7 +217,7 @@ TEST(HostileInput, BinaryFileRenamedTxtFailsAsUndecodable)
         EXPECT_EQ(readAll(log), PREVIOUS) << log;
 }
 
-TEST(HostileInput, TargetFileThatVanishesBeforeTheRankingFailsThere)
+TEST(HostileInput, TargetFileThatVanishesBeforeTheRankingIsRankedAsItWasRead)
 {
     TempDir dir;
     zz::AnalysisSettings s = keywordRun(dir);
@@ -226,6 +225,29 @@ TEST(HostileInput, TargetFileThatVanishesBeforeTheRankingFailsThere)
     writeAll(second, "pear pear");
     s.tarFilenames.push_back(second);
     zz::Analysis analysis(s);
+    RecordingObserver observer;
+    observer.onEvent = [&](const std::string& event) {
+        if (event == "processed:" + second)
+            fs::remove(second);
+    };
+    runGuarded(analysis, observer);
+
+    // The ranking works from what counting the file kept: the keywords and the measures come
+    // from the same text.
+    EXPECT_TRUE(observer.errors.empty()) << observer.errors[0];
+    EXPECT_EQ(readAll(s.loggerFileKeywordsFile), FILE_KEYWORDS_HEADER + "good.txt\tapple\tpear\nsecond.txt\tpear\n");
+    EXPECT_EQ(observer.rankRows.size(), 2u);
+}
+
+TEST(HostileInput, TargetFileThatVanishesBeforeTheRankingFailsThereWhenItMustBeReadAgain)
+{
+    TempDir dir;
+    zz::AnalysisSettings s = keywordRun(dir);
+    const std::string second = dir.file("second.txt");
+    writeAll(second, "pear pear");
+    s.tarFilenames.push_back(second);
+    zz::Analysis analysis(s);
+    analysis.setRankingMemoryBudget(0); // nothing kept: the ranking reads every file again
     RecordingObserver observer;
     // Deleted once it has been counted: the ranking reads it again and finds nothing.
     observer.onEvent = [&](const std::string& event) {

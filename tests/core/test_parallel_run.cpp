@@ -121,8 +121,9 @@ struct RunResult
 };
 
 // One run with the given number of threads; stopAt (when not negative) stops the run during the
-// report with that number.
-RunResult runWith(zz::AnalysisSettings settings, unsigned threads, long stopAt = -1)
+// report with that number; rankingMemory is the budget for what the run keeps of each target file.
+RunResult runWith(zz::AnalysisSettings settings, unsigned threads, long stopAt = -1,
+                  std::size_t rankingMemory = zz::Analysis::kDefaultRankingMemoryBudget)
 {
     TempDir dir;
     settings.loggerKeywordsFile = dir.file("logger_keywords.txt");
@@ -133,6 +134,7 @@ RunResult runWith(zz::AnalysisSettings settings, unsigned threads, long stopAt =
         writeAll(log, "previous run\n");
     zz::Analysis analysis(settings);
     analysis.setThreads(threads);
+    analysis.setRankingMemoryBudget(rankingMemory);
     RecordingObserver observer;
     long reports = 0;
     observer.onEvent = [&](const std::string&) {
@@ -189,12 +191,18 @@ class ParallelRun : public testing::TestWithParam<RunCase>
 };
 
 // Every report and every log as with one thread, for the run to its end and for a stop during each
-// of its reports in turn.
+// of its reports in turn; and the same whether the ranking reads the target files again (no
+// memory to keep them, or room for a few types only) or not.
 TEST_P(ParallelRun, MatchesTheSequentialRunAndItsStops)
 {
     const zz::AnalysisSettings settings = GetParam().settings();
     const RunResult sequential = runWith(settings, 1);
     expectSameRun(sequential, runWith(settings, 4), "complete run");
+    for (std::size_t budget : {0, 64})
+        for (unsigned threads : {1u, 4u})
+            expectSameRun(sequential, runWith(settings, threads, -1, budget),
+                          "complete run, " + std::to_string(threads) + " threads, ranking memory "
+                              + std::to_string(budget));
     for (long stopAt = 0; stopAt < static_cast<long>(sequential.events.size()); ++stopAt)
         expectSameRun(runWith(settings, 1, stopAt), runWith(settings, 4, stopAt),
                       "stopped at report " + std::to_string(stopAt) + ": " + sequential.events[stopAt]);
