@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 #include <tuple>
@@ -92,12 +94,12 @@ std::vector<std::string> sortedKeywords(std::vector<std::pair<std::string, Key>>
 namespace {
 
 // Adds each (type, hash, count) of a sequence to into, in order, and tells onMerged the entry
-// number and count of each. The corpus map is far larger than the caches: the slots of the next
-// few types are asked for before they are needed.
+// number and count of each. The corpus map is far larger than the caches: the slot of a type is
+// asked for some types before it is needed, and the entry that the slot names a few types later.
 template <class Item, class View, class OnMerged>
 Status mergeInOrder(TypeCounts& into, const std::vector<Item>& items, View view, OnMerged onMerged)
 {
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kSlotAhead = 16, kEntryAhead = 8;
     auto settle = [&](const Item& item) -> Status {
         const auto [type, hash, count] = view(item);
         const std::uint32_t index = into.indexWithHash(type, hash);
@@ -108,19 +110,19 @@ Status mergeInOrder(TypeCounts& into, const std::vector<Item>& items, View view,
         return Ok {};
     };
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + kAhead < items.size())
-            into.prefetch(std::get<1>(view(items[i + kAhead])));
+        if (i + kSlotAhead < items.size())
+            into.prefetch(std::get<1>(view(items[i + kSlotAhead])));
+        if (i + kEntryAhead < items.size())
+            into.prefetchEntry(std::get<1>(view(items[i + kEntryAhead])));
         if (Status s = settle(items[i]); !s)
             return s;
     }
     return Ok {};
 }
 
-auto packedView(const PackedTypes& counts)
+auto tallyView(const TypeTally::Entry& e)
 {
-    return [&counts](const PackedTypes::Type& t) {
-        return std::tuple<std::string_view, std::uint32_t, std::int64_t>(counts.text(t), t.hash, t.count);
-    };
+    return std::tuple<std::string_view, std::uint32_t, std::int64_t>(e.type(), e.hash, e.count);
 }
 
 } // namespace
@@ -134,11 +136,6 @@ Status mergeCounts(TypeCounts& into, const TypeCounts& counts)
         items.emplace_back(type, hashText(type), count);
     return mergeInOrder(
         into, items, [](const Item& item) { return item; }, [](std::uint32_t, std::int64_t) {});
-}
-
-Status mergeCounts(TypeCounts& into, const PackedTypes& counts)
-{
-    return mergeInOrder(into, counts.types, packedView(counts), [](std::uint32_t, std::int64_t) {});
 }
 
 Analysis::Analysis(AnalysisSettings settings)
@@ -204,6 +201,7 @@ void Analysis::run(AnalysisObserver& observer)
     }
     m_scratch.clear(); // the reading buffers of the largest files read
     m_kept = {};
+    m_tallies.clear();
     if (!message.empty())
         observer.errored(message);
     m_observer = nullptr; // the observer need not outlive the run
@@ -252,11 +250,110 @@ Status Analysis::runSteps()
     return rankTexts();
 }
 
+// The files of a corpus are read in chunks of consecutive files, each chunk counted by one reading
+// thread into one tally: the run then merges a chunk's types into the corpus counts at once,
+// which takes far fewer lookups in the large corpus map than merging file by file, since
+// neighbouring files share most of their types. Merging chunks in order keeps the corpus's types
+// in order of first appearance. With one thread, with frequency lists (whose counts can overflow
+// at a particular row) and when every file is followed by scoring, a chunk is one file.
+std::size_t Analysis::filesPerChunk(std::size_t files, unsigned threads, bool listFormat, bool scoreEachFile)
+{
+    if (threads <= 1 || listFormat || scoreEachFile)
+        return 1;
+    // Enough chunks for every thread to stay busy to the end, none larger than 16 files.
+    return std::clamp<std::size_t>(files / (std::size_t(threads) * 8), 1, 16);
+}
+
+// Reads and counts files [begin, end) into one chunk, stopping at the first that fails. Each file
+// is tallied on its own first (its tally is small enough to stay in the caches, where the chunk's
+// is not), then added to the chunk's; with keep, the file's types are listed.
+Analysis::ChunkCounts Analysis::readChunk(const std::vector<std::string>& paths, std::size_t begin, std::size_t end,
+                                          bool listFormat, bool keep, ReadingScratch& mine)
+{
+    const Tokenizer& words = *m_tokenizer;
+    StageTimings* timings = m_timings;
+    ChunkCounts out;
+    out.types = m_tallies.take();
+    TypeTally& chunk = *out.types;
+    chunk.reset();
+    for (std::size_t f = begin; f < end; ++f) {
+        Result<std::int64_t> tokens
+            = tallyCorpusFile(paths[f], listFormat, words, mine.text, mine.tally, timings, &mine.spare);
+        if (!tokens) {
+            out.failure = std::move(tokens).error();
+            break;
+        }
+        StageClock clock(timings);
+        ChunkCounts::File file {*tokens, {}, {}};
+        if (keep) {
+            file.types.reserve(mine.tally.size());
+            file.counts.reserve(mine.tally.size());
+        }
+        const std::vector<TypeTally::Entry>& types = mine.tally.entries();
+        for (std::size_t t = 0; t < types.size(); ++t) {
+            // The chunk's tally outgrows the caches: see mergeInOrder.
+            if (false && t + 16 < types.size())
+                chunk.prefetch(types[t + 16].hash);
+            if (false && t + 8 < types.size())
+                chunk.prefetchEntry(types[t + 8].hash);
+            const TypeTally::Entry& e = types[t];
+            const std::uint32_t index = chunk.indexWithHash(e.type(), e.hash);
+            std::int64_t& count = chunk.entryAt(index).count;
+            // A chunk of several files is running text, whose counts stay far below this.
+            if (__builtin_add_overflow(count, e.count, &count))
+                throw std::overflow_error("a type's count exceeds 64 bits");
+            if (keep) {
+                file.types.push_back(index);
+                file.counts.push_back(e.count);
+            }
+        }
+        mine.tally.reset();
+        out.files.push_back(std::move(file));
+        clock.lap(Stage::Count);
+    }
+    return out;
+}
+
+// Adds a chunk's types to into; with keep, the types of its files (the first of them being file
+// number first) are kept for the ranking as far as the budget goes.
+Status Analysis::mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCounts& into, bool keep, std::size_t& keptBytes)
+{
+    std::vector<std::uint32_t> corpusIndex; // of each of the chunk's types
+    if (keep)
+        corpusIndex.reserve(chunk.types->size());
+    Status merged = mergeInOrder(into, chunk.types->entries(), tallyView,
+                                 [&corpusIndex, keep](std::uint32_t index, std::int64_t) {
+                                     if (keep)
+                                         corpusIndex.push_back(index);
+                                 });
+    m_tallies.give(std::move(chunk.types));
+    if (!merged || !keep)
+        return merged;
+    for (std::size_t k = 0; k < chunk.files.size(); ++k) {
+        const ChunkCounts::File& file = chunk.files[k];
+        const std::size_t bytes = file.types.size() * sizeof(KeptType);
+        // Only the counts of frequency lists can be negative or this large: such a file is read again.
+        const bool fits = std::all_of(file.counts.begin(), file.counts.end(),
+                                      [](std::int64_t n) { return n >= 0 && n <= std::int64_t(UINT32_MAX); });
+        if (!fits || keptBytes + bytes > m_keepBudget)
+            continue;
+        KeptFile& kept = m_kept[first + k];
+        kept.kept = true;
+        kept.tokens = file.tokens;
+        kept.types.reserve(file.types.size());
+        for (std::size_t t = 0; t < file.types.size(); ++t)
+            kept.types.push_back(KeptType {corpusIndex[file.types[t]], static_cast<std::uint32_t>(file.counts[t])});
+        keptBytes += bytes;
+    }
+    return Ok {};
+}
+
 // The loop over one corpus's files with the stop test before each file. With scoreEachFile
 // ("Treat files separately") every file is followed by a scoring pass over all files read so far,
 // the threshold going back to its label at the top of each turn. Files are read and counted ahead
-// by the pipeline's threads; everything that shows (merging, reports, scoring, the stop test, the
-// failure reported) happens here, file by file, in order.
+// by the pipeline's threads; everything that shows (reports, scoring, the stop test, the failure
+// reported) happens here, file by file, in order, and the counts are those of the files before
+// the stop or the failure, exactly as when the files are read one by one.
 Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listFormat, const char* what, TypeCounts& into,
                             std::int64_t* tokenTotal, bool scoreEachFile, bool keepForRanking)
 {
@@ -264,70 +361,72 @@ Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listForm
     if (keepForRanking)
         m_kept.resize(paths.size());
     std::size_t keptBytes = 0;
-    const Tokenizer& words = tokenizer();
-    StageTimings* timings = m_timings;
     const unsigned threads = workerThreads();
-    std::vector<ReadingScratch>& scratch = scratchFor(threads);
-    auto count
-        = [&paths, listFormat, &words, timings, &scratch](std::size_t i, std::size_t worker) -> Result<FileCounts> {
-        ReadingScratch& mine = scratch[worker];
-        Result<std::int64_t> tokens
-            = tallyCorpusFile(paths[i], listFormat, words, mine.text, mine.tally, timings, &mine.spare);
-        if (!tokens)
-            return std::move(tokens).error();
-        StageClock clock(timings);
-        FileCounts counts {PackedTypes::from(mine.tally), *tokens};
-        mine.tally.reset();
-        clock.lap(Stage::Count);
-        return counts;
+    const std::size_t perChunk = filesPerChunk(paths.size(), threads, listFormat, scoreEachFile);
+    tokenizer();
+    const std::size_t chunks = (paths.size() + perChunk - 1) / perChunk;
+    // One more scratch than threads: the run's own, for reading again the files of a chunk cut
+    // short by a stop.
+    std::vector<ReadingScratch>& scratch = scratchFor(threads + 1);
+    auto count = [&](std::size_t c, std::size_t worker) {
+        return readChunk(paths, c * perChunk, std::min(paths.size(), (c + 1) * perChunk), listFormat, keepForRanking,
+                         scratch[worker]);
     };
-    OrderedPipeline<Result<FileCounts>> files(paths.size(), threads, kFilesAheadPerThread * threads, count);
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (scoreEachFile)
-            m_threshold = m_settings.threshold;
-        if (!stillRunning.load())
-            break;
-        m_where = fileContext("reading", what, i, paths.size(), paths[i]);
-        observer().reading(paths[i]);
-        Result<FileCounts> counts = files.take(i);
-        if (!counts)
-            return inContext(std::move(counts).error(), m_where);
-        StageClock clock(m_timings);
-        const std::vector<PackedTypes::Type>& types = counts->types.types;
-        const std::size_t keepBytes = types.size() * sizeof(KeptType);
-        KeptFile* keep = nullptr;
-        if (keepForRanking && keptBytes + keepBytes <= m_keepBudget) {
-            keep = &m_kept[i];
-            keep->kept = true;
-            keep->tokens = counts->tokens;
-            keep->types.reserve(types.size());
+    const std::size_t ahead = std::max<std::size_t>(2, kFilesAheadPerThread / perChunk) * threads;
+    OrderedPipeline<ChunkCounts> pipeline(chunks, threads, ahead, count);
+
+    // Merges files [begin, end) of a chunk that a stop cut short, each read again on its own.
+    auto mergeFilesAgain = [&](std::size_t begin, std::size_t end) -> Status {
+        for (std::size_t f = begin; f < end; ++f) {
+            m_where = fileContext("reading", what, f, paths.size(), paths[f]);
+            ChunkCounts one = readChunk(paths, f, f + 1, listFormat, keepForRanking, scratch[threads]);
+            if (one.failure)
+                return inContext(*one.failure, m_where);
+            StageClock clock(m_timings);
+            Status merged = mergeChunk(one, f, into, keepForRanking, keptBytes);
+            clock.lap(Stage::Count);
+            if (!merged)
+                return inContext(std::move(merged).error(), m_where);
         }
-        Status merged
-            = mergeInOrder(into, types, packedView(counts->types), [keep](std::uint32_t type, std::int64_t n) {
-                  if (!keep)
-                      return;
-                  // Only the counts of frequency lists can be negative or this large: such a file is read again.
-                  if (n < 0 || n > std::int64_t(UINT32_MAX))
-                      keep->kept = false;
-                  else
-                      keep->types.push_back(KeptType {type, static_cast<std::uint32_t>(n)});
-              });
-        if (keep && keep->kept)
-            keptBytes += keepBytes;
-        else if (keep)
-            *keep = KeptFile {};
-        counts->types = {};
-        clock.lap(Stage::Count);
-        if (!merged)
-            return inContext(std::move(merged).error(), m_where);
-        if (tokenTotal && __builtin_add_overflow(*tokenTotal, counts->tokens, tokenTotal))
-            return inContext(tooLarge(std::string("The token total of the ") + what + " corpus"), m_where);
-        observer().processed(paths[i]);
-        if (scoreEachFile) {
-            if (Status s = scorePass("while scoring the target corpus after target file " + std::to_string(i + 1)
-                                     + " of " + std::to_string(paths.size()));
-                !s)
-                return s;
+        return Ok {};
+    };
+
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const std::size_t begin = c * perChunk, end = std::min(paths.size(), begin + perChunk);
+        std::optional<ChunkCounts> chunk;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (scoreEachFile)
+                m_threshold = m_settings.threshold;
+            if (!stillRunning.load()) {
+                if (Status s = mergeFilesAgain(begin, i); !s)
+                    return s;
+                return Ok {};
+            }
+            m_where = fileContext("reading", what, i, paths.size(), paths[i]);
+            observer().reading(paths[i]);
+            if (!chunk)
+                chunk.emplace(pipeline.take(c));
+            const std::size_t k = i - begin;
+            if (k == chunk->files.size())
+                return inContext(*chunk->failure, m_where);
+            // A chunk is merged with its last file, before that file's report: a chunk of one file
+            // exactly as the file would be on its own.
+            if (perChunk == 1 || i + 1 == end) {
+                StageClock clock(m_timings);
+                Status merged = mergeChunk(*chunk, begin, into, keepForRanking, keptBytes);
+                clock.lap(Stage::Count);
+                if (!merged)
+                    return inContext(std::move(merged).error(), m_where);
+            }
+            if (tokenTotal && __builtin_add_overflow(*tokenTotal, chunk->files[k].tokens, tokenTotal))
+                return inContext(tooLarge(std::string("The token total of the ") + what + " corpus"), m_where);
+            observer().processed(paths[i]);
+            if (scoreEachFile) {
+                if (Status s = scorePass("while scoring the target corpus after target file " + std::to_string(i + 1)
+                                         + " of " + std::to_string(paths.size()));
+                    !s)
+                    return s;
+            }
         }
     }
     return Ok {};
@@ -573,7 +672,19 @@ Status Analysis::rankTexts()
         clock.lap(Stage::Rank);
         return ranked;
     };
-    OrderedPipeline<Result<RankedFile>> measured(files.size(), threads, kFilesAheadPerThread * threads, measure);
+    // Measuring a kept file takes next to nothing: handing it to another thread would cost more.
+    const bool allKept = useKept && std::all_of(m_kept.begin(), m_kept.end(), [](const KeptFile& f) { return f.kept; });
+    const unsigned rankThreads = allKept ? 1 : threads;
+    OrderedPipeline<Result<RankedFile>> measured(files.size(), rankThreads, kFilesAheadPerThread * rankThreads,
+                                                 measure);
+    // Both logs stay open for the whole ranking; each line is flushed to the file as it is written.
+    LogFile keywordsOut, statsOut;
+    m_where = "while writing the file-keywords log";
+    if (Status s = keywordsOut.openForAppending(fileKeywordsLog); !s)
+        return inContext(std::move(s).error(), m_where);
+    m_where = "while writing the statistics log";
+    if (Status s = statsOut.openForAppending(statsLog); !s)
+        return inContext(std::move(s).error(), m_where);
 
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!stillRunning.load())
@@ -594,7 +705,7 @@ Status Analysis::rankTexts()
                 line += '\t';
             line += keywordsRow.keywords[k];
         }
-        if (Status s = LogFile::appendLine(fileKeywordsLog, line); !s)
+        if (Status s = keywordsOut.writeLine(line); !s)
             return inContext(std::move(s).error(), m_where);
         observer.filekeyed(keywordsRow);
 
@@ -605,12 +716,18 @@ Status Analysis::rankTexts()
             line += '\t';
             line += field;
         }
-        if (Status s = LogFile::appendLine(statsLog, line); !s)
+        if (Status s = statsOut.writeLine(line); !s)
             return inContext(std::move(s).error(), m_where);
         observer.ranked(rankRow);
         observer.processed(path);
         clock.lap(Stage::Rank);
     }
+    m_where = "while writing the file-keywords log";
+    if (Status s = keywordsOut.close(); !s)
+        return inContext(std::move(s).error(), m_where);
+    m_where = "while writing the statistics log";
+    if (Status s = statsOut.close(); !s)
+        return inContext(std::move(s).error(), m_where);
     return Ok {};
 }
 

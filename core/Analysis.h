@@ -14,24 +14,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
 namespace zz {
 
-// The types and token total of one corpus file, counted on their own, as a reading thread hands
-// them to the run.
-struct FileCounts
-{
-    PackedTypes types;
-    std::int64_t tokens = 0;
-};
-
 // Adds counts to into, appending new types in their order. Fails with CountOverflow when a sum
 // leaves the 64-bit range (only frequency lists with absurd numbers can get there).
 Status mergeCounts(TypeCounts& into, const TypeCounts& counts);
-Status mergeCounts(TypeCounts& into, const PackedTypes& counts);
 
 class Analysis
 {
@@ -127,8 +119,30 @@ private:
     {
         std::string text;
         std::string spare;
-        TypeTally tally;
+        TypeTally tally; // of one file, viewing text
     };
+
+    // What a reading thread hands to the run for a chunk of consecutive files.
+    struct ChunkCounts
+    {
+        // The types of the files read, in order of first appearance, with their counts summed; from
+        // m_tallies, and back there once merged.
+        std::unique_ptr<TypeTally> types;
+        struct File
+        {
+            std::int64_t tokens = 0;
+            // When the run keeps what it reads for the ranking: the file's types in order of first
+            // appearance, as numbers in types.types, and their counts.
+            std::vector<std::uint32_t> types;
+            std::vector<std::int64_t> counts;
+        };
+        std::vector<File> files; // from the chunk's first file on, up to a failure
+        std::optional<Error> failure; // of the file after them
+    };
+    static std::size_t filesPerChunk(std::size_t files, unsigned threads, bool listFormat, bool scoreEachFile);
+    ChunkCounts readChunk(const std::vector<std::string>& paths, std::size_t begin, std::size_t end, bool listFormat,
+                          bool keep, ReadingScratch& mine);
+    TallyPool m_tallies;
     std::vector<ReadingScratch>& scratchFor(unsigned threads);
     std::vector<ReadingScratch> m_scratch;
 
@@ -149,6 +163,7 @@ private:
     };
     std::vector<KeptFile> m_kept; // empty, or one per target file
     std::size_t m_keepBudget = kDefaultRankingMemoryBudget;
+    Status mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCounts& into, bool keep, std::size_t& keptBytes);
 };
 
 } // namespace zz

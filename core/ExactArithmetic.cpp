@@ -77,8 +77,8 @@ Result<double> exactQuotient(Int128 num, Int128 den)
 
 double toNearestDouble(Int128 v)
 {
-    if (v == 0)
-        return 0.0;
+    if (magnitude(v) <= kExactDoubleLimit)
+        return static_cast<double>(v); // exact
     const double d = roundedQuotient(magnitude(v), 1);
     return v < 0 ? -d : d;
 }

@@ -34,7 +34,10 @@ double term(Int128 o, double expected)
 Result<std::optional<double>> KeynessMeasures::LL(std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
                                                   std::string_view form)
 {
-    const std::string where = operands(o11, o21, r1, r2);
+    // Built only for a failure: every type of the target is scored.
+    const auto where = [&] {
+        return operands(o11, o21, r1, r2);
+    };
     const CheckedInt o12 = CheckedInt(r1) - o11;
     const CheckedInt o22 = CheckedInt(r2) - o21;
     const CheckedInt c1 = CheckedInt(o11) + o21;
@@ -47,13 +50,13 @@ Result<std::optional<double>> KeynessMeasures::LL(std::int64_t o11, std::int64_t
     for (const CheckedInt& v : {o12, o22, c1, c2, n, p11, p21, p12, p22}) {
         if (v.overflowed())
             return Error {ErrorCode::CountOverflow,
-                          std::string("Counts too large for exact arithmetic in ") + kMeasureName, where};
+                          std::string("Counts too large for exact arithmetic in ") + kMeasureName, where()};
     }
 
     const auto divide = [&](Int128 num, Int128 den, const char* what) -> Result<double> {
         if (den == 0)
             return Error {ErrorCode::DivisionByZero, std::string("Division by zero in ") + kMeasureName,
-                          std::string(what) + " is 0 (" + where + ")"};
+                          std::string(what) + " is 0 (" + where() + ")"};
         return exactQuotient(num, den);
     };
 

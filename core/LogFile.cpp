@@ -89,6 +89,18 @@ Status LogFile::open(const std::string& path)
     return Ok {};
 }
 
+Status LogFile::openForAppending(const std::string& path)
+{
+    if (m_file)
+        std::fclose(m_file);
+    m_path = path;
+    errno = 0;
+    m_file = openUtf8(path, "ab");
+    if (!m_file)
+        return writeError(path, errno);
+    return Ok {};
+}
+
 Status LogFile::writeLine(std::string_view line)
 {
     if (!m_file)

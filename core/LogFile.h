@@ -31,6 +31,8 @@ public:
     // A log held open for a stream of lines: open() creates or empties it, writeLine() writes and
     // flushes one line, close() reports whether the last bytes reached the file.
     Status open(const std::string& path);
+    // The same for a log that already has its first lines: opens it for appending.
+    Status openForAppending(const std::string& path);
     Status writeLine(std::string_view line);
     Status close();
 

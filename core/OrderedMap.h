@@ -184,6 +184,17 @@ public:
             __builtin_prefetch(&m_table[hash & (m_table.size() - 1)]);
     }
 
+    // A second hint, some lookups after prefetch(hash): the entry that the key's first slot names,
+    // whose text a lookup compares and whose value it changes.
+    void prefetchEntry(std::uint32_t hash) const
+    {
+        if (m_table.empty())
+            return;
+        const Slot s = m_table[hash & (m_table.size() - 1)];
+        if (s.index != kEmpty)
+            __builtin_prefetch(&entry(s.index));
+    }
+
     // Makes room for n entries in the index, so that filling the map does not rehash.
     void reserve(std::size_t n)
     {

@@ -1,6 +1,6 @@
-// Counting the word types of one file: a table that a reading thread empties and reuses from file
-// to file, keyed by views into the file's text, and the packed copy of its result that the run
-// merges into the corpus counts. Each object is used by one thread at a time.
+// Counting word types: the table that a reading thread fills for one file (keyed by views into the
+// file's text) or for a chunk of files (keeping copies of its keys), and the pool that hands
+// chunk tallies between the reading threads and the run. A tally is used by one thread at a time.
 #pragma once
 
 #include "TextHash.h"
@@ -8,12 +8,57 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zz {
+
+// Copies of texts at addresses that stay put until clear(): the keys of a tally that outlives the
+// text it counts. Memory is kept from one clear() to the next.
+class KeyArena
+{
+public:
+    std::string_view copy(std::string_view text)
+    {
+        if (text.empty())
+            return std::string_view("", 0);
+        if (m_used + text.size() > m_blockSize) {
+            ++m_current;
+            if (m_current == m_blocks.size() || m_blockSizes[m_current] < text.size()) {
+                const std::size_t size = text.size() > kBlock ? text.size() : kBlock;
+                m_blocks.insert(m_blocks.begin() + static_cast<std::ptrdiff_t>(m_current),
+                                std::make_unique<char[]>(size));
+                m_blockSizes.insert(m_blockSizes.begin() + static_cast<std::ptrdiff_t>(m_current), size);
+            }
+            m_blockSize = m_blockSizes[m_current];
+            m_used = 0;
+        }
+        char* at = m_blocks[m_current].get() + m_used;
+        if (!text.empty())
+            std::memcpy(at, text.data(), text.size());
+        m_used += text.size();
+        return {at, text.size()};
+    }
+
+    void clear()
+    {
+        m_current = static_cast<std::size_t>(-1);
+        m_used = 0;
+        m_blockSize = 0;
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t(1) << 16;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<std::size_t> m_blockSizes;
+    std::size_t m_current = static_cast<std::size_t>(-1); // block being filled, -1 before the first
+    std::size_t m_used = 0; // bytes used in it
+    std::size_t m_blockSize = 0;
+};
 
 // Nearly every token of a corpus is counted here. Nothing is allocated per type (a key is a view
 // into the text, which outlives the count), the memory of one file is reused for the next, and
@@ -34,8 +79,14 @@ public:
         std::string_view type() const { return {data, length}; }
     };
 
-    // The count of type, appended with 0 when absent. type's bytes must stay valid and unchanged
-    // until reset().
+    // ownKeys: the tally keeps copies of its keys (see KeyArena), so that it can count several
+    // texts one after another; otherwise its keys are views into the text counted.
+    explicit TypeTally(bool ownKeys = false)
+        : m_ownKeys(ownKeys)
+    { }
+
+    // The count of type, appended with 0 when absent. Unless the tally owns its keys, type's bytes
+    // must stay valid and unchanged until reset().
     std::int64_t& slot(std::string_view type) { return slotWithHash(type, hashText(type)); }
 
     // slot() for running text, the hot path: type must be followed by kTextPadding readable bytes
@@ -48,6 +99,26 @@ public:
     }
 
     std::int64_t& slotWithHash(std::string_view type, std::uint32_t hash) { return slotIn(type, headOf(type), hash); }
+
+    // The entry number of type (in order of first appearance), appended with count 0 when absent.
+    std::uint32_t indexWithHash(std::string_view type, std::uint32_t hash) { return indexIn(type, headOf(type), hash); }
+    Entry& entryAt(std::uint32_t index) { return m_entries[index]; }
+
+    // Hints that the type with this hash is about to be looked up: prefetch() some lookups ahead,
+    // prefetchEntry() a few (it reads the slot that prefetch() fetched).
+    void prefetch(std::uint32_t hash) const
+    {
+        if (!m_table.empty())
+            __builtin_prefetch(&m_table[hash & (m_table.size() - 1)]);
+    }
+    void prefetchEntry(std::uint32_t hash) const
+    {
+        if (m_table.empty())
+            return;
+        const Slot s = m_table[hash & (m_table.size() - 1)];
+        if (s.index != kEmpty)
+            __builtin_prefetch(&m_entries[s.index]);
+    }
 
     // The count of type, or nullptr when absent.
     const std::int64_t* find(std::string_view type) const
@@ -84,6 +155,7 @@ public:
             m_table[pos] = Slot {kEmpty, 0};
         }
         m_entries.clear();
+        m_keys.clear();
     }
 
 private:
@@ -95,6 +167,11 @@ private:
 
     std::int64_t& slotIn(std::string_view type, const TextHead& head, std::uint32_t hash)
     {
+        return m_entries[indexIn(type, head, hash)].count;
+    }
+
+    std::uint32_t indexIn(std::string_view type, const TextHead& head, std::uint32_t hash)
+    {
         if (2 * (m_entries.size() + 1) > m_table.size())
             grow();
         const std::size_t mask = m_table.size() - 1;
@@ -103,18 +180,17 @@ private:
             const Slot s = m_table[pos];
             if (s.index == kEmpty)
                 break;
-            if (s.hash == hash) {
-                Entry& e = m_entries[s.index];
-                if (sameType(e, type, head))
-                    return e.count;
-            }
+            if (s.hash == hash && sameType(m_entries[s.index], type, head))
+                return s.index;
             pos = (pos + 1) & mask;
         }
         if (m_entries.size() >= kMaxEntries)
             throw std::length_error("more distinct types in one file than a table can hold");
-        m_entries.push_back(Entry {type.data(), type.size(), hash, 0, head});
-        m_table[pos] = Slot {static_cast<std::uint32_t>(m_entries.size() - 1), hash};
-        return m_entries.back().count;
+        const std::string_view key = m_ownKeys ? m_keys.copy(type) : type;
+        m_entries.push_back(Entry {key.data(), key.size(), hash, 0, head});
+        const auto added = static_cast<std::uint32_t>(m_entries.size() - 1);
+        m_table[pos] = Slot {added, hash};
+        return added;
     }
 
     struct Slot
@@ -143,39 +219,47 @@ private:
 
     std::vector<Slot> m_table; // empty, or a power of two in size and at most half full
     std::vector<Entry> m_entries;
+    bool m_ownKeys;
+    KeyArena m_keys;
 };
 
-// The types of one file with their counts, in order of first appearance, copied out of a tally
-// into one block of text so that the file's text can go: what a reading thread hands to the run.
-struct PackedTypes
+// Tallies that own their keys, handed from the threads that fill them to the thread that merges
+// them and back: their memory is reused, where fresh memory would cost a page fault per page.
+// Any thread.
+class TallyPool
 {
-    struct Type
+public:
+    // A tally from an earlier use, or a new one; not emptied (the caller does that, on its thread).
+    std::unique_ptr<TypeTally> take()
     {
-        std::size_t offset; // into bytes
-        std::size_t length;
-        std::uint32_t hash; // hashText() of the type, kept so that merging need not hash again
-        std::int64_t count;
-    };
-
-    std::string bytes;
-    std::vector<Type> types;
-
-    std::string_view text(const Type& t) const { return std::string_view(bytes).substr(t.offset, t.length); }
-
-    static PackedTypes from(const TypeTally& tally)
-    {
-        PackedTypes packed;
-        std::size_t total = 0;
-        for (const TypeTally::Entry& e : tally.entries())
-            total += e.length;
-        packed.bytes.reserve(total);
-        packed.types.reserve(tally.size());
-        for (const TypeTally::Entry& e : tally.entries()) {
-            packed.types.push_back(Type {packed.bytes.size(), e.length, e.hash, e.count});
-            packed.bytes.append(e.data, e.length);
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                std::unique_ptr<TypeTally> tally = std::move(m_free.back());
+                m_free.pop_back();
+                return tally;
+            }
         }
-        return packed;
+        return std::make_unique<TypeTally>(true);
     }
+
+    void give(std::unique_ptr<TypeTally> tally)
+    {
+        if (!tally)
+            return;
+        std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(tally));
+    }
+
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_free.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<TypeTally>> m_free;
 };
 
 } // namespace zz

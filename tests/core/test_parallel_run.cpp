@@ -270,10 +270,44 @@ TEST(ParallelRun, ReportsTheFirstFailingFileAsTheSequentialRunDoes)
     s.useTarCorpusList = true;
     s.tarFilenames = {badList, dataPath("run/tar1.txt")};
     cases.emplace_back("malformed frequency list", s);
+    // Inside a chunk of several files (see the test below).
+    s = referenceRun();
+    for (int k = 0; k < 60; ++k)
+        s.refFilenames.push_back(k == 37 ? missing : k == 38 ? undecodable : dataPath("run/ref1.txt"));
+    cases.emplace_back("missing reference file among many", s);
     for (const auto& [what, settings] : cases) {
         const RunResult sequential = runWith(settings, 1);
         ASSERT_EQ(sequential.errors.size(), 1u) << what;
         expectSameRun(sequential, runWith(settings, 4), what);
+    }
+}
+
+// Enough files that each reading thread counts several at a time, in both ways of counting such a
+// chunk (straight into it with the default definition, file by file with any other): the same as
+// one by one, also when the budget keeps only some files for the ranking or a stop cuts a chunk
+// short.
+TEST(ParallelRun, ChunksOfManyFilesMatchTheSequentialRun)
+{
+    const std::vector<std::string> pool
+        = {dataPath("run/ref1.txt"), dataPath("run/ref2.txt"), dataPath("sep/a.txt"),     dataPath("run/tar1.txt"),
+           dataPath("run/tar2.txt"), dataPath("run/tar3.txt"), dataPath("kw/target.txt"), dataPath("kw/none.txt")};
+    zz::AnalysisSettings s = referenceRun();
+    s.refFilenames.clear();
+    s.tarFilenames.clear();
+    for (std::size_t k = 0; k < 150; ++k) {
+        s.refFilenames.push_back(pool[(k * 5) % pool.size()]);
+        s.tarFilenames.push_back(pool[(k * 3 + 1) % pool.size()]);
+    }
+    for (const char* definition : {"[\\p{L}]+", "\\w+(?:'\\w+)?"}) {
+        s.tokenDef = definition;
+        const std::string what = std::string("definition ") + definition;
+        const RunResult sequential = runWith(s, 1);
+        ASSERT_TRUE(sequential.errors.empty()) << what;
+        expectSameRun(sequential, runWith(s, 3), what);
+        expectSameRun(sequential, runWith(s, 3, -1, 200), what + ", ranking memory for a few files");
+        for (long stopAt = 0; stopAt < static_cast<long>(sequential.events.size()); stopAt += 29)
+            expectSameRun(runWith(s, 1, stopAt), runWith(s, 3, stopAt),
+                          what + ", stopped at report " + std::to_string(stopAt) + ": " + sequential.events[stopAt]);
     }
 }
 

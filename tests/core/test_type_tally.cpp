@@ -70,11 +70,9 @@ TEST(TypeTally, CountsInFirstAppearanceOrderAndStartsAfreshAfterReset)
     EXPECT_EQ(tally.find("dog"), nullptr);
     EXPECT_EQ(tally.size(), 5u);
 
-    const zz::PackedTypes packed = zz::PackedTypes::from(tally);
-    ASSERT_EQ(packed.types.size(), 5u);
-    EXPECT_EQ(packed.text(packed.types[3]), "hat");
-    EXPECT_EQ(packed.types[2].count, 2);
-    EXPECT_EQ(packed.types[2].hash, zz::hashText("and"));
+    EXPECT_EQ(tally.indexWithHash("hat", zz::hashText("hat")), 3u);
+    EXPECT_EQ(tally.entryAt(2).count, 2);
+    EXPECT_EQ(tally.entryAt(2).hash, zz::hashText("and"));
 
     tally.reset();
     EXPECT_TRUE(tally.empty());
@@ -170,18 +168,29 @@ TEST(OrderedMap, KeepsOrderAndLookupsThroughGrowthCopyAndMove)
     EXPECT_EQ(moved.get(key(5)), 0);
 }
 
-TEST(MergeCounts, PackedTypesJoinInTheirOrder)
+// A tally that owns its keys counts text after text in one reused buffer, as a reading thread
+// does for a chunk of files: keys of every length (empty, longer than a block of its memory)
+// outlive the buffer's reuse, and a reset keeps none of them.
+TEST(TypeTally, OwningItsKeysCountsTextAfterTextInOneBuffer)
 {
-    std::string text = "b a c a";
-    text.reserve(text.size() + zz::kTextPadding);
-    zz::TypeTally tally;
-    for (std::size_t at = 0; at < text.size(); at += 2)
-        ++tally.tokenSlot(std::string_view(text).substr(at, 1));
-    zz::TypeCounts into;
-    into.set("c", 10);
-    ASSERT_TRUE(zz::mergeCounts(into, zz::PackedTypes::from(tally)).ok());
-    EXPECT_EQ((std::vector<std::pair<std::string, std::int64_t>>(into.begin(), into.end())),
-              (std::vector<std::pair<std::string, std::int64_t>> {{"c", 11}, {"b", 1}, {"a", 2}}));
+    zz::TypeTally tally(true);
+    const std::string longType(100000, 'x');
+    std::string text;
+    auto count = [&](const std::vector<std::string>& tokens) {
+        for (const std::string& token : tokens) {
+            text = token;
+            text.reserve(text.size() + zz::kTextPadding);
+            ++tally.tokenSlot(text);
+            text.assign(text.size(), '#');
+        }
+    };
+    count({"cat", "", longType, "cat"});
+    count({"dog", longType, ""});
+    using Entries = std::vector<std::pair<std::string, std::int64_t>>;
+    EXPECT_EQ(entriesOf(tally), (Entries {{"cat", 2}, {"", 2}, {longType, 2}, {"dog", 1}}));
+    tally.reset();
+    count({"emu", longType});
+    EXPECT_EQ(entriesOf(tally), (Entries {{"emu", 1}, {longType, 1}}));
 }
 
 } // namespace
