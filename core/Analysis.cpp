@@ -264,11 +264,12 @@ std::size_t Analysis::filesPerChunk(std::size_t files, unsigned threads, bool li
     return std::clamp<std::size_t>(files / (std::size_t(threads) * 8), 1, 16);
 }
 
-// Reads and counts files [begin, end) into one chunk, stopping at the first that fails. Each file
-// is tallied on its own first (its tally is small enough to stay in the caches, where the chunk's
-// is not), then added to the chunk's; with keep, the file's types are listed.
+// Reads and counts files [begin, end) into one chunk, stopping at the first that fails. direct:
+// the tokens go straight into the chunk's tally, and with keep each file's types are listed as they
+// first occur in it (running text whose tokenizer cannot fail). Otherwise each file is tallied on
+// its own first, then added to the chunk's tally.
 Analysis::ChunkCounts Analysis::readChunk(const std::vector<std::string>& paths, std::size_t begin, std::size_t end,
-                                          bool listFormat, bool keep, ReadingScratch& mine)
+                                          bool listFormat, bool direct, bool keep, ReadingScratch& mine)
 {
     const Tokenizer& words = *m_tokenizer;
     StageTimings* timings = m_timings;
@@ -276,6 +277,40 @@ Analysis::ChunkCounts Analysis::readChunk(const std::vector<std::string>& paths,
     out.types = m_tallies.take();
     TypeTally& chunk = *out.types;
     chunk.reset();
+    if (direct) {
+        // The file number (from 1) that last met each of the chunk's types, and the type's place in
+        // that file's list.
+        std::fill(mine.seenIn.begin(), mine.seenIn.end(), 0);
+        for (std::size_t f = begin; f < end; ++f) {
+            ChunkCounts::File file;
+            const auto stamp = static_cast<std::uint32_t>(f - begin + 1);
+            const std::function<void(std::span<const std::uint32_t>)> listTypes
+                = [&](std::span<const std::uint32_t> indices) {
+                      if (mine.seenIn.size() < chunk.size()) {
+                          mine.seenIn.resize(chunk.size() * 2, 0);
+                          mine.placeIn.resize(chunk.size() * 2);
+                      }
+                      for (const std::uint32_t index : indices) {
+                          if (mine.seenIn[index] != stamp) {
+                              mine.seenIn[index] = stamp;
+                              mine.placeIn[index] = static_cast<std::uint32_t>(file.types.size());
+                              file.types.push_back(index);
+                              file.counts.push_back(0);
+                          }
+                          ++file.counts[mine.placeIn[index]];
+                      }
+                  };
+            Result<std::int64_t> tokens = addCorpusFileTokens(paths[f], words, mine.text, chunk, timings, &mine.spare,
+                                                              keep ? &listTypes : nullptr);
+            if (!tokens) {
+                out.failure = std::move(tokens).error();
+                break;
+            }
+            file.tokens = *tokens;
+            out.files.push_back(std::move(file));
+        }
+        return out;
+    }
     for (std::size_t f = begin; f < end; ++f) {
         Result<std::int64_t> tokens
             = tallyCorpusFile(paths[f], listFormat, words, mine.text, mine.tally, timings, &mine.spare);
@@ -292,12 +327,12 @@ Analysis::ChunkCounts Analysis::readChunk(const std::vector<std::string>& paths,
         const std::vector<TypeTally::Entry>& types = mine.tally.entries();
         for (std::size_t t = 0; t < types.size(); ++t) {
             // The chunk's tally outgrows the caches: see mergeInOrder.
-            if (false && t + 16 < types.size())
+            if (t + 16 < types.size())
                 chunk.prefetch(types[t + 16].hash);
-            if (false && t + 8 < types.size())
+            if (t + 8 < types.size())
                 chunk.prefetchEntry(types[t + 8].hash);
             const TypeTally::Entry& e = types[t];
-            const std::uint32_t index = chunk.indexWithHash(e.type(), e.hash);
+            const std::uint32_t index = chunk.indexOfEntry(e);
             std::int64_t& count = chunk.entryAt(index).count;
             // A chunk of several files is running text, whose counts stay far below this.
             if (__builtin_add_overflow(count, e.count, &count))
@@ -363,14 +398,14 @@ Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listForm
     std::size_t keptBytes = 0;
     const unsigned threads = workerThreads();
     const std::size_t perChunk = filesPerChunk(paths.size(), threads, listFormat, scoreEachFile);
-    tokenizer();
+    const bool direct = perChunk > 1 && !listFormat && tokenizer().usesLetterScanner();
     const std::size_t chunks = (paths.size() + perChunk - 1) / perChunk;
     // One more scratch than threads: the run's own, for reading again the files of a chunk cut
     // short by a stop.
     std::vector<ReadingScratch>& scratch = scratchFor(threads + 1);
     auto count = [&](std::size_t c, std::size_t worker) {
-        return readChunk(paths, c * perChunk, std::min(paths.size(), (c + 1) * perChunk), listFormat, keepForRanking,
-                         scratch[worker]);
+        return readChunk(paths, c * perChunk, std::min(paths.size(), (c + 1) * perChunk), listFormat, direct,
+                         keepForRanking, scratch[worker]);
     };
     const std::size_t ahead = std::max<std::size_t>(2, kFilesAheadPerThread / perChunk) * threads;
     OrderedPipeline<ChunkCounts> pipeline(chunks, threads, ahead, count);
@@ -379,7 +414,7 @@ Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listForm
     auto mergeFilesAgain = [&](std::size_t begin, std::size_t end) -> Status {
         for (std::size_t f = begin; f < end; ++f) {
             m_where = fileContext("reading", what, f, paths.size(), paths[f]);
-            ChunkCounts one = readChunk(paths, f, f + 1, listFormat, keepForRanking, scratch[threads]);
+            ChunkCounts one = readChunk(paths, f, f + 1, listFormat, false, keepForRanking, scratch[threads]);
             if (one.failure)
                 return inContext(*one.failure, m_where);
             StageClock clock(m_timings);

@@ -120,6 +120,7 @@ private:
         std::string text;
         std::string spare;
         TypeTally tally; // of one file, viewing text
+        std::vector<std::uint32_t> seenIn, placeIn; // see readChunk()
     };
 
     // What a reading thread hands to the run for a chunk of consecutive files.
@@ -141,7 +142,7 @@ private:
     };
     static std::size_t filesPerChunk(std::size_t files, unsigned threads, bool listFormat, bool scoreEachFile);
     ChunkCounts readChunk(const std::vector<std::string>& paths, std::size_t begin, std::size_t end, bool listFormat,
-                          bool keep, ReadingScratch& mine);
+                          bool direct, bool keep, ReadingScratch& mine);
     TallyPool m_tallies;
     std::vector<ReadingScratch>& scratchFor(unsigned threads);
     std::vector<ReadingScratch> m_scratch;

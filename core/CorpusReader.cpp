@@ -4,6 +4,7 @@
 #include "TextDecoding.h"
 #include "TypeTally.h"
 
+#include <stdexcept>
 #include <utility>
 #include <variant>
 
@@ -201,7 +202,8 @@ Result<std::int64_t> parseListRows(std::string_view text, const std::string& pat
 // whose keys then view text, and returns how many there were. A failed match means the text gives
 // no tokens at all: the tally is then emptied.
 std::int64_t tallyTextTokens(std::string& text, const Tokenizer& tokenizer, TypeTally& tally, StageClock& clock,
-                             std::string* spare)
+                             std::string* spare,
+                             const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr)
 {
     tokenizer.foldCase(text, spare);
     if (text.capacity() < text.size() + kTextPadding)
@@ -210,8 +212,7 @@ std::int64_t tallyTextTokens(std::string& text, const Tokenizer& tokenizer, Type
     std::int64_t total = 0;
     const bool ok = tokenizer.forEachTokenBatch(text, true, [&](Tokenizer::TokenBatch batch) {
         clock.lap(Stage::Tokenise);
-        for (std::string_view token : batch)
-            ++tally.tokenSlot(token); // views into text, padded above
+        tally.countTokens(batch, onCounted); // views into text, padded above
         total += static_cast<std::int64_t>(batch.size());
         clock.lap(Stage::Count);
     });
@@ -263,6 +264,25 @@ Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, c
         return total;
     }
     return tallyTextTokens(text, tokenizer, tally, clock, spare);
+}
+
+Result<std::int64_t> addCorpusFileTokens(const std::string& path, const Tokenizer& tokenizer, std::string& text,
+                                         TypeTally& tally, StageTimings* timings, std::string* spare,
+                                         const std::function<void(std::span<const std::uint32_t>)>* onCounted)
+{
+    if (!tokenizer.usesLetterScanner())
+        throw std::logic_error("addCorpusFileTokens needs a tokenizer that cannot fail");
+    StageClock clock(timings);
+    Result<std::string> bytes = readFileBytes(path, std::move(text));
+    clock.lap(Stage::Read);
+    if (!bytes)
+        return std::move(bytes).error();
+    Result<std::string> decoded = decodeOwnedText(std::move(*bytes), path);
+    clock.lap(Stage::Decode);
+    if (!decoded)
+        return std::move(decoded).error();
+    text = std::move(*decoded);
+    return tallyTextTokens(text, tokenizer, tally, clock, spare, onCounted);
 }
 
 Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,

@@ -8,6 +8,8 @@
 #include "TypeTally.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,16 @@ Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, c
 Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
                                      std::string& text, TypeTally& tally, StageTimings* timings = nullptr,
                                      std::string* spare = nullptr);
+
+// Reads one file of running text as tallyCorpusFile does, but adds its tokens to tally without
+// emptying it first: tally must own its keys (see TypeTally), as text is reused. onCounted, when
+// given, receives the entry number in tally of each token in turn. Only for a tokenizer that
+// cannot fail to match (usesLetterScanner()), since one file's counts could not be taken back from
+// the others'; throws std::logic_error otherwise.
+Result<std::int64_t>
+addCorpusFileTokens(const std::string& path, const Tokenizer& tokenizer, std::string& text, TypeTally& tally,
+                    StageTimings* timings = nullptr, std::string* spare = nullptr,
+                    const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr);
 
 // Reads one keyword-list file (always running text): 1 per token into keywords. Returns the number
 // of distinct keywords in the map.

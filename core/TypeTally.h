@@ -5,11 +5,14 @@
 
 #include "TextHash.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -100,8 +103,52 @@ public:
 
     std::int64_t& slotWithHash(std::string_view type, std::uint32_t hash) { return slotIn(type, headOf(type), hash); }
 
+    // Adds 1 to the count of each token of a batch, as tokenSlot() does one by one. The heads and
+    // hashes of the whole batch come first and the table's slots are fetched ahead, so that the
+    // lookups find them in the cache.
+    // onCounted, when given, receives the entry number of each token's type in turn (up to 1024 at
+    // a time).
+    template <class Batch>
+    void countTokens(const Batch& tokens,
+                     const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr)
+    {
+        constexpr std::size_t kMax = 1024;
+        TextHead heads[kMax];
+        std::uint32_t hashes[kMax];
+        for (std::size_t done = 0; done < tokens.size(); done += kMax) {
+            const std::size_t n = std::min(kMax, tokens.size() - done);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::string_view token = tokens[done + i];
+                heads[i] = headOfPadded(token);
+                hashes[i] = hashWithHead(token, heads[i]);
+            }
+            constexpr std::size_t kAhead = 8;
+            for (std::size_t i = 0; i < n && i < kAhead; ++i)
+                prefetch(hashes[i]);
+            if (!onCounted) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (i + kAhead < n)
+                        prefetch(hashes[i + kAhead]);
+                    ++slotIn(tokens[done + i], heads[i], hashes[i]);
+                }
+                continue;
+            }
+            // The hashes are no longer needed: their room takes the entry numbers.
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i + kAhead < n)
+                    prefetch(hashes[i + kAhead]);
+                const std::uint32_t index = indexIn(tokens[done + i], heads[i], hashes[i]);
+                ++m_entries[index].count;
+                hashes[i] = index;
+            }
+            (*onCounted)(std::span<const std::uint32_t>(hashes, n));
+        }
+    }
+
     // The entry number of type (in order of first appearance), appended with count 0 when absent.
     std::uint32_t indexWithHash(std::string_view type, std::uint32_t hash) { return indexIn(type, headOf(type), hash); }
+    // The same for an entry of another tally, whose head is known.
+    std::uint32_t indexOfEntry(const Entry& e) { return indexIn(e.type(), e.head, e.hash); }
     Entry& entryAt(std::uint32_t index) { return m_entries[index]; }
 
     // Hints that the type with this hash is about to be looked up: prefetch() some lookups ahead,
