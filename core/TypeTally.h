@@ -122,13 +122,18 @@ public:
                 heads[i] = headOfPadded(token);
                 hashes[i] = hashWithHead(token, heads[i]);
             }
-            constexpr std::size_t kAhead = 8;
+            // Slots 16 tokens ahead, then the entries they name 8 tokens ahead.
+            constexpr std::size_t kAhead = 16, kEntryAhead = 8;
             for (std::size_t i = 0; i < n && i < kAhead; ++i)
                 prefetch(hashes[i]);
+            for (std::size_t i = 0; i < n && i < kEntryAhead; ++i)
+                prefetchEntry(hashes[i]);
             if (!onCounted) {
                 for (std::size_t i = 0; i < n; ++i) {
                     if (i + kAhead < n)
                         prefetch(hashes[i + kAhead]);
+                    if (i + kEntryAhead < n)
+                        prefetchEntry(hashes[i + kEntryAhead]);
                     ++slotIn(tokens[done + i], heads[i], hashes[i]);
                 }
                 continue;
@@ -137,6 +142,8 @@ public:
             for (std::size_t i = 0; i < n; ++i) {
                 if (i + kAhead < n)
                     prefetch(hashes[i + kAhead]);
+                if (i + kEntryAhead < n)
+                    prefetchEntry(hashes[i + kEntryAhead]);
                 const std::uint32_t index = indexIn(tokens[done + i], heads[i], hashes[i]);
                 ++m_entries[index].count;
                 hashes[i] = index;
