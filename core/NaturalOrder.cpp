@@ -53,10 +53,12 @@ int compareNumbers(std::string_view a, std::string_view b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// Lowered: both texts are lower-cased already.
+template <bool Lowered>
 int compareText(std::string_view a, std::string_view b)
 {
     // std::string compares bytes as unsigned values, which for UTF-8 is code point order.
-    const int c = lowerPiece(a).compare(lowerPiece(b));
+    const int c = Lowered ? std::string_view(a).compare(b) : lowerPiece(a).compare(lowerPiece(b));
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -82,11 +84,12 @@ std::string_view takeNumber(std::string_view& s)
     return piece;
 }
 
+template <bool Lowered>
 int naturalCompare(std::string_view a, std::string_view b)
 {
     // Keys alternate text, number, text, ..., beginning and ending with a text piece.
     while (true) {
-        if (int c = compareText(takeText(a), takeText(b)); c != 0)
+        if (int c = compareText<Lowered>(takeText(a), takeText(b)); c != 0)
             return c;
         const bool aEnds = a.empty();
         const bool bEnds = b.empty();
@@ -101,13 +104,24 @@ int naturalCompare(std::string_view a, std::string_view b)
 
 bool naturalLess(std::string_view a, std::string_view b)
 {
-    return naturalCompare(a, b) < 0;
+    return naturalCompare<false>(a, b) < 0;
 }
 
 void naturalSort(std::vector<std::string>& texts)
 {
-    std::stable_sort(texts.begin(), texts.end(),
-                     [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
+    // Each text lower-cased once rather than at every comparison. No character lower-cases to an
+    // ASCII digit or from one, so the pieces of the lowered text are those of the text.
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        keys.emplace_back(lowerPiece(texts[i]), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return naturalCompare<true>(a.first, b.first) < 0; });
+    std::vector<std::string> sorted;
+    sorted.reserve(texts.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(texts[key.second]));
+    texts = std::move(sorted);
 }
 
 } // namespace zz

@@ -1,5 +1,6 @@
 #include "NaturalOrder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -39,6 +40,41 @@ TEST(NaturalOrderEquivalence, CaseAndLeadingZerosDoNotOrder)
     std::vector<std::string> texts = {"b10", "B2", "a", "b2", "\xff\xfe"};
     zz::naturalSort(texts);
     EXPECT_EQ(texts, (std::vector<std::string> {"a", "B2", "b2", "b10", "\xff\xfe"}));
+}
+
+// Sorting lower-cases each text once instead of at each comparison: the order must still be that
+// of naturalLess, ties kept in their given order.
+TEST(NaturalOrderEquivalence, SortAgreesWithTheComparison)
+{
+    std::vector<std::string> texts = {"İx2",
+                                      "ix10",
+                                      "IX2",
+                                      "Straße9",
+                                      "STRASSE9",
+                                      "strasse10",
+                                      "a\xff"
+                                      "1",
+                                      "A\xff"
+                                      "01",
+                                      "Σ3",
+                                      "σ3",
+                                      "ς3",
+                                      "file",
+                                      "File01",
+                                      "file1",
+                                      "ǅ1",
+                                      "ǆ1",
+                                      "Ǆ1",
+                                      ""};
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::string> expected = texts;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const std::string& a, const std::string& b) { return zz::naturalLess(a, b); });
+        std::vector<std::string> sorted = texts;
+        zz::naturalSort(sorted);
+        EXPECT_EQ(sorted, expected);
+        std::rotate(texts.begin(), texts.begin() + 5, texts.end());
+    }
 }
 
 } // namespace
