@@ -96,11 +96,11 @@ namespace {
 // Adds each (type, hash, count) of a sequence to into, in order, and tells onMerged the entry
 // number and count of each. The corpus map is far larger than the caches: the slot of a type is
 // asked for some types before it is needed, and the entry that the slot names a few types later.
-template <class Item, class View, class OnMerged>
-Status mergeInOrder(TypeCounts& into, const std::vector<Item>& items, View view, OnMerged onMerged)
+template <class Items, class View, class OnMerged>
+Status mergeInOrder(TypeCounts& into, const Items& items, View view, OnMerged onMerged)
 {
     constexpr std::size_t kSlotAhead = 16, kEntryAhead = 8;
-    auto settle = [&](const Item& item) -> Status {
+    auto settle = [&](const auto& item) -> Status {
         const auto [type, hash, count] = view(item);
         const std::uint32_t index = into.indexWithHash(type, hash);
         std::int64_t& slot = into.valueAt(index);
@@ -324,7 +324,7 @@ Analysis::ChunkCounts Analysis::readChunk(const std::vector<std::string>& paths,
             file.types.reserve(mine.tally.size());
             file.counts.reserve(mine.tally.size());
         }
-        const std::vector<TypeTally::Entry>& types = mine.tally.entries();
+        const auto& types = mine.tally.entries();
         for (std::size_t t = 0; t < types.size(); ++t) {
             // The chunk's tally outgrows the caches: see mergeInOrder.
             if (t + 16 < types.size())

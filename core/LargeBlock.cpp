@@ -13,8 +13,11 @@ namespace {
 
 #ifdef __linux__
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
-// Below this a block keeps to small pages: rounding up to whole huge pages would waste too much.
-constexpr std::size_t kHugeFrom = 2 * kHugePage;
+// Below this a block keeps to small pages. A block just above a huge page takes two: only address
+// space, as a huge page is only backed once touched, and touching fresh small pages costs a fault
+// each (several microseconds on virtual machines), which the tables of a chunk of files pay for
+// every few kilobytes as they grow.
+constexpr std::size_t kHugeFrom = kHugePage;
 #endif
 
 } // namespace

@@ -7,7 +7,7 @@
 
 namespace zz {
 
-// Allocates bytes; throws std::bad_alloc on failure. Blocks of a few megabytes and more are aligned
+// Allocates bytes; throws std::bad_alloc on failure. Blocks of a huge page (2 MB) and more are aligned
 // to and backed by huge pages where the system offers them on request (Linux): a corpus's counts
 // are looked up at random all over such a block, and with small pages nearly every lookup misses
 // the address cache, and every page costs a fault when first touched.

@@ -3,6 +3,7 @@
 // chunk tallies between the reading threads and the run. A tally is used by one thread at a time.
 #pragma once
 
+#include "LargeBlock.h"
 #include "TextHash.h"
 
 #include <algorithm>
@@ -193,7 +194,8 @@ public:
     std::size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
     // The types in order of first appearance.
-    const std::vector<Entry>& entries() const { return m_entries; }
+    using Entries = std::vector<Entry, LargeBlockAllocator<Entry>>;
+    const Entries& entries() const { return m_entries; }
 
     // Empties the tally and keeps its memory for the next file. Costs in proportion to the types
     // counted, not to the size the table has reached.
@@ -258,7 +260,7 @@ private:
     void grow()
     {
         const std::size_t capacity = m_table.empty() ? 1024 : m_table.size() * 2;
-        std::vector<Slot> table(capacity, Slot {kEmpty, 0});
+        std::vector<Slot, LargeBlockAllocator<Slot>> table(capacity, Slot {kEmpty, 0});
         const std::size_t mask = capacity - 1;
         for (const Slot& s : m_table) {
             if (s.index == kEmpty)
@@ -271,8 +273,8 @@ private:
         m_table.swap(table);
     }
 
-    std::vector<Slot> m_table; // empty, or a power of two in size and at most half full
-    std::vector<Entry> m_entries;
+    std::vector<Slot, LargeBlockAllocator<Slot>> m_table; // empty, or a power of two in size and at most half full
+    Entries m_entries;
     bool m_ownKeys;
     KeyArena m_keys;
 };
