@@ -260,8 +260,8 @@ std::size_t Analysis::filesPerChunk(std::size_t files, unsigned threads, bool li
 {
     if (threads <= 1 || listFormat || scoreEachFile)
         return 1;
-    // Enough chunks for every thread to stay busy to the end, none larger than 16 files.
-    return std::clamp<std::size_t>(files / (std::size_t(threads) * 8), 1, 16);
+    // Enough chunks for every thread to stay busy to the end, none larger than 32 files.
+    return std::clamp<std::size_t>(files / (std::size_t(threads) * 8), 1, 32);
 }
 
 // Reads and counts files [begin, end) into one chunk, stopping at the first that fails. direct:
