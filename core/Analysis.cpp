@@ -256,12 +256,18 @@ Status Analysis::runSteps()
 // neighbouring files share most of their types. Merging chunks in order keeps the corpus's types
 // in order of first appearance. With one thread, with frequency lists (whose counts can overflow
 // at a particular row) and when every file is followed by scoring, a chunk is one file.
-std::size_t Analysis::filesPerChunk(std::size_t files, unsigned threads, bool listFormat, bool scoreEachFile)
+// The result: where each chunk begins, and the number of files at the end.
+std::vector<std::size_t> Analysis::chunkBounds(std::size_t files, unsigned threads, bool multiFile)
 {
-    if (threads <= 1 || listFormat || scoreEachFile)
-        return 1;
-    // Enough chunks for every thread to stay busy to the end, none larger than 32 files.
-    return std::clamp<std::size_t>(files / (std::size_t(threads) * 8), 1, 32);
+    std::vector<std::size_t> bounds;
+    for (std::size_t at = 0; at < files;) {
+        bounds.push_back(at);
+        // Up to 32 files, fewer as the end comes near, so that no thread is left with a large chunk
+        // while the others have nothing to do.
+        at += multiFile ? std::clamp<std::size_t>((files - at) / (std::size_t(threads) * 4), 1, 32) : 1;
+    }
+    bounds.push_back(files);
+    return bounds;
 }
 
 // Reads and counts files [begin, end) into one chunk, stopping at the first that fails. direct:
@@ -397,17 +403,17 @@ Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listForm
         m_kept.resize(paths.size());
     std::size_t keptBytes = 0;
     const unsigned threads = workerThreads();
-    const std::size_t perChunk = filesPerChunk(paths.size(), threads, listFormat, scoreEachFile);
-    const bool direct = perChunk > 1 && !listFormat && tokenizer().usesLetterScanner();
-    const std::size_t chunks = (paths.size() + perChunk - 1) / perChunk;
+    const bool multiFile = threads > 1 && !listFormat && !scoreEachFile;
+    const std::vector<std::size_t> bounds = chunkBounds(paths.size(), threads, multiFile);
+    const bool direct = multiFile && tokenizer().usesLetterScanner();
+    const std::size_t chunks = bounds.size() - 1;
     // One more scratch than threads: the run's own, for reading again the files of a chunk cut
     // short by a stop.
     std::vector<ReadingScratch>& scratch = scratchFor(threads + 1);
     auto count = [&](std::size_t c, std::size_t worker) {
-        return readChunk(paths, c * perChunk, std::min(paths.size(), (c + 1) * perChunk), listFormat, direct,
-                         keepForRanking, scratch[worker]);
+        return readChunk(paths, bounds[c], bounds[c + 1], listFormat, direct, keepForRanking, scratch[worker]);
     };
-    const std::size_t ahead = std::max<std::size_t>(2, kFilesAheadPerThread / perChunk) * threads;
+    const std::size_t ahead = (multiFile ? 2 : kFilesAheadPerThread) * threads;
     OrderedPipeline<ChunkCounts> pipeline(chunks, threads, ahead, count);
 
     // Merges files [begin, end) of a chunk that a stop cut short, each read again on its own.
@@ -427,7 +433,7 @@ Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listForm
     };
 
     for (std::size_t c = 0; c < chunks; ++c) {
-        const std::size_t begin = c * perChunk, end = std::min(paths.size(), begin + perChunk);
+        const std::size_t begin = bounds[c], end = bounds[c + 1];
         std::optional<ChunkCounts> chunk;
         for (std::size_t i = begin; i < end; ++i) {
             if (scoreEachFile)
@@ -446,7 +452,7 @@ Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listForm
                 return inContext(*chunk->failure, m_where);
             // A chunk is merged with its last file, before that file's report: a chunk of one file
             // exactly as the file would be on its own.
-            if (perChunk == 1 || i + 1 == end) {
+            if (i + 1 == end) {
                 StageClock clock(m_timings);
                 Status merged = mergeChunk(*chunk, begin, into, keepForRanking, keptBytes);
                 clock.lap(Stage::Count);
