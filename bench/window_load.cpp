@@ -14,12 +14,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -47,7 +49,8 @@ double peakMegabytes()
 }
 
 // Watches the event loop: a timer that should fire every 10 ms; a longer gap between two firings
-// means the loop was busy for that long.
+// means the loop was busy for that long. state(), read at every firing, tells what the window did
+// during a stall.
 class StallWatch : public QObject
 {
 public:
@@ -57,13 +60,16 @@ public:
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 gap = m_clock.restart();
+            const QString now = state ? state() : QString();
             if (gap > 100) {
                 ++stalls;
                 stalledMs += gap;
-                where += QStringLiteral(" %1 s at %2 s;")
+                where += QStringLiteral(" %1 s at %2 s (%3 -> %4);")
                              .arg(gap / 1000.0, 0, 'f', 3)
-                             .arg((m_since.elapsed() - gap) / 1000.0, 0, 'f', 3);
+                             .arg((m_since.elapsed() - gap) / 1000.0, 0, 'f', 3)
+                             .arg(m_state, now);
             }
+            m_state = now;
             longest = std::max(longest, gap);
         });
     }
@@ -83,8 +89,10 @@ public:
     qint64 stalledMs = 0;
     qint64 longest = 0;
     QString where; // each stall's length and when it began, counted from start()
+    std::function<QString()> state;
 
 private:
+    QString m_state;
     QTimer m_timer;
     QElapsedTimer m_clock;
     QElapsedTimer m_since;
@@ -120,6 +128,13 @@ int main(int argc, char** argv)
     const qint64 addMs = clock.elapsed();
 
     StallWatch watch(&app);
+    watch.state = [&window] {
+        return QStringLiteral("progress %1%, rows: ranking %2, file keywords %3, keywords %4")
+            .arg(window.progressBar->value())
+            .arg(window.tableWidgetResults->rowCount())
+            .arg(window.tableWidgetFileKeywords->rowCount())
+            .arg(window.tableWidgetKeywords->rowCount());
+    };
     bool started = false;
     qint64 runMs = 0;
     qint64 startMs = 0; // the Start button's own handler
