@@ -224,6 +224,21 @@ std::int64_t tallyTextTokens(std::string& text, const Tokenizer& tokenizer, Type
     return total;
 }
 
+// Reads and decodes the file at path into text, whose memory is reused.
+Status readDecoded(const std::string& path, std::string& text, StageClock& clock)
+{
+    Result<std::string> bytes = readFileBytes(path, std::move(text));
+    clock.lap(Stage::Read);
+    if (!bytes)
+        return std::move(bytes).error();
+    Result<std::string> decoded = decodeOwnedText(std::move(*bytes), path);
+    clock.lap(Stage::Decode);
+    if (!decoded)
+        return std::move(decoded).error();
+    text = std::move(*decoded);
+    return Ok {};
+}
+
 // Adds the tally's counts to counts, new types appended in the tally's order.
 void addTally(const TypeTally& tally, TypeCounts& counts)
 {
@@ -249,15 +264,8 @@ Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, c
 {
     tally.reset();
     StageClock clock(timings);
-    Result<std::string> bytes = readFileBytes(path, std::move(text));
-    clock.lap(Stage::Read);
-    if (!bytes)
-        return std::move(bytes).error();
-    Result<std::string> decoded = decodeOwnedText(std::move(*bytes), path);
-    clock.lap(Stage::Decode);
-    if (!decoded)
-        return std::move(decoded).error();
-    text = std::move(*decoded);
+    if (Status read = readDecoded(path, text, clock); !read)
+        return std::move(read).error();
     if (listFormat) {
         Result<std::int64_t> total = parseListRows(text, path, tally);
         clock.lap(Stage::Count);
@@ -273,15 +281,8 @@ Result<std::int64_t> addCorpusFileTokens(const std::string& path, const Tokenize
     if (!tokenizer.usesLetterScanner())
         throw std::logic_error("addCorpusFileTokens needs a tokenizer that cannot fail");
     StageClock clock(timings);
-    Result<std::string> bytes = readFileBytes(path, std::move(text));
-    clock.lap(Stage::Read);
-    if (!bytes)
-        return std::move(bytes).error();
-    Result<std::string> decoded = decodeOwnedText(std::move(*bytes), path);
-    clock.lap(Stage::Decode);
-    if (!decoded)
-        return std::move(decoded).error();
-    text = std::move(*decoded);
+    if (Status read = readDecoded(path, text, clock); !read)
+        return std::move(read).error();
     return tallyTextTokens(text, tokenizer, tally, clock, spare, onCounted);
 }
 

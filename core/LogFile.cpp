@@ -79,23 +79,21 @@ LogFile::~LogFile()
 
 Status LogFile::open(const std::string& path)
 {
-    if (m_file)
-        std::fclose(m_file);
-    m_path = path;
-    errno = 0;
-    m_file = openUtf8(path, "wb");
-    if (!m_file)
-        return writeError(path, errno);
-    return Ok {};
+    return openIn(path, "wb");
 }
 
 Status LogFile::openForAppending(const std::string& path)
+{
+    return openIn(path, "ab");
+}
+
+Status LogFile::openIn(const std::string& path, const char* mode)
 {
     if (m_file)
         std::fclose(m_file);
     m_path = path;
     errno = 0;
-    m_file = openUtf8(path, "ab");
+    m_file = openUtf8(path, mode);
     if (!m_file)
         return writeError(path, errno);
     return Ok {};

@@ -37,6 +37,8 @@ public:
     Status close();
 
 private:
+    Status openIn(const std::string& path, const char* mode);
+
     std::FILE* m_file = nullptr;
     std::string m_path;
 };

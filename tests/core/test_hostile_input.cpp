@@ -217,53 +217,44 @@ TEST(HostileInput, BinaryFileRenamedTxtFailsAsUndecodable)
         EXPECT_EQ(readAll(log), PREVIOUS) << log;
 }
 
-TEST(HostileInput, TargetFileThatVanishesBeforeTheRankingIsRankedAsItWasRead)
+// A target file deleted once it has been counted. The ranking works from what counting the file
+// kept, so the keywords and the measures come from the same text; with no memory to keep it, the
+// ranking reads the file again and fails there.
+TEST(HostileInput, TargetFileThatVanishesBeforeTheRanking)
 {
-    TempDir dir;
-    zz::AnalysisSettings s = keywordRun(dir);
-    const std::string second = dir.file("second.txt");
-    writeAll(second, "pear pear");
-    s.tarFilenames.push_back(second);
-    zz::Analysis analysis(s);
-    RecordingObserver observer;
-    observer.onEvent = [&](const std::string& event) {
-        if (event == "processed:" + second)
-            fs::remove(second);
-    };
-    runGuarded(analysis, observer);
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept" : "read again");
+        TempDir dir;
+        zz::AnalysisSettings s = keywordRun(dir);
+        const std::string second = dir.file("second.txt");
+        writeAll(second, "pear pear");
+        s.tarFilenames.push_back(second);
+        zz::Analysis analysis(s);
+        if (!kept)
+            analysis.setRankingMemoryBudget(0);
+        RecordingObserver observer;
+        observer.onEvent = [&](const std::string& event) {
+            if (event == "processed:" + second)
+                fs::remove(second);
+        };
+        runGuarded(analysis, observer);
 
-    // The ranking works from what counting the file kept: the keywords and the measures come
-    // from the same text.
-    EXPECT_TRUE(observer.errors.empty()) << observer.errors[0];
-    EXPECT_EQ(readAll(s.loggerFileKeywordsFile), FILE_KEYWORDS_HEADER + "good.txt\tapple\tpear\nsecond.txt\tpear\n");
-    EXPECT_EQ(observer.rankRows.size(), 2u);
-}
-
-TEST(HostileInput, TargetFileThatVanishesBeforeTheRankingFailsThereWhenItMustBeReadAgain)
-{
-    TempDir dir;
-    zz::AnalysisSettings s = keywordRun(dir);
-    const std::string second = dir.file("second.txt");
-    writeAll(second, "pear pear");
-    s.tarFilenames.push_back(second);
-    zz::Analysis analysis(s);
-    analysis.setRankingMemoryBudget(0); // nothing kept: the ranking reads every file again
-    RecordingObserver observer;
-    // Deleted once it has been counted: the ranking reads it again and finds nothing.
-    observer.onEvent = [&](const std::string& event) {
-        if (event == "processed:" + second)
-            fs::remove(second);
-    };
-    runGuarded(analysis, observer);
-
-    ASSERT_EQ(observer.errors.size(), 1u);
-    EXPECT_TRUE(startsWith(observer.errors[0], "Unable to read file: " + second + "\n\n")) << observer.errors[0];
-    EXPECT_NE(observer.errors[0].find("while ranking target file 2 of 2"), std::string::npos) << observer.errors[0];
-    // Everything before the failure stays: the keywords, and the first file's ranking lines.
-    EXPECT_EQ(readAll(s.loggerKeywordsFile), "apple\t2\t2\t2\npear\t3\t3\t3\n");
-    EXPECT_EQ(readAll(s.loggerFileKeywordsFile), FILE_KEYWORDS_HEADER + "good.txt\tapple\tpear\n");
-    EXPECT_EQ(linesOf(readAll(s.loggerStatsFile)).size(), 2u);
-    EXPECT_EQ(observer.rankRows.size(), 1u);
+        EXPECT_EQ(readAll(s.loggerKeywordsFile), "apple\t2\t2\t2\npear\t3\t3\t3\n");
+        if (kept) {
+            EXPECT_TRUE(observer.errors.empty()) << observer.errors[0];
+            EXPECT_EQ(readAll(s.loggerFileKeywordsFile),
+                      FILE_KEYWORDS_HEADER + "good.txt\tapple\tpear\nsecond.txt\tpear\n");
+            EXPECT_EQ(observer.rankRows.size(), 2u);
+            continue;
+        }
+        ASSERT_EQ(observer.errors.size(), 1u);
+        EXPECT_TRUE(startsWith(observer.errors[0], "Unable to read file: " + second + "\n\n")) << observer.errors[0];
+        EXPECT_NE(observer.errors[0].find("while ranking target file 2 of 2"), std::string::npos) << observer.errors[0];
+        // Everything before the failure stays: the keywords, and the first file's ranking lines.
+        EXPECT_EQ(readAll(s.loggerFileKeywordsFile), FILE_KEYWORDS_HEADER + "good.txt\tapple\tpear\n");
+        EXPECT_EQ(linesOf(readAll(s.loggerStatsFile)).size(), 2u);
+        EXPECT_EQ(observer.rankRows.size(), 1u);
+    }
 }
 
 // --- Logs that cannot be written --------------------------------------------------------------
