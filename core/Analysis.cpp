@@ -315,6 +315,7 @@ Analysis::ChunkCounts Analysis::readChunk(const std::vector<std::string>& paths,
             file.tokens = *tokens;
             out.files.push_back(std::move(file));
         }
+        m_tallies.noteSize(chunk.size());
         return out;
     }
     for (std::size_t f = begin; f < end; ++f) {

@@ -7,6 +7,7 @@
 #include "TextHash.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,7 +36,7 @@ public:
             if (m_current == m_blocks.size() || m_blockSizes[m_current] < text.size()) {
                 const std::size_t size = text.size() > kBlock ? text.size() : kBlock;
                 m_blocks.insert(m_blocks.begin() + static_cast<std::ptrdiff_t>(m_current),
-                                std::make_unique<char[]>(size));
+                                std::unique_ptr<char[]>(new char[size])); // not zeroed: written before read
                 m_blockSizes.insert(m_blockSizes.begin() + static_cast<std::ptrdiff_t>(m_current), size);
             }
             m_blockSize = m_blockSizes[m_current];
@@ -175,6 +176,20 @@ public:
             __builtin_prefetch(&m_entries[s.index]);
     }
 
+    // Makes room for n types, so that counting up to that many allocates nothing more. Only on an
+    // empty tally.
+    void reserve(std::size_t n)
+    {
+        if (!m_entries.empty())
+            return;
+        m_entries.reserve(n);
+        std::size_t capacity = 1024;
+        while (capacity < 2 * n)
+            capacity *= 2;
+        if (capacity > m_table.size())
+            m_table = decltype(m_table)(capacity, Slot {kEmpty, 0});
+    }
+
     // The count of type, or nullptr when absent.
     const std::int64_t* find(std::string_view type) const
     {
@@ -296,7 +311,18 @@ public:
                 return tally;
             }
         }
-        return std::make_unique<TypeTally>(true);
+        // A new tally starts at the size that chunks have reached, rather than growing through
+        // every smaller size again, each step on fresh memory.
+        auto tally = std::make_unique<TypeTally>(true);
+        tally->reserve(m_largest.load(std::memory_order_relaxed));
+        return tally;
+    }
+
+    // Tells the pool how many types a tally came to hold.
+    void noteSize(std::size_t types)
+    {
+        std::size_t largest = m_largest.load(std::memory_order_relaxed);
+        while (types > largest && !m_largest.compare_exchange_weak(largest, types, std::memory_order_relaxed)) { }
     }
 
     void give(std::unique_ptr<TypeTally> tally)
@@ -311,11 +337,13 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_free.clear();
+        m_largest = 0;
     }
 
 private:
     std::mutex m_mutex;
     std::vector<std::unique_ptr<TypeTally>> m_free;
+    std::atomic<std::size_t> m_largest {0};
 };
 
 } // namespace zz
