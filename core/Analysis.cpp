@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -37,6 +38,9 @@ NullObserver g_nullObserver;
 // How many files each reading thread may be ahead of the file being merged: enough to keep the
 // threads busy while the run merges and reports, few enough that memory stays bounded.
 constexpr unsigned kFilesAheadPerThread = 8;
+
+// About how many bytes of text a chunk of files holds (see Analysis::chunkBounds).
+constexpr std::uintmax_t kChunkBytes = std::uintmax_t(8) << 20;
 
 // Puts where in the analysis a failure arose in front of the lower layers' detail.
 Error inContext(Error e, const std::string& where)
@@ -257,14 +261,27 @@ Status Analysis::runSteps()
 // in order of first appearance. With one thread, with frequency lists (whose counts can overflow
 // at a particular row) and when every file is followed by scoring, a chunk is one file.
 // The result: where each chunk begins, and the number of files at the end.
-std::vector<std::size_t> Analysis::chunkBounds(std::size_t files, unsigned threads, bool multiFile)
+std::vector<std::size_t> Analysis::chunkBounds(const std::vector<std::string>& paths, unsigned threads, bool multiFile)
 {
+    const std::size_t files = paths.size();
     std::vector<std::size_t> bounds;
     for (std::size_t at = 0; at < files;) {
         bounds.push_back(at);
+        if (!multiFile) {
+            ++at;
+            continue;
+        }
         // Up to 32 files, fewer as the end comes near, so that no thread is left with a large chunk
-        // while the others have nothing to do.
-        at += multiFile ? std::clamp<std::size_t>((files - at) / (std::size_t(threads) * 4), 1, 32) : 1;
+        // while the others have nothing to do. A stop inside a chunk has its files read again, so
+        // a chunk holds about kChunkBytes, judged by its first file (one look per chunk; a file
+        // that cannot be looked at fails when it is read).
+        std::size_t take = std::clamp<std::size_t>((files - at) / (std::size_t(threads) * 4), 1, 32);
+        std::error_code error;
+        const std::filesystem::path path(std::u8string(paths[at].begin(), paths[at].end()));
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size > 0)
+            take = std::min<std::size_t>(take, std::max<std::uintmax_t>(1, kChunkBytes / size));
+        at += take;
     }
     bounds.push_back(files);
     return bounds;
@@ -405,7 +422,7 @@ Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listForm
     std::size_t keptBytes = 0;
     const unsigned threads = workerThreads();
     const bool multiFile = threads > 1 && !listFormat && !scoreEachFile;
-    const std::vector<std::size_t> bounds = chunkBounds(paths.size(), threads, multiFile);
+    const std::vector<std::size_t> bounds = chunkBounds(paths, threads, multiFile);
     const bool direct = multiFile && tokenizer().usesLetterScanner();
     const std::size_t chunks = bounds.size() - 1;
     // One more scratch than threads: the run's own, for reading again the files of a chunk cut

@@ -140,7 +140,8 @@ private:
         std::vector<File> files; // from the chunk's first file on, up to a failure
         std::optional<Error> failure; // of the file after them
     };
-    static std::vector<std::size_t> chunkBounds(std::size_t files, unsigned threads, bool multiFile);
+    static std::vector<std::size_t> chunkBounds(const std::vector<std::string>& paths, unsigned threads,
+                                                bool multiFile);
     ChunkCounts readChunk(const std::vector<std::string>& paths, std::size_t begin, std::size_t end, bool listFormat,
                           bool direct, bool keep, ReadingScratch& mine);
     TallyPool m_tallies;
