@@ -636,8 +636,9 @@ Status Analysis::rankTexts()
         !s)
         return inContext(std::move(s).error(), m_where);
 
-    // Each file is read, counted and measured on the pipeline's threads; the keyword list does not
-    // change while they work. Lines, reports and the stop test follow here in file order.
+    // Each file is measured from what reading the target corpus kept of it, or else read, counted and
+    // measured on the pipeline's threads; the keyword list does not change while they work. Lines,
+    // reports and the stop test follow here in file order.
     struct RankedFile
     {
         FileKeywordsRow keywordsRow;
@@ -651,6 +652,18 @@ Status Analysis::rankTexts()
     const OrderedMap<double>& keywordList = keywords;
     const unsigned threads = workerThreads();
     std::vector<ReadingScratch>& scratch = scratchFor(threads);
+    // The measures of a file whose keywords are in ranked.keywordsRow.
+    auto fillMeasures
+        = [normValue](RankedFile& ranked, std::int64_t keyTokens, std::int64_t allTypes, std::int64_t allTokens) {
+              FileRankRow& rankRow = ranked.rankRow;
+              rankRow.file = ranked.keywordsRow.file;
+              rankRow.keyTypes = static_cast<std::int64_t>(ranked.keywordsRow.keywords.size());
+              rankRow.keyTokens = keyTokens;
+              rankRow.allTypes = allTypes;
+              rankRow.allTokens = allTokens;
+              rankRow.normKeyTypes = normalised(rankRow.keyTypes, rankRow.allTypes, normValue);
+              rankRow.normKeyTokens = normalised(rankRow.keyTokens, rankRow.allTokens, normValue);
+          };
 
     // For the files kept while reading the target corpus: each keyword's place in the list, by its
     // entry number in tarTypes (-1 for the other types).
@@ -670,7 +683,7 @@ Status Analysis::rankTexts()
         }
         clock.lap(Stage::Rank);
     }
-    auto fromKept = [&kept, &keywordPlace, &keywordAt, &files, normValue](std::size_t i) -> Result<RankedFile> {
+    auto fromKept = [&kept, &keywordPlace, &keywordAt, &files, &fillMeasures](std::size_t i) -> Result<RankedFile> {
         const KeptFile& file = kept[i];
         RankedFile ranked {FileKeywordsRow {makeFileRef(files[i]), {}}, {}};
         std::vector<std::pair<std::int32_t, std::uint32_t>> found; // (place in the keyword list, count)
@@ -685,19 +698,12 @@ Status Analysis::rankTexts()
             if (__builtin_add_overflow(keyTokens, std::int64_t(count), &keyTokens))
                 return tooLarge("The keyword tokens of the file");
         }
-        FileRankRow& rankRow = ranked.rankRow;
-        rankRow.file = ranked.keywordsRow.file;
-        rankRow.keyTypes = static_cast<std::int64_t>(found.size());
-        rankRow.keyTokens = keyTokens;
-        rankRow.allTypes = static_cast<std::int64_t>(file.types.size());
-        rankRow.allTokens = file.tokens;
-        rankRow.normKeyTypes = normalised(rankRow.keyTypes, rankRow.allTypes, normValue);
-        rankRow.normKeyTokens = normalised(rankRow.keyTokens, rankRow.allTokens, normValue);
+        fillMeasures(ranked, keyTokens, static_cast<std::int64_t>(file.types.size()), file.tokens);
         return ranked;
     };
 
-    auto measure = [&files, &words, &keywordList, timings, listFormat, normValue, &scratch, useKept, &kept,
-                    &fromKept](std::size_t i, std::size_t worker) -> Result<RankedFile> {
+    auto measure = [&files, &words, &keywordList, timings, listFormat, &scratch, useKept, &kept, &fromKept,
+                    &fillMeasures](std::size_t i, std::size_t worker) -> Result<RankedFile> {
         if (useKept && kept[i].kept) {
             StageClock clock(timings);
             Result<RankedFile> ranked = fromKept(i);
@@ -720,14 +726,7 @@ Status Analysis::rankTexts()
                     return tooLarge("The keyword tokens of the file");
             }
         }
-        FileRankRow& rankRow = ranked.rankRow;
-        rankRow.file = ranked.keywordsRow.file;
-        rankRow.keyTypes = static_cast<std::int64_t>(ranked.keywordsRow.keywords.size());
-        rankRow.keyTokens = keyTokens;
-        rankRow.allTypes = static_cast<std::int64_t>(types.size());
-        rankRow.allTokens = *tokens;
-        rankRow.normKeyTypes = normalised(rankRow.keyTypes, rankRow.allTypes, normValue);
-        rankRow.normKeyTokens = normalised(rankRow.keyTokens, rankRow.allTokens, normValue);
+        fillMeasures(ranked, keyTokens, static_cast<std::int64_t>(types.size()), *tokens);
         clock.lap(Stage::Rank);
         return ranked;
     };

@@ -133,7 +133,7 @@ private:
         {
             std::int64_t tokens = 0;
             // When the run keeps what it reads for the ranking: the file's types in order of first
-            // appearance, as numbers in types.types, and their counts.
+            // appearance, as entry numbers in types, and their counts.
             std::vector<std::uint32_t> types;
             std::vector<std::int64_t> counts;
         };
