@@ -1,10 +1,14 @@
 #include "LogFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #ifdef _WIN32
 #include <filesystem>
+#include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace zz {
@@ -29,46 +33,38 @@ std::FILE* openUtf8(const std::string& path, const char* mode)
 #endif
 }
 
-bool writeAll(std::FILE* f, std::string_view a, std::string_view b)
+// Cuts the file open as f back to size bytes.
+bool truncateTo(std::FILE* f, long long size)
 {
-    return std::fwrite(a.data(), 1, a.size(), f) == a.size() && std::fwrite(b.data(), 1, b.size(), f) == b.size();
-}
-
-// Writes the line with its "\n" into a freshly opened file and closes it, reporting the first failure.
-Status writeAndClose(std::FILE* f, const std::string& path, std::string_view line, bool withLine)
-{
-    errno = 0;
-    bool ok = !withLine || writeAll(f, line, "\n");
-    int err = ok ? 0 : errno;
-    // fclose flushes the buffer, which is where a full disk shows itself.
-    errno = 0;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok)
-        return writeError(path, err);
-    return Ok {};
+#ifdef _WIN32
+    return _chsize_s(_fileno(f), size) == 0;
+#else
+    return ::ftruncate(fileno(f), static_cast<off_t>(size)) == 0;
+#endif
 }
 
 } // namespace
 
 Status LogFile::create(const std::string& path, std::string_view firstLine)
 {
-    errno = 0;
-    std::FILE* f = openUtf8(path, "wb");
-    if (!f)
-        return writeError(path, errno);
-    return writeAndClose(f, path, firstLine, !firstLine.empty());
+    LogFile log;
+    if (Status s = log.open(path); !s)
+        return s;
+    if (!firstLine.empty()) {
+        if (Status s = log.writeLine(firstLine); !s)
+            return s;
+    }
+    return log.close();
 }
 
 Status LogFile::appendLine(const std::string& path, std::string_view line)
 {
-    errno = 0;
-    std::FILE* f = openUtf8(path, "ab");
-    if (!f)
-        return writeError(path, errno);
-    return writeAndClose(f, path, line, true);
+    LogFile log;
+    if (Status s = log.openForAppending(path); !s)
+        return s;
+    if (Status s = log.writeLine(line); !s)
+        return s;
+    return log.close();
 }
 
 LogFile::~LogFile()
@@ -96,6 +92,10 @@ Status LogFile::openIn(const std::string& path, const char* mode)
     m_file = openUtf8(path, mode);
     if (!m_file)
         return writeError(path, errno);
+    // Unbuffered, so that nothing of a line that failed is left to be written later; each line is
+    // written whole by one call, as a flush per line would anyway.
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    m_size = std::fseek(m_file, 0, SEEK_END) == 0 ? std::ftell(m_file) : -1;
     return Ok {};
 }
 
@@ -103,10 +103,21 @@ Status LogFile::writeLine(std::string_view line)
 {
     if (!m_file)
         return writeError(m_path, EBADF);
+    std::string whole;
+    whole.reserve(line.size() + 1);
+    whole.append(line);
+    whole.push_back('\n');
     errno = 0;
-    if (!writeAll(m_file, line, "\n") || std::fflush(m_file) != 0)
-        return writeError(m_path, errno);
-    return Ok {};
+    if (std::fwrite(whole.data(), 1, whole.size(), m_file) == whole.size()) {
+        if (m_size >= 0)
+            m_size += static_cast<long long>(whole.size());
+        return Ok {};
+    }
+    const int err = errno;
+    // A full disk can take part of the line: the log keeps only whole lines.
+    if (m_size >= 0)
+        truncateTo(m_file, m_size);
+    return writeError(m_path, err);
 }
 
 Status LogFile::close()

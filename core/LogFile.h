@@ -12,7 +12,8 @@ namespace zz {
 
 // One log file. Every failure to create, open, write or close it is a WriteFailed error with the
 // description "Unable to write log file: " + path and the operating system's reason as detail;
-// whatever was written before the failure stays in the file.
+// the whole lines written before the failure stay in the file, and the part of a line that a full
+// disk cut short is taken back.
 class LogFile
 {
 public:
@@ -39,8 +40,9 @@ public:
 private:
     Status openIn(const std::string& path, const char* mode);
 
-    std::FILE* m_file = nullptr;
+    std::FILE* m_file = nullptr; // unbuffered: each line is one write
     std::string m_path;
+    long long m_size = -1; // bytes of whole lines in the file; -1 when unknown
 };
 
 } // namespace zz

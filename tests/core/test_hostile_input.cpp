@@ -386,6 +386,11 @@ TEST(HostileInput, DiskFullDuringTheRankingKeepsTheLinesAlreadyWritten)
         ASSERT_GT(stats.size(), i + 1);
         EXPECT_EQ(stats[i + 1], name + "\t2\t2\t666.7\t666.7\t3\t3");
     }
+    // The line that the limit cut short is taken back: each log holds whole lines only.
+    for (const std::string& log : {s.loggerFileKeywordsFile, s.loggerStatsFile}) {
+        const std::string text = readAll(log);
+        EXPECT_TRUE(text.empty() || text.back() == '\n') << log << " ends with a torn line";
+    }
 }
 
 #endif
