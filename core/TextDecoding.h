@@ -30,6 +30,9 @@ Result<std::string> decodeOwnedText(std::string bytes, const std::string& path);
 // readFileBytes, then decodeText. Valid UTF-8 is handed on without a second copy.
 Result<std::string> readTextFile(const std::string& path);
 
+// Appends the UTF-8 form of the code point cp (below 0x110000) to out.
+void appendUtf8(std::string& out, char32_t cp);
+
 // True when bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above
 // U+10FFFF, no sequence cut off at the end.
 bool isValidUtf8(std::string_view bytes);

@@ -12,6 +12,7 @@
 #endif
 #include <mutex>
 #include <pcre2.h>
+#include <unicode/utf8.h>
 #include <utility>
 
 namespace zz {
@@ -147,13 +148,14 @@ private:
         // A piece of the code points at a time: whether one is a letter does not depend on its
         // neighbours, and a small buffer spares the page faults of one text of all of them.
         constexpr char32_t kPiece = 0x4000;
-        std::string piece(4 * kPiece, '\0');
+        std::string piece;
+        piece.reserve(4 * kPiece);
         for (char32_t from = 0; from < kCodePoints; from += kPiece) {
-            char* out = piece.data();
+            piece.clear();
             for (char32_t cp = from; cp < from + kPiece; ++cp)
                 if (cp < 0xD800 || cp > 0xDFFF)
-                    out = writeCodePoint(out, cp);
-            const std::string_view text(piece.data(), static_cast<std::size_t>(out - piece.data()));
+                    appendUtf8(piece, cp);
+            const std::string_view text(piece);
             const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
             PCRE2_SIZE start = 0;
             uint32_t utfCheck = 0; // the first search checks the piece, the later ones need not
@@ -181,47 +183,16 @@ private:
         return true;
     }
 
-    static char* writeCodePoint(char* out, char32_t cp)
-    {
-        if (cp < 0x80) {
-            *out++ = static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (cp >> 6));
-            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            *out++ = static_cast<char>(0xE0 | (cp >> 12));
-            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            *out++ = static_cast<char>(0xF0 | (cp >> 18));
-            *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        return out;
-    }
-
 public:
     // The code point that starts at s[at] in valid UTF-8, and its length in bytes.
     static char32_t codePointAt(std::string_view s, std::size_t at, std::size_t& length)
     {
-        const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + at;
-        const unsigned char b = p[0];
-        if (b < 0x80) {
-            length = 1;
-            return b;
-        }
-        if (b < 0xE0) {
-            length = 2;
-            return (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
-        }
-        if (b < 0xF0) {
-            length = 3;
-            return (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-        }
-        length = 4;
-        return (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6)
-            | (p[3] & 0x3F);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(s.data()) + at;
+        std::int32_t i = 0;
+        UChar32 c;
+        U8_NEXT_UNSAFE(p, i, c);
+        length = static_cast<std::size_t>(i);
+        return static_cast<char32_t>(c);
     }
 
 private:

@@ -68,25 +68,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  + " \u212A\u03A3"}),
     [](const testing::TestParamInfo<Folding>& info) { return std::string(info.param.name); });
 
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Random text from the characters that matter to the rules: cased and uncased letters, the
 // case-ignorable punctuation and marks, white space of every kind, and runs of ASCII long enough
 // to separate non-ASCII stretches or to join them.
@@ -105,7 +86,7 @@ TEST(PiecewiseLowering, EqualsIcuOnRandomText)
         for (int i = 0; i < length; ++i) {
             if (std::uniform_int_distribution<int>(0, 7)(random) == 0)
                 text += std::string(std::uniform_int_distribution<std::size_t>(1, 50)(random), 'X');
-            appendUtf8(text, alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)]);
+            zz::appendUtf8(text, alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)]);
         }
         const std::string expected = zz::toLowerWithIcu(text);
         ASSERT_EQ(zz::toLowerFull(text), expected) << "round " << round << ": " << text;

@@ -17,25 +17,6 @@ using Tokens = std::vector<std::string>;
 
 const char* const kDefault = "[\\p{L}]+";
 
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool isScalar(char32_t cp)
 {
     return cp < 0xD800 || (cp > 0xDFFF && cp < 0x110000);
@@ -105,14 +86,14 @@ TEST_P(LetterScanner, AgreesWithPcre2OnEveryCodePoint)
             if (!isScalar(cp))
                 continue;
             alone += ' ';
-            appendUtf8(alone, cp);
+            zz::appendUtf8(alone, cp);
             inWord += "ab";
-            appendUtf8(inWord, cp);
+            zz::appendUtf8(inWord, cp);
             inWord += "cdefghijklmnopq ";
             doubled += '7';
-            appendUtf8(doubled, cp);
-            appendUtf8(doubled, cp);
-            appendUtf8(inOrder, cp);
+            zz::appendUtf8(doubled, cp);
+            zz::appendUtf8(doubled, cp);
+            zz::appendUtf8(inOrder, cp);
         }
         for (const std::string* text : {&alone, &inWord, &doubled, &inOrder})
             ASSERT_TRUE(both.sameTokens(*text)) << "code points from U+" << std::hex << static_cast<unsigned>(from);
@@ -137,7 +118,7 @@ TEST_P(LetterScanner, AgreesWithPcre2OnRandomMixedText)
             // Runs of plain ASCII letters now and then, so that whole blocks are letters.
             if (std::uniform_int_distribution<int>(0, 9)(random) == 0)
                 text += std::string(std::uniform_int_distribution<std::size_t>(1, 40)(random), 'x');
-            appendUtf8(text, alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)]);
+            zz::appendUtf8(text, alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)]);
         }
         ASSERT_TRUE(both.sameTokens(text)) << "round " << round;
         all += text;
@@ -193,9 +174,9 @@ TEST_P(LetterScanner, RefusesInvalidUtf8AsPcre2Does)
 {
     const Differential both(GetParam());
     for (const std::string& text : {std::string("ab\xFF"
-                                               "cd"),
-                                   std::string("ab\xC0\xAF"), std::string("x\xED\xA0\x80y"),
-                                   std::string(40, 'a') + "\xE4\xB8", std::string("\xF4\x90\x80\x80")})
+                                                "cd"),
+                                    std::string("ab\xC0\xAF"), std::string("x\xED\xA0\x80y"),
+                                    std::string(40, 'a') + "\xE4\xB8", std::string("\xF4\x90\x80\x80")})
         EXPECT_TRUE(both.sameTokens(text)) << text;
 }
 
