@@ -6,12 +6,15 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <array>
+#include <atomic>
 #include <cstdint>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 #include <mutex>
 #include <pcre2.h>
+#include <stdexcept>
+#include <string>
 #include <unicode/utf8.h>
 #include <utility>
 
@@ -107,20 +110,22 @@ private:
 constexpr std::string_view kLetterRunsDefinition = "[\\p{L}]+";
 
 // Which code points are letters, read from PCRE2 itself: the definition is matched over a text
-// holding every Unicode scalar value once, in order. The scanner thus follows the Unicode tables
-// of the PCRE2 in use, not ICU's or our own, and gives exactly PCRE2's tokens at several times
-// its speed (no call per match, no property lookup for ASCII).
+// holding every Unicode scalar value of a plane once, in order. The scanner thus follows the
+// Unicode tables of the PCRE2 in use, not ICU's or our own, and gives exactly PCRE2's tokens at
+// several times its speed (no call per match, no property lookup for ASCII).
+// The Basic Multilingual Plane is read when the table is made; each other plane when a text first
+// holds one of its characters, as reading all seventeen took longer than counting a small corpus.
 class LetterTable
 {
 public:
-    // Built once per process, on first use; nullptr when PCRE2 could not be asked.
+    // Made once per process, on first use; nullptr when PCRE2 could not be asked.
     static const LetterTable* shared()
     {
         static std::once_flag once;
         static std::unique_ptr<LetterTable> table;
         std::call_once(once, [] {
             auto t = std::make_unique<LetterTable>();
-            if (t->readFromPcre2())
+            if (t->prepare())
                 table = std::move(t);
         });
         return table.get();
@@ -129,57 +134,86 @@ public:
     bool isAsciiLetter(unsigned char b) const { return m_ascii[b]; }
     // True when the ASCII letters are A-Z and a-z, which the scanner's block test assumes.
     bool asciiLettersAreLatin() const { return m_asciiIsLatin; }
-    bool isLetter(char32_t cp) const { return (m_bits[cp >> 6] >> (cp & 63)) & 1; }
+    // Any thread.
+    bool isLetter(char32_t cp) const
+    {
+        const std::size_t plane = cp >> 16;
+        if (plane != 0 && !m_planeRead[plane].load(std::memory_order_acquire))
+            readPlaneOnce(plane);
+        return (m_bits[cp >> 6] >> (cp & 63)) & 1;
+    }
 
 private:
-    static constexpr char32_t kCodePoints = 0x110000;
+    static constexpr std::size_t kPlanes = 17;
+    static constexpr char32_t kPlaneSize = 0x10000;
 
-    bool readFromPcre2()
+    bool prepare()
     {
-        CodePtr code = compile(kLetterRunsDefinition, nullptr);
-        if (!code)
+        m_code = compile(kLetterRunsDefinition, nullptr);
+        if (!m_code)
             return false;
-        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+        pcre2_jit_compile(m_code.get(), PCRE2_JIT_COMPLETE);
+        if (!readPlane(0))
+            return false;
+        m_asciiIsLatin = true;
+        for (unsigned b = 0; b < 128; ++b) {
+            m_ascii[b] = isLetter(b);
+            m_asciiIsLatin = m_asciiIsLatin && m_ascii[b] == ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'));
+        }
+        return true;
+    }
+
+    void readPlaneOnce(std::size_t plane) const
+    {
+        std::call_once(m_planeOnce[plane], [&] {
+            // Plane 0 went through the same steps when the table was made, so this is a failure to
+            // allocate or of PCRE2 itself.
+            if (!readPlane(plane))
+                throw std::runtime_error("PCRE2 could not classify the letters of Unicode plane "
+                                         + std::to_string(plane));
+        });
+    }
+
+    // Sets the bits of the plane's letters. Each plane has bits of its own: planes are read on
+    // any thread, each once, and published by m_planeRead.
+    bool readPlane(std::size_t plane) const
+    {
         std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData(
-            pcre2_match_data_create_from_pattern(code.get(), nullptr));
+            pcre2_match_data_create_from_pattern(m_code.get(), nullptr));
         if (!matchData)
             return false;
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData.get());
         // A piece of the code points at a time: whether one is a letter does not depend on its
         // neighbours, and a small buffer spares the page faults of one text of all of them.
         constexpr char32_t kPiece = 0x4000;
-        std::string piece;
-        piece.reserve(4 * kPiece);
-        for (char32_t from = 0; from < kCodePoints; from += kPiece) {
-            piece.clear();
+        std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[U8_MAX_LENGTH * kPiece]);
+        const char32_t first = static_cast<char32_t>(plane) * kPlaneSize;
+        for (char32_t from = first; from < first + kPlaneSize; from += kPiece) {
+            std::int32_t length = 0;
             for (char32_t cp = from; cp < from + kPiece; ++cp)
                 if (cp < 0xD800 || cp > 0xDFFF)
-                    appendUtf8(piece, cp);
-            const std::string_view text(piece);
-            const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+                    U8_APPEND_UNSAFE(piece.get(), length, cp);
+            const std::string_view text(reinterpret_cast<const char*>(piece.get()), static_cast<std::size_t>(length));
             PCRE2_SIZE start = 0;
             uint32_t utfCheck = 0; // the first search checks the piece, the later ones need not
             for (;;) {
-                const int rc = pcre2_match(code.get(), subject, text.size(), start, utfCheck, matchData.get(), nullptr);
+                const int rc
+                    = pcre2_match(m_code.get(), sptr(text), text.size(), start, utfCheck, matchData.get(), nullptr);
                 utfCheck = PCRE2_NO_UTF_CHECK;
                 if (rc == PCRE2_ERROR_NOMATCH)
                     break;
                 if (rc < 0 || ovector[1] <= ovector[0])
                     return false;
                 for (PCRE2_SIZE at = ovector[0]; at < ovector[1];) {
-                    std::size_t length = 0;
-                    const char32_t cp = codePointAt(text, at, length);
+                    std::size_t bytes = 0;
+                    const char32_t cp = codePointAt(text, at, bytes);
                     m_bits[cp >> 6] |= std::uint64_t(1) << (cp & 63);
-                    at += length;
+                    at += bytes;
                 }
                 start = ovector[1];
             }
         }
-        m_asciiIsLatin = true;
-        for (unsigned b = 0; b < 128; ++b) {
-            m_ascii[b] = isLetter(b);
-            m_asciiIsLatin = m_asciiIsLatin && m_ascii[b] == ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'));
-        }
+        m_planeRead[plane].store(true, std::memory_order_release);
         return true;
     }
 
@@ -196,7 +230,11 @@ public:
     }
 
 private:
-    std::array<std::uint64_t, kCodePoints / 64> m_bits {};
+    CodePtr m_code;
+    // Written only by readPlane, each plane's words once, before its m_planeRead is set.
+    mutable std::array<std::uint64_t, kPlanes * kPlaneSize / 64> m_bits {};
+    mutable std::array<std::atomic<bool>, kPlanes> m_planeRead {};
+    mutable std::array<std::once_flag, kPlanes> m_planeOnce;
     std::array<bool, 128> m_ascii {};
     bool m_asciiIsLatin = false;
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -168,6 +169,27 @@ TEST_P(LetterScanner, AgreesWithPcre2OnTheFixtureCorpora)
         }
     }
     EXPECT_GT(files, 20u);
+}
+
+// The letters outside the Basic Multilingual Plane are learnt when a text first needs them: several
+// threads meeting every plane at once, in a process that has not met them yet, all get PCRE2's
+// tokens.
+TEST_P(LetterScanner, LearnsTheOtherPlanesOnceFromManyThreads)
+{
+    const Differential both(GetParam());
+    std::string text;
+    for (char32_t plane = 1; plane <= 16; ++plane)
+        for (char32_t cp = plane << 16; cp < (plane << 16) + 0x3000; cp += 7) {
+            zz::appendUtf8(text, cp);
+            text += cp % 3 == 0 ? " " : "";
+        }
+    std::vector<std::thread> threads;
+    std::vector<int> agreed(6, 0);
+    for (std::size_t t = 0; t < agreed.size(); ++t)
+        threads.emplace_back([&, t] { agreed[t] = both.sameTokens(text) ? 1 : 0; });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(agreed, std::vector<int>(agreed.size(), 1));
 }
 
 TEST_P(LetterScanner, RefusesInvalidUtf8AsPcre2Does)
