@@ -121,10 +121,12 @@ public:
     }
 
     // The value for key, or fallback when absent; never inserts.
-    V get(std::string_view key, V fallback = V {}) const
+    V get(std::string_view key, V fallback = V {}) const { return getWithHash(key, hashText(key), fallback); }
+    // get() for a key whose hashText() the caller already has.
+    V getWithHash(std::string_view key, std::uint32_t hash, V fallback = V {}) const
     {
-        const V* v = find(key);
-        return v ? *v : fallback;
+        const std::uint32_t i = findIndex(key, hash);
+        return i == kEmpty ? fallback : entry(i).second;
     }
 
     // The value slot for key, appended with a value-initialised V when absent. The reference stays

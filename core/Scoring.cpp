@@ -6,6 +6,7 @@
 #include <boost/math/distributions/chi_squared.hpp>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace zz {
 
@@ -41,6 +42,31 @@ Error withType(Error error, const std::string& type)
 {
     error.detail += "\nWhile scoring the type \"" + type + "\".";
     return error;
+}
+
+// The count in counts of each type of types, in types' order (0 for those absent). counts is
+// usually far larger than the caches: the slot of a type is fetched some types before it is
+// looked up, and the entry that the slot names a few types later.
+template <class V>
+std::vector<std::int64_t> countsOfTypes(const OrderedMap<V>& types, const TypeCounts& counts)
+{
+    std::vector<std::uint32_t> hashes;
+    hashes.reserve(types.size());
+    for (const auto& entry : types)
+        hashes.push_back(hashText(entry.first));
+    constexpr std::size_t kSlotAhead = 16, kEntryAhead = 8;
+    std::vector<std::int64_t> out;
+    out.reserve(types.size());
+    std::size_t i = 0;
+    for (const auto& entry : types) {
+        if (i + kSlotAhead < hashes.size())
+            counts.prefetch(hashes[i + kSlotAhead]);
+        if (i + kEntryAhead < hashes.size())
+            counts.prefetchEntry(hashes[i + kEntryAhead]);
+        out.push_back(counts.getWithHash(entry.first, hashes[i], 0));
+        ++i;
+    }
+    return out;
 }
 
 } // namespace
@@ -79,8 +105,10 @@ Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::
                    OrderedMap<double>& keywords)
 {
     const std::string_view form = keynessLabel == "Log Likelihood (2-term)" ? "LL2" : "LL4";
+    const std::vector<std::int64_t> inReference = countsOfTypes(tarTypes, refTypes);
+    std::size_t i = 0;
     for (const auto& [type, o11] : tarTypes) {
-        const auto g2 = KeynessMeasures::LL(o11, refTypes.get(type, 0), tarTokenCount, refTokenCount, form);
+        const auto g2 = KeynessMeasures::LL(o11, inReference[i++], tarTokenCount, refTokenCount, form);
         if (!g2)
             return withType(g2.error(), type);
         if (!g2->has_value())
@@ -112,9 +140,13 @@ Status calcEffect(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::i
         return Error {ErrorCode::InvalidSetting, "Unknown effect-size measure: " + std::string(effectLabel),
                       "The effect size must be one of the nine measures the window offers."};
 
+    const std::vector<std::int64_t> inTarget = countsOfTypes(keywords, tarTypes);
+    const std::vector<std::int64_t> inReference = countsOfTypes(keywords, refTypes);
+    std::size_t i = 0;
     for (const auto& entry : keywords) {
         const std::string& type = entry.first;
-        const auto effect = measure(tarTypes.get(type, 0), refTypes.get(type, 0), tarTokenCount, refTokenCount);
+        const auto effect = measure(inTarget[i], inReference[i], tarTokenCount, refTokenCount);
+        ++i;
         if (!effect)
             return withType(effect.error(), type);
         if (double* stored = effectSizes.find(type)) {
