@@ -533,6 +533,49 @@ Status Analysis::calcEffect()
                           effectSizes);
 }
 
+namespace {
+
+// How many lines the logs take in one write: a system call per line cost more than formatting them.
+constexpr std::size_t kLinesPerWrite = 256;
+
+// The keywords log's lines, written in blocks; each keyword is reported once its line is in the
+// file, and only then.
+class KeywordLines
+{
+public:
+    KeywordLines(LogFile& log, AnalysisObserver& observer)
+        : m_log(log)
+        , m_observer(observer)
+    { }
+
+    Status add(std::string_view line, KeywordRow row)
+    {
+        m_text += line;
+        m_text += '\n';
+        m_rows.push_back(std::move(row));
+        return m_rows.size() < kLinesPerWrite ? Status(Ok {}) : flush();
+    }
+
+    Status flush()
+    {
+        std::size_t written = 0;
+        Status status = m_log.writeLines(m_text, &written);
+        for (std::size_t k = 0; k < written; ++k)
+            m_observer.keyed(m_rows[k]);
+        m_text.clear();
+        m_rows.clear();
+        return status;
+    }
+
+private:
+    LogFile& m_log;
+    AnalysisObserver& m_observer;
+    std::string m_text;
+    std::vector<KeywordRow> m_rows;
+};
+
+} // namespace
+
 Status Analysis::outputKeywords()
 {
     AnalysisObserver& observer = this->observer();
@@ -571,6 +614,7 @@ Status Analysis::outputKeywords()
     const std::int64_t cutoff = m_settings.cutoff;
     OrderedMap<double> output;
     std::int64_t position = 0;
+    KeywordLines lines(log, observer);
     for (const std::string& keyword : ordered) {
         ++position;
         if (cutoff != -1 && position > cutoff)
@@ -585,11 +629,12 @@ Status Analysis::outputKeywords()
         line += formatShortest(keyness);
         line += '\t';
         line += formatShortest(effect);
-        if (Status s = log.writeLine(line); !s)
+        if (Status s = lines.add(line, std::move(row)); !s)
             return inContext(std::move(s).error(), where);
-        observer.keyed(row);
         output.set(keyword, keyness);
     }
+    if (Status s = lines.flush(); !s)
+        return inContext(std::move(s).error(), where);
     if (Status s = log.close(); !s)
         return inContext(std::move(s).error(), where);
     keywords = std::move(output);
@@ -604,15 +649,18 @@ Status Analysis::outputKeywordsFromKeywordFile(const TypeCounts& keywordMap)
     LogFile log;
     if (Status s = log.open(m_settings.loggerKeywordsFile); !s)
         return inContext(std::move(s).error(), where);
+    KeywordLines lines(log, observer);
     for (const auto& [keyword, occurrences] : keywordMap) {
         const std::int64_t* freq = tarTypes.find(keyword);
         if (!freq)
             continue;
         const std::string f = formatInteger(*freq);
-        if (Status s = log.writeLine(keyword + '\t' + f + '\t' + f + '\t' + f); !s)
+        if (Status s = lines.add(keyword + '\t' + f + '\t' + f + '\t' + f, KeywordRow {keyword, *freq, *freq, *freq});
+            !s)
             return inContext(std::move(s).error(), where);
-        observer.keyed(KeywordRow {keyword, *freq, *freq, *freq});
     }
+    if (Status s = lines.flush(); !s)
+        return inContext(std::move(s).error(), where);
     if (Status s = log.close(); !s)
         return inContext(std::move(s).error(), where);
     // Only the keys and their order matter from here on.
@@ -735,7 +783,7 @@ Status Analysis::rankTexts()
     const unsigned rankThreads = allKept ? 1 : threads;
     OrderedPipeline<Result<RankedFile>> measured(files.size(), rankThreads, kFilesAheadPerThread * rankThreads,
                                                  measure);
-    // Both logs stay open for the whole ranking; each line is flushed to the file as it is written.
+    // Both logs stay open for the whole ranking.
     LogFile keywordsOut, statsOut;
     m_where = "while writing the file-keywords log";
     if (Status s = keywordsOut.openForAppending(fileKeywordsLog); !s)
@@ -744,42 +792,119 @@ Status Analysis::rankTexts()
     if (Status s = statsOut.openForAppending(statsLog); !s)
         return inContext(std::move(s).error(), m_where);
 
+    // The lines of kept files go to the logs in blocks; a file is reported once both its lines are
+    // in the logs, and only then. A file that is read again is reported before the next one is
+    // measured, and announced before it is read.
+    struct Pending
+    {
+        std::size_t index;
+        bool announced;
+        RankedFile ranked;
+        std::size_t keywordsEnd; // where its line ends in keywordsBlock
+        std::size_t statsEnd; // and in statsBlock
+    };
+    std::vector<Pending> pending;
+    std::string keywordsBlock, statsBlock;
+    auto fileWhere = [&](std::size_t index) {
+        return fileContext("ranking", "target", index, files.size(), files[index]);
+    };
+    auto flush = [&]() -> Status {
+        if (pending.empty())
+            return Ok {};
+        StageClock clock(m_timings);
+        std::size_t keywordLines = 0, statsLines = 0;
+        const long long keywordsBefore = keywordsOut.size(), statsBefore = statsOut.size();
+        Status wroteKeywords = keywordsOut.writeLines(keywordsBlock, &keywordLines);
+        // The statistics lines of the files whose keywords line is in.
+        const std::size_t statsBytes = keywordLines == 0 ? 0 : pending[keywordLines - 1].statsEnd;
+        Status wroteStats = statsOut.writeLines(std::string_view(statsBlock).substr(0, statsBytes), &statsLines);
+        // As line by line, no keywords line stays after that of the file whose statistics failed.
+        if (!wroteStats && keywordsBefore >= 0 && statsLines + 1 < keywordLines)
+            (void)keywordsOut.truncate(keywordsBefore + static_cast<long long>(pending[statsLines].keywordsEnd));
+        const std::size_t whole = std::min(keywordLines, statsLines);
+        auto announce = [&](const Pending& p) {
+            if (!p.announced)
+                observer.reading(files[p.index]);
+        };
+        for (std::size_t k = 0; k < whole; ++k) {
+            announce(pending[k]);
+            observer.filekeyed(pending[k].ranked.keywordsRow);
+            observer.ranked(pending[k].ranked.rankRow);
+            observer.processed(files[pending[k].index]);
+            if (!stillRunning.load() && k + 1 < pending.size()) {
+                // Stopped between files: the logs end with this one, as when written line by line.
+                if (keywordsBefore >= 0 && k + 1 < keywordLines)
+                    (void)keywordsOut.truncate(keywordsBefore + static_cast<long long>(pending[k].keywordsEnd));
+                if (statsBefore >= 0 && k + 1 < statsLines)
+                    (void)statsOut.truncate(statsBefore + static_cast<long long>(pending[k].statsEnd));
+                wroteKeywords = Ok {};
+                wroteStats = Ok {};
+                break;
+            }
+        }
+        Status status = Ok {};
+        if (!wroteStats) {
+            announce(pending[whole]);
+            observer.filekeyed(pending[whole].ranked.keywordsRow);
+            status = inContext(std::move(wroteStats).error(), fileWhere(pending[whole].index));
+        } else if (!wroteKeywords) {
+            announce(pending[whole]);
+            status = inContext(std::move(wroteKeywords).error(), fileWhere(pending[whole].index));
+        }
+        pending.clear();
+        keywordsBlock.clear();
+        statsBlock.clear();
+        clock.lap(Stage::Rank);
+        return status;
+    };
+
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!stillRunning.load())
             break;
         const std::string& path = files[i];
-        m_where = fileContext("ranking", "target", i, files.size(), path);
-        observer.reading(path);
+        const bool keptFile = useKept && kept[i].kept;
+        if (!keptFile) {
+            if (Status s = flush(); !s)
+                return s;
+            observer.reading(path);
+        }
+        m_where = fileWhere(i);
         Result<RankedFile> ranked = measured.take(i);
-        if (!ranked)
-            return inContext(std::move(ranked).error(), m_where);
+        if (!ranked) {
+            if (Status s = flush(); !s)
+                return s;
+            if (keptFile)
+                observer.reading(path);
+            return inContext(std::move(ranked).error(), fileWhere(i));
+        }
         StageClock clock(m_timings);
         const FileKeywordsRow& keywordsRow = ranked->keywordsRow;
         const FileRankRow& rankRow = ranked->rankRow;
-
-        std::string line = keywordsRow.file.baseName + '\t';
+        keywordsBlock += keywordsRow.file.baseName;
+        keywordsBlock += '\t';
         for (std::size_t k = 0; k < keywordsRow.keywords.size(); ++k) {
             if (k > 0)
-                line += '\t';
-            line += keywordsRow.keywords[k];
+                keywordsBlock += '\t';
+            keywordsBlock += keywordsRow.keywords[k];
         }
-        if (Status s = keywordsOut.writeLine(line); !s)
-            return inContext(std::move(s).error(), m_where);
-        observer.filekeyed(keywordsRow);
-
-        line = rankRow.file.baseName;
+        keywordsBlock += '\n';
+        statsBlock += rankRow.file.baseName;
         for (const std::string& field :
              {formatInteger(rankRow.keyTypes), formatInteger(rankRow.keyTokens), formatFixed1(rankRow.normKeyTypes),
               formatFixed1(rankRow.normKeyTokens), formatInteger(rankRow.allTypes), formatInteger(rankRow.allTokens)}) {
-            line += '\t';
-            line += field;
+            statsBlock += '\t';
+            statsBlock += field;
         }
-        if (Status s = statsOut.writeLine(line); !s)
-            return inContext(std::move(s).error(), m_where);
-        observer.ranked(rankRow);
-        observer.processed(path);
+        statsBlock += '\n';
+        pending.push_back(Pending {i, !keptFile, std::move(*ranked), keywordsBlock.size(), statsBlock.size()});
         clock.lap(Stage::Rank);
+        if (!keptFile || pending.size() >= kLinesPerWrite) {
+            if (Status s = flush(); !s)
+                return s;
+        }
     }
+    if (Status s = flush(); !s)
+        return s;
     m_where = "while writing the file-keywords log";
     if (Status s = keywordsOut.close(); !s)
         return inContext(std::move(s).error(), m_where);

@@ -1,5 +1,6 @@
 #include "LogFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -33,14 +34,18 @@ std::FILE* openUtf8(const std::string& path, const char* mode)
 #endif
 }
 
-// Cuts the file open as f back to size bytes.
+// Cuts the file open as f back to size bytes; the next write goes to the new end.
 bool truncateTo(std::FILE* f, long long size)
 {
 #ifdef _WIN32
-    return _chsize_s(_fileno(f), size) == 0;
+    const bool cut = _chsize_s(_fileno(f), size) == 0;
 #else
-    return ::ftruncate(fileno(f), static_cast<off_t>(size)) == 0;
+    const bool cut = ::ftruncate(fileno(f), static_cast<off_t>(size)) == 0;
 #endif
+    const int err = errno;
+    std::fseek(f, 0, SEEK_END);
+    errno = err;
+    return cut;
 }
 
 } // namespace
@@ -101,23 +106,51 @@ Status LogFile::openIn(const std::string& path, const char* mode)
 
 Status LogFile::writeLine(std::string_view line)
 {
-    if (!m_file)
-        return writeError(m_path, EBADF);
     std::string whole;
     whole.reserve(line.size() + 1);
     whole.append(line);
     whole.push_back('\n');
+    return writeLines(whole);
+}
+
+Status LogFile::writeLines(std::string_view text, std::size_t* linesWritten)
+{
+    if (linesWritten)
+        *linesWritten = 0;
+    if (!m_file)
+        return writeError(m_path, EBADF);
     errno = 0;
-    if (std::fwrite(whole.data(), 1, whole.size(), m_file) == whole.size()) {
+    const std::size_t written = std::fwrite(text.data(), 1, text.size(), m_file);
+    const int err = errno;
+    // A full disk can take part of a line: the log keeps only whole lines.
+    std::size_t whole = written;
+    if (written < text.size()) {
+        const std::size_t lastEnd = text.substr(0, written).rfind('\n');
+        whole = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+    }
+    if (linesWritten)
+        *linesWritten = static_cast<std::size_t>(std::count(text.begin(), text.begin() + whole, '\n'));
+    if (written == text.size()) {
         if (m_size >= 0)
-            m_size += static_cast<long long>(whole.size());
+            m_size += static_cast<long long>(written);
         return Ok {};
     }
-    const int err = errno;
-    // A full disk can take part of the line: the log keeps only whole lines.
-    if (m_size >= 0)
+    if (m_size >= 0) {
+        m_size += static_cast<long long>(whole);
         truncateTo(m_file, m_size);
+    }
     return writeError(m_path, err);
+}
+
+Status LogFile::truncate(long long size)
+{
+    if (!m_file)
+        return writeError(m_path, EBADF);
+    errno = 0;
+    if (!truncateTo(m_file, size))
+        return writeError(m_path, errno);
+    m_size = size;
+    return Ok {};
 }
 
 Status LogFile::close()

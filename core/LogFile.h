@@ -35,6 +35,14 @@ public:
     // The same for a log that already has its first lines: opens it for appending.
     Status openForAppending(const std::string& path);
     Status writeLine(std::string_view line);
+    // Writes text, whole lines each ending in "\n", in one call. linesWritten, when given, receives
+    // how many of them are in the file afterwards: all on success; on failure the whole lines that
+    // reached the file before it, the part of a line after them taken back.
+    Status writeLines(std::string_view text, std::size_t* linesWritten = nullptr);
+    // The bytes in the file, or -1 when unknown.
+    long long size() const { return m_size; }
+    // Cuts the file back to size bytes (at most size()), for lines that must not stay after all.
+    Status truncate(long long size);
     Status close();
 
 private:

@@ -339,57 +339,65 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The disk fills up in the middle of the ranking: simulated with the process's file-size limit,
-// which makes every write beyond it fail as a full disk would.
+// which makes every write beyond it fail as a full disk would. The files' lines go to the logs in
+// blocks when the files were kept from the reading, one by one when they are read again.
 TEST(HostileInput, DiskFullDuringTheRankingKeepsTheLinesAlreadyWritten)
 {
-    TempDir dir;
-    zz::AnalysisSettings s = keywordRun(dir);
-    constexpr int kFiles = 40;
-    s.tarFilenames.clear();
-    for (int i = 0; i < kFiles; ++i) {
-        s.tarFilenames.push_back(dir.file("t" + std::to_string(100 + i) + ".txt"));
-        writeAll(s.tarFilenames.back(), "apple pear plum");
-    }
+    for (const std::size_t budget : {std::size_t(1) << 20, std::size_t(0)}) {
+        SCOPED_TRACE("ranking memory budget " + std::to_string(budget));
+        TempDir dir;
+        zz::AnalysisSettings s = keywordRun(dir);
+        constexpr int kFiles = 40;
+        s.tarFilenames.clear();
+        for (int i = 0; i < kFiles; ++i) {
+            s.tarFilenames.push_back(dir.file("t" + std::to_string(100 + i) + ".txt"));
+            writeAll(s.tarFilenames.back(), "apple pear plum");
+        }
 
-    struct rlimit old
-    {
-    };
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit limited = old;
-    limited.rlim_cur = 600; // room for the header and eighteen lines of the statistics log
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    zz::Analysis analysis(s);
-    RecordingObserver observer;
-    runGuarded(analysis, observer);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+        struct rlimit old
+        {
+        };
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit limited = old;
+        limited.rlim_cur = 600; // room for the header and eighteen lines of the statistics log
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        zz::Analysis analysis(s);
+        analysis.setRankingMemoryBudget(budget);
+        RecordingObserver observer;
+        runGuarded(analysis, observer);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
 
-    ASSERT_EQ(observer.errors.size(), 1u);
-    const std::string& message = observer.errors[0];
-    EXPECT_TRUE(startsWith(message, "Unable to write log file: " + s.loggerFileKeywordsFile + "\n\n")
-                || startsWith(message, "Unable to write log file: " + s.loggerStatsFile + "\n\n"))
-        << message;
-    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
-    EXPECT_NE(message.find("while ranking target file"), std::string::npos) << message;
-    ASSERT_GT(observer.rankRows.size(), 0u);
-    ASSERT_LT(observer.rankRows.size(), static_cast<std::size_t>(kFiles));
+        ASSERT_EQ(observer.errors.size(), 1u);
+        const std::string& message = observer.errors[0];
+        EXPECT_TRUE(startsWith(message, "Unable to write log file: " + s.loggerFileKeywordsFile + "\n\n")
+                    || startsWith(message, "Unable to write log file: " + s.loggerStatsFile + "\n\n"))
+            << message;
+        EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+        EXPECT_NE(message.find("while ranking target file"), std::string::npos) << message;
+        ASSERT_GT(observer.rankRows.size(), 0u);
+        ASSERT_LT(observer.rankRows.size(), static_cast<std::size_t>(kFiles));
 
-    // Every file reported as ranked has its complete lines in both logs, in order.
-    EXPECT_EQ(readAll(s.loggerKeywordsFile), "apple\t40\t40\t40\npear\t40\t40\t40\n");
-    const std::vector<std::string> fileKeywords = linesOf(readAll(s.loggerFileKeywordsFile));
-    const std::vector<std::string> stats = linesOf(readAll(s.loggerStatsFile));
-    for (std::size_t i = 0; i < observer.rankRows.size(); ++i) {
-        const std::string name = "t" + std::to_string(100 + i) + ".txt";
-        ASSERT_GT(fileKeywords.size(), i + 1);
-        EXPECT_EQ(fileKeywords[i + 1], name + "\tapple\tpear");
-        ASSERT_GT(stats.size(), i + 1);
-        EXPECT_EQ(stats[i + 1], name + "\t2\t2\t666.7\t666.7\t3\t3");
-    }
-    // The line that the limit cut short is taken back: each log holds whole lines only.
-    for (const std::string& log : {s.loggerFileKeywordsFile, s.loggerStatsFile}) {
-        const std::string text = readAll(log);
-        EXPECT_TRUE(text.empty() || text.back() == '\n') << log << " ends with a torn line";
+        // Each log holds, after its header, the lines of the files reported to it, complete and in
+        // order, and nothing more.
+        EXPECT_EQ(readAll(s.loggerKeywordsFile), "apple\t40\t40\t40\npear\t40\t40\t40\n");
+        const std::vector<std::string> fileKeywords = linesOf(readAll(s.loggerFileKeywordsFile));
+        const std::vector<std::string> stats = linesOf(readAll(s.loggerStatsFile));
+        EXPECT_EQ(fileKeywords.size(), observer.fileKeywordRows.size() + 1);
+        EXPECT_EQ(stats.size(), observer.rankRows.size() + 1);
+        for (std::size_t i = 0; i < observer.rankRows.size(); ++i) {
+            const std::string name = "t" + std::to_string(100 + i) + ".txt";
+            ASSERT_GT(fileKeywords.size(), i + 1);
+            EXPECT_EQ(fileKeywords[i + 1], name + "\tapple\tpear");
+            ASSERT_GT(stats.size(), i + 1);
+            EXPECT_EQ(stats[i + 1], name + "\t2\t2\t666.7\t666.7\t3\t3");
+        }
+        // The line that the limit cut short is taken back: each log holds whole lines only.
+        for (const std::string& log : {s.loggerFileKeywordsFile, s.loggerStatsFile}) {
+            const std::string text = readAll(log);
+            EXPECT_TRUE(text.empty() || text.back() == '\n') << log << " ends with a torn line";
+        }
     }
 }
 
