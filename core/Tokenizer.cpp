@@ -96,6 +96,15 @@ public:
             m_onBatch(Tokenizer::TokenBatch(m_tokens.data(), m_count));
         m_count = 0;
     }
+    // Room for up to n more tokens (n at most kBatch), to be written from the returned place on and
+    // then handed back to commit(): a writer that keeps its place in a register.
+    std::string_view* reserve(std::size_t n)
+    {
+        if (m_count + n > kBatch)
+            flush();
+        return m_tokens.data() + m_count;
+    }
+    void commit(const std::string_view* end) { m_count = static_cast<std::size_t>(end - m_tokens.data()); }
 
 private:
     const std::function<void(Tokenizer::TokenBatch)>& m_onBatch;
@@ -257,6 +266,23 @@ public:
 #ifdef __SSE2__
         if (m_letters.asciiLettersAreLatin()) {
             const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
+            while (m_at + 64 <= n) {
+                std::uint64_t high = 0;
+                const std::uint64_t letters = latinLetterMask64(p + m_at, high);
+                if (high == 0) {
+                    blockOf64Ascii(letters);
+                    m_at += 64;
+                    continue;
+                }
+                // The ASCII blocks of 16 before the first byte above 0x7F, then that block character
+                // by character.
+                const unsigned asciiBlocks = static_cast<unsigned>(__builtin_ctzll(high)) / 16;
+                for (unsigned k = 0; k < asciiBlocks; ++k) {
+                    blockOfAscii(static_cast<unsigned>(letters >> (16 * k)) & 0xFFFFu);
+                    m_at += 16;
+                }
+                characterByCharacter(m_at + 16);
+            }
             while (m_at + 16 <= n) {
                 const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m_at));
                 if (_mm_movemask_epi8(block) != 0) {
@@ -283,7 +309,50 @@ private:
         const __m128i shifted = _mm_xor_si128(_mm_sub_epi8(folded, _mm_set1_epi8('a')), _mm_set1_epi8(char(0x80)));
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(char(0x80 + 26)))));
     }
+
+    // latinLetterMask of 64 bytes; high gets a bit for each byte above 0x7F.
+    static std::uint64_t latinLetterMask64(const unsigned char* p, std::uint64_t& high)
+    {
+        std::uint64_t letters = 0;
+        high = 0;
+        for (unsigned k = 0; k < 4; ++k) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            high |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(block))) << (16 * k);
+            letters |= std::uint64_t(latinLetterMask(block)) << (16 * k);
+        }
+        return letters;
+    }
 #endif
+
+    // The 64 ASCII bytes from m_at, with letters marked in mask. A run starts where a letter follows
+    // a non-letter and ends at the first non-letter after it, so the two masks of those places,
+    // taken in order, pair up into the tokens; the state lives in registers, not in the members.
+    void blockOf64Ascii(std::uint64_t letters)
+    {
+        const std::uint64_t before = (letters << 1) | (m_inToken ? 1 : 0);
+        std::uint64_t starts = letters & ~before;
+        std::uint64_t ends = ~letters & before;
+        // At most 32 tokens end in 64 bytes.
+        std::string_view* out = m_out.reserve(32);
+        const char* text = m_text.data();
+        const std::size_t base = m_at;
+        if (m_inToken && ends != 0) {
+            const std::size_t end = base + static_cast<unsigned>(__builtin_ctzll(ends));
+            ends &= ends - 1;
+            *out++ = std::string_view(text + m_start, end - m_start);
+        }
+        while (ends != 0) {
+            const auto start = static_cast<unsigned>(__builtin_ctzll(starts));
+            const auto end = static_cast<unsigned>(__builtin_ctzll(ends));
+            starts &= starts - 1;
+            ends &= ends - 1;
+            *out++ = std::string_view(text + base + start, end - start);
+        }
+        if (starts != 0)
+            m_start = base + static_cast<unsigned>(__builtin_ctzll(starts));
+        m_inToken = (letters >> 63) != 0;
+        m_out.commit(out);
+    }
 
     // The 16 ASCII bytes from m_at, with letters marked in mask.
     void blockOfAscii(unsigned mask)

@@ -146,6 +146,30 @@ TEST_P(LetterScanner, AgreesWithPcre2AroundBlockBoundaries)
     EXPECT_TRUE(both.sameTokens(text));
 }
 
+// Pure ASCII goes 64 bytes at a time: runs of every length around that block's edges, tokens of
+// one letter as dense as they come, and a character above 0x7F after each.
+TEST_P(LetterScanner, AgreesWithPcre2AroundWideAsciiBlocks)
+{
+    const Differential both(GetParam());
+    std::string all;
+    for (std::size_t offset = 0; offset <= 64; ++offset) {
+        for (const std::size_t run : {1, 2, 3, 15, 16, 17, 31, 32, 33, 62, 63, 64, 65, 127, 128, 129, 200}) {
+            std::string text(offset, offset % 2 == 0 ? ' ' : 'w');
+            for (int k = 0; k < 4; ++k)
+                text += std::string(run, 'q') + (k % 2 == 0 ? " " : ".,");
+            text += "\xC3\xA9" + std::string(run, 'r');
+            ASSERT_TRUE(both.sameTokens(text)) << "offset " << offset << ", runs of " << run;
+            all += text;
+        }
+        std::string dense(offset, 'z');
+        for (int k = 0; k < 100; ++k)
+            dense += k % 7 == 0 ? "ab " : "a ";
+        ASSERT_TRUE(both.sameTokens(dense)) << "offset " << offset;
+        all += dense;
+    }
+    EXPECT_TRUE(both.sameTokens(all));
+}
+
 // Every fixture file that decodes: the engine's own test data and the golden cases' files.
 TEST_P(LetterScanner, AgreesWithPcre2OnTheFixtureCorpora)
 {
