@@ -287,6 +287,24 @@ std::vector<std::size_t> Analysis::chunkBounds(const std::vector<std::string>& p
     return bounds;
 }
 
+namespace {
+
+// About how many types a tally for files [begin, end) comes to hold, judged by the size of the
+// first: one per 64 bytes of text, up to 65,536. The first tallies of a run then start at about
+// the size they reach rather than growing to it step by step, each step on fresh memory.
+std::size_t expectedTypes(const std::vector<std::string>& paths, std::size_t begin, std::size_t end)
+{
+    std::error_code error;
+    const std::filesystem::path first(std::u8string(paths[begin].begin(), paths[begin].end()));
+    const std::uintmax_t size = std::filesystem::file_size(first, error);
+    if (error)
+        return 0;
+    constexpr std::uintmax_t kBytesPerType = 64, kMost = std::uintmax_t(1) << 16;
+    return static_cast<std::size_t>(std::min(kMost, size / kBytesPerType * (end - begin)));
+}
+
+} // namespace
+
 // Reads and counts files [begin, end) into one chunk, stopping at the first that fails. direct:
 // the tokens go straight into the chunk's tally, and with keep each file's types are listed as they
 // first occur in it (running text whose tokenizer cannot fail). Otherwise each file is tallied on
@@ -297,7 +315,7 @@ Analysis::ChunkCounts Analysis::readChunk(const std::vector<std::string>& paths,
     const Tokenizer& words = *m_tokenizer;
     StageTimings* timings = m_timings;
     ChunkCounts out;
-    out.types = m_tallies.take();
+    out.types = m_tallies.take(expectedTypes(paths, begin, end));
     TypeTally& chunk = *out.types;
     chunk.reset();
     if (direct) {

@@ -13,11 +13,11 @@ namespace {
 
 #ifdef __linux__
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
-// Below this a block keeps to small pages. A block just above a huge page takes two: only address
-// space, as a huge page is only backed once touched, and touching fresh small pages costs a fault
-// each (several microseconds on virtual machines), which the tables of a chunk of files pay for
-// every few kilobytes as they grow.
-constexpr std::size_t kHugeFrom = kHugePage;
+// Below this a block keeps to small pages. A block from half a huge page up takes a whole one, and
+// one just above a huge page two: the rest is only address space until touched, or at most a
+// megabyte unused, while every small page costs a fault when first touched (several microseconds on
+// virtual machines), which the tables of a chunk of files would pay for every few kilobytes.
+constexpr std::size_t kHugeFrom = kHugePage / 2;
 #endif
 
 } // namespace
@@ -41,7 +41,7 @@ void* allocateLargeBlock(std::size_t bytes)
 void adviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) noexcept
 {
 #ifdef __linux__
-    if (bytes < 4 * kHugeFrom)
+    if (bytes < 4 * kHugePage)
         return;
     const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);

@@ -300,8 +300,9 @@ private:
 class TallyPool
 {
 public:
-    // A tally from an earlier use, or a new one; not emptied (the caller does that, on its thread).
-    std::unique_ptr<TypeTally> take()
+    // A tally from an earlier use, or a new one with room for the most types that a tally has come
+    // to hold, and at least for expectedTypes; not emptied (the caller does that, on its thread).
+    std::unique_ptr<TypeTally> take(std::size_t expectedTypes = 0)
     {
         {
             std::lock_guard lock(m_mutex);
@@ -314,7 +315,7 @@ public:
         // A new tally starts at the size that chunks have reached, rather than growing through
         // every smaller size again, each step on fresh memory.
         auto tally = std::make_unique<TypeTally>(true);
-        tally->reserve(m_largest.load(std::memory_order_relaxed));
+        tally->reserve(std::max(m_largest.load(std::memory_order_relaxed), expectedTypes));
         return tally;
     }
 
