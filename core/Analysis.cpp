@@ -322,9 +322,11 @@ Analysis::ChunkCounts Analysis::readChunk(const std::vector<std::string>& paths,
         // The file number (from 1) that last met each of the chunk's types, and the type's place in
         // that file's list.
         std::fill(mine.seenIn.begin(), mine.seenIn.end(), 0);
+        std::vector<KeptType>& listed = mine.listed;
         for (std::size_t f = begin; f < end; ++f) {
             ChunkCounts::File file;
             const auto stamp = static_cast<std::uint32_t>(f - begin + 1);
+            listed.clear();
             const std::function<void(std::span<const std::uint32_t>)> listTypes
                 = [&](std::span<const std::uint32_t> indices) {
                       if (mine.seenIn.size() < chunk.size()) {
@@ -334,11 +336,12 @@ Analysis::ChunkCounts Analysis::readChunk(const std::vector<std::string>& paths,
                       for (const std::uint32_t index : indices) {
                           if (mine.seenIn[index] != stamp) {
                               mine.seenIn[index] = stamp;
-                              mine.placeIn[index] = static_cast<std::uint32_t>(file.types.size());
-                              file.types.push_back(index);
-                              file.counts.push_back(0);
+                              mine.placeIn[index] = static_cast<std::uint32_t>(listed.size());
+                              listed.push_back(KeptType {index, 0});
                           }
-                          ++file.counts[mine.placeIn[index]];
+                          // Wraps to 0 past 2^32 - 1 tokens of one type in one file.
+                          if (++listed[mine.placeIn[index]].count == 0)
+                              file.fits = false;
                       }
                   };
             Result<std::int64_t> tokens = addCorpusFileTokens(paths[f], words, mine.text, chunk, timings, &mine.spare,
@@ -348,6 +351,9 @@ Analysis::ChunkCounts Analysis::readChunk(const std::vector<std::string>& paths,
                 break;
             }
             file.tokens = *tokens;
+            // One block of the exact size, where growing the list would copy it again and again.
+            if (keep && file.fits)
+                file.types.assign(listed.begin(), listed.end());
             out.files.push_back(std::move(file));
         }
         m_tallies.noteSize(chunk.size());
@@ -361,11 +367,9 @@ Analysis::ChunkCounts Analysis::readChunk(const std::vector<std::string>& paths,
             break;
         }
         StageClock clock(timings);
-        ChunkCounts::File file {*tokens, {}, {}};
-        if (keep) {
+        ChunkCounts::File file {*tokens, {}, true};
+        if (keep)
             file.types.reserve(mine.tally.size());
-            file.counts.reserve(mine.tally.size());
-        }
         const auto& types = mine.tally.entries();
         for (std::size_t t = 0; t < types.size(); ++t) {
             // The chunk's tally outgrows the caches: see mergeInOrder.
@@ -379,9 +383,11 @@ Analysis::ChunkCounts Analysis::readChunk(const std::vector<std::string>& paths,
             // A chunk of several files is running text, whose counts stay far below this.
             if (__builtin_add_overflow(count, e.count, &count))
                 throw std::overflow_error("a type's count exceeds 64 bits");
-            if (keep) {
-                file.types.push_back(index);
-                file.counts.push_back(e.count);
+            if (keep && file.fits) {
+                if (e.count >= 0 && e.count <= std::int64_t(UINT32_MAX))
+                    file.types.push_back(KeptType {index, static_cast<std::uint32_t>(e.count)});
+                else
+                    file.fits = false;
             }
         }
         mine.tally.reset();
@@ -407,19 +413,17 @@ Status Analysis::mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCounts& i
     if (!merged || !keep)
         return merged;
     for (std::size_t k = 0; k < chunk.files.size(); ++k) {
-        const ChunkCounts::File& file = chunk.files[k];
+        ChunkCounts::File& file = chunk.files[k];
         const std::size_t bytes = file.types.size() * sizeof(KeptType);
-        // Only the counts of frequency lists can be negative or this large: such a file is read again.
-        const bool fits = std::all_of(file.counts.begin(), file.counts.end(),
-                                      [](std::int64_t n) { return n >= 0 && n <= std::int64_t(UINT32_MAX); });
-        if (!fits || keptBytes + bytes > m_keepBudget)
+        // A file whose counts do not fit is read again.
+        if (!file.fits || keptBytes + bytes > m_keepBudget)
             continue;
         KeptFile& kept = m_kept[first + k];
         kept.kept = true;
         kept.tokens = file.tokens;
-        kept.types.reserve(file.types.size());
-        for (std::size_t t = 0; t < file.types.size(); ++t)
-            kept.types.push_back(KeptType {corpusIndex[file.types[t]], static_cast<std::uint32_t>(file.counts[t])});
+        for (KeptType& t : file.types)
+            t.type = corpusIndex[t.type];
+        kept.types = std::move(file.types);
         keptBytes += bytes;
     }
     return Ok {};

@@ -113,6 +113,13 @@ private:
     unsigned m_threads = 0;
     StageTimings* m_timings = nullptr;
 
+    // A type of a file and its count there.
+    struct KeptType
+    {
+        std::uint32_t type; // an entry number
+        std::uint32_t count;
+    };
+
     // What each reading thread keeps from file to file and from pass to pass (fresh memory is slow
     // to touch): the buffers of the text and the tally of its types.
     struct ReadingScratch
@@ -121,6 +128,7 @@ private:
         std::string spare;
         TypeTally tally; // of one file, viewing text
         std::vector<std::uint32_t> seenIn, placeIn; // see readChunk()
+        std::vector<KeptType> listed; // the types of the file being read, see readChunk()
     };
 
     // What a reading thread hands to the run for a chunk of consecutive files.
@@ -133,9 +141,11 @@ private:
         {
             std::int64_t tokens = 0;
             // When the run keeps what it reads for the ranking: the file's types in order of first
-            // appearance, as entry numbers in types, and their counts.
-            std::vector<std::uint32_t> types;
-            std::vector<std::int64_t> counts;
+            // appearance, as entry numbers in types, with their counts; renumbered as in the
+            // corpus counts when the chunk is merged. Empty, with fits false, when a count does not
+            // fit 32 bits (or is negative, in a frequency list).
+            std::vector<KeptType> types;
+            bool fits = true;
         };
         std::vector<File> files; // from the chunk's first file on, up to a failure
         std::optional<Error> failure; // of the file after them
@@ -152,11 +162,6 @@ private:
     // numbers in tarTypes, with their counts, and its token total. Ranking takes a file's measures
     // from here when it was kept; a file whose counts do not fit 32 bits, or that came after the
     // budget ran out, is not kept.
-    struct KeptType
-    {
-        std::uint32_t type;
-        std::uint32_t count;
-    };
     struct KeptFile
     {
         bool kept = false;
