@@ -198,10 +198,16 @@ public:
     std::int64_t rankedTokens() const { return m_tokens; }
 
 private:
+    // At most ten times a second, and for the last file: a redraw per file would cost the run a
+    // write to the terminal for each of thousands of files.
     void draw()
     {
         if (!m_progress)
             return;
+        const auto now = std::chrono::steady_clock::now();
+        if (m_drawn && m_done < m_total && now - m_drawnAt < std::chrono::milliseconds(100))
+            return;
+        m_drawnAt = now;
         constexpr std::int64_t width = 30;
         const std::int64_t filled = m_total > 0 ? width * std::min(m_done, m_total) / m_total : width;
         std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#')
@@ -217,6 +223,7 @@ private:
     std::int64_t m_total;
     std::int64_t m_done = 0;
     bool m_drawn = false;
+    std::chrono::steady_clock::time_point m_drawnAt;
     std::size_t m_lastWidth = 0;
     std::int64_t m_keywords = 0;
     std::int64_t m_tokens = 0;

@@ -319,13 +319,17 @@ Analysis::ChunkCounts Analysis::readChunk(const std::vector<std::string>& paths,
     TypeTally& chunk = *out.types;
     chunk.reset();
     if (direct) {
-        // The file number (from 1) that last met each of the chunk's types, and the type's place in
-        // that file's list.
-        std::fill(mine.seenIn.begin(), mine.seenIn.end(), 0);
+        // mine.seenIn: the stamp of the file that last met each of the chunk's types; mine.placeIn:
+        // the type's place in that file's list.
         std::vector<KeptType>& listed = mine.listed;
         for (std::size_t f = begin; f < end; ++f) {
             ChunkCounts::File file;
-            const auto stamp = static_cast<std::uint32_t>(f - begin + 1);
+            // Stamps only grow, so that no mark of an earlier file or chunk needs clearing.
+            if (++mine.stamp == 0) {
+                std::fill(mine.seenIn.begin(), mine.seenIn.end(), 0);
+                mine.stamp = 1;
+            }
+            const std::uint32_t stamp = mine.stamp;
             listed.clear();
             const std::function<void(std::span<const std::uint32_t>)> listTypes
                 = [&](std::span<const std::uint32_t> indices) {

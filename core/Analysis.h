@@ -128,6 +128,7 @@ private:
         std::string spare;
         TypeTally tally; // of one file, viewing text
         std::vector<std::uint32_t> seenIn, placeIn; // see readChunk()
+        std::uint32_t stamp = 0; // the last one given to a file in seenIn
         std::vector<KeptType> listed; // the types of the file being read, see readChunk()
     };
 
