@@ -550,7 +550,7 @@ Status Analysis::calcKeyness()
             return s;
     }
     return zz::calcKeyness(tarTypes, refTypes, tarTokenCount, refTokenCount, m_settings.keyness_measure,
-                           std::get<std::optional<double>>(m_threshold), keywords);
+                           std::get<std::optional<double>>(m_threshold), keywords, workerThreads());
 }
 
 Status Analysis::calcEffect()

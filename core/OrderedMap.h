@@ -172,7 +172,8 @@ public:
         return i == kEmpty ? std::nullopt : std::optional<std::uint32_t>(i);
     }
 
-    // The value of entry number index (below size()).
+    // The key and the value of entry number index (below size()).
+    const std::string& keyAt(std::uint32_t index) const { return entry(index).first; }
     V& valueAt(std::uint32_t index) { return entry(index).second; }
     const V& valueAt(std::uint32_t index) const { return entry(index).second; }
 

@@ -3,9 +3,15 @@
 #include "EffectMeasures.h"
 #include "KeynessMeasures.h"
 
+#include <algorithm>
 #include <boost/math/distributions/chi_squared.hpp>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace zz {
@@ -69,6 +75,38 @@ std::vector<std::int64_t> countsOfTypes(const OrderedMap<V>& types, const TypeCo
     return out;
 }
 
+// Runs work(begin, end) over [0, n) in contiguous ranges, one per thread up to threads (this
+// thread takes the first), when there are enough items to be worth a thread; an exception of any
+// range is thrown here once all have ended.
+template <class Work>
+void inRanges(std::size_t n, unsigned threads, Work work)
+{
+    constexpr std::size_t kLeastPerThread = 8192;
+    const std::size_t parts = std::clamp<std::size_t>(n / kLeastPerThread, 1, std::max(1u, threads));
+    std::vector<std::exception_ptr> errors(parts);
+    auto run = [&](std::size_t part) {
+        try {
+            work(n * part / parts, n * (part + 1) / parts);
+        } catch (...) {
+            errors[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) {
+        try {
+            helpers.emplace_back(run, part);
+        } catch (const std::system_error&) {
+            run(part); // no thread to be had: this one does the range
+        }
+    }
+    run(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
+}
+
 } // namespace
 
 double chiSquaredUpperQuantile(double q)
@@ -102,21 +140,51 @@ Result<std::optional<double>> keywordThreshold(std::string_view label, std::size
 
 Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::int64_t tarTokenCount,
                    std::int64_t refTokenCount, std::string_view keynessLabel, std::optional<double> threshold,
-                   OrderedMap<double>& keywords)
+                   OrderedMap<double>& keywords, unsigned threads)
 {
     const std::string_view form = keynessLabel == "Log Likelihood (2-term)" ? "LL2" : "LL4";
-    const std::vector<std::int64_t> inReference = countsOfTypes(tarTypes, refTypes);
-    std::size_t i = 0;
-    for (const auto& [type, o11] : tarTypes) {
-        const auto g2 = KeynessMeasures::LL(o11, inReference[i++], tarTokenCount, refTokenCount, form);
-        if (!g2)
-            return withType(g2.error(), type);
-        if (!g2->has_value())
+    // Every type is scored first, in ranges on several threads (nothing but reading is shared);
+    // then the keywords are taken in order, up to the first type whose score failed.
+    const std::size_t n = tarTypes.size();
+    std::vector<double> scores(n);
+    std::vector<char> scored(n, 0); // 0 for a type of the other direction
+    std::mutex failureGuard;
+    std::optional<std::pair<std::size_t, Error>> failure; // the first failing type, by place
+    inRanges(n, threads, [&](std::size_t begin, std::size_t end) {
+        constexpr std::size_t kSlotAhead = 16, kEntryAhead = 8;
+        std::vector<std::uint32_t> hashes(end - begin);
+        for (std::size_t i = begin; i < end; ++i)
+            hashes[i - begin] = hashText(tarTypes.keyAt(static_cast<std::uint32_t>(i)));
+        for (std::size_t i = begin; i < end; ++i) {
+            // The reference counts are far larger than the caches: see countsOfTypes.
+            if (i + kSlotAhead < end)
+                refTypes.prefetch(hashes[i + kSlotAhead - begin]);
+            if (i + kEntryAhead < end)
+                refTypes.prefetchEntry(hashes[i + kEntryAhead - begin]);
+            const auto index = static_cast<std::uint32_t>(i);
+            const std::int64_t o21 = refTypes.getWithHash(tarTypes.keyAt(index), hashes[i - begin], 0);
+            const auto g2 = KeynessMeasures::LL(tarTypes.valueAt(index), o21, tarTokenCount, refTokenCount, form);
+            if (!g2) {
+                std::lock_guard lock(failureGuard);
+                if (!failure || i < failure->first)
+                    failure.emplace(i, g2.error());
+                return;
+            }
+            if (g2->has_value()) {
+                scores[i] = **g2;
+                scored[i] = 1;
+            }
+        }
+    });
+    const std::size_t failingAt = failure ? failure->first : n;
+    for (std::size_t i = 0; i < failingAt; ++i) {
+        if (!scored[i])
             continue;
-        const double keyness = **g2;
+        const double keyness = scores[i];
         if (threshold && !(keyness > *threshold))
             continue;
         // A keyword of an earlier pass keeps its place and its highest keyness.
+        const std::string& type = tarTypes.keyAt(static_cast<std::uint32_t>(i));
         if (double* stored = keywords.find(type)) {
             if (keyness > *stored)
                 *stored = keyness;
@@ -124,6 +192,8 @@ Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::
             keywords.set(type, keyness);
         }
     }
+    if (failure)
+        return withType(std::move(failure->second), tarTypes.keyAt(static_cast<std::uint32_t>(failure->first)));
     return Ok {};
 }
 

@@ -19,8 +19,17 @@ inline constexpr std::array<std::string_view, 2> KEYNESS_MEASURES = {
     "Log Likelihood (2-term)",
 };
 inline constexpr std::array<std::string_view, 11> KEYNESS_THRESHOLDS = {
-    "0.05 + Bonferroni", "0.05",    "0.01 + Bonferroni", "0.01",     "0.001 + Bonferroni", "0.001",
-    "0.0001 + Bonferroni", "0.0001", "0.00001",          "0.000001", "0.0",
+    "0.05 + Bonferroni",
+    "0.05",
+    "0.01 + Bonferroni",
+    "0.01",
+    "0.001 + Bonferroni",
+    "0.001",
+    "0.0001 + Bonferroni",
+    "0.0001",
+    "0.00001",
+    "0.000001",
+    "0.0",
 };
 inline constexpr std::array<std::string_view, 9> EFFECT_MEASURES = {
     "Ratio of relative frequencies (RRF)",
@@ -44,10 +53,11 @@ double chiSquaredUpperQuantile(double q);
 Result<std::optional<double>> keywordThreshold(std::string_view label, std::size_t typeCount);
 
 // Scores every type of tarTypes with G2 (form chosen by keynessLabel) and appends the qualifying
-// ones to keywords; a keyword already there keeps the higher keyness and its place.
+// ones to keywords; a keyword already there keeps the higher keyness and its place. A failing type
+// ends the scoring there, the types before it taken. threads: up to how many threads score.
 Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::int64_t tarTokenCount,
                    std::int64_t refTokenCount, std::string_view keynessLabel, std::optional<double> threshold,
-                   OrderedMap<double>& keywords);
+                   OrderedMap<double>& keywords, unsigned threads = 1);
 
 // Gives every keyword its effect size by effectLabel into effectSizes, keeping the higher value
 // for one already there. A label outside EFFECT_MEASURES fails ("Unknown effect-size measure: ...");

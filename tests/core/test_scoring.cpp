@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,6 +181,47 @@ TEST(CalcKeyness, EmptyReferenceCorpusFailsNamingTheType)
     // Nothing to score, nothing to divide.
     EXPECT_TRUE(zz::calcKeyness({}, {}, 0, 0, "Log Likelihood (4-term)", std::nullopt, keywords).ok());
     EXPECT_TRUE(keywords.empty());
+}
+
+// Enough types to be scored on several threads: the same keywords, values and order as on one,
+// also over keywords of an earlier pass, and the same failure, named at the first type.
+TEST(CalcKeyness, SeveralThreadsScoreAsOneDoes)
+{
+    zz::TypeCounts tar, ref;
+    std::int64_t tarTotal = 0, refTotal = 0;
+    for (int i = 0; i < 30000; ++i) {
+        std::string type = std::to_string(i * 7919 % 30011);
+        type.insert(0, 1, 't');
+        const std::int64_t inTarget = 1 + i % 13, inReference = (i * 31) % 17;
+        tar.set(type, inTarget);
+        tarTotal += inTarget;
+        if (inReference > 0) {
+            ref.set(type, inReference);
+            refTotal += inReference;
+        }
+    }
+    for (const std::optional<double> threshold : {std::optional<double>(), std::optional<double>(3.841459)}) {
+        zz::OrderedMap<double> one, several;
+        one.set("t5", 1e9);
+        one.set("absent", 1.0);
+        several = one;
+        ASSERT_TRUE(zz::calcKeyness(tar, ref, tarTotal, refTotal, "Log Likelihood (4-term)", threshold, one, 1).ok());
+        ASSERT_TRUE(
+            zz::calcKeyness(tar, ref, tarTotal, refTotal, "Log Likelihood (4-term)", threshold, several, 3).ok());
+        EXPECT_GT(one.size(), 1000u);
+        EXPECT_EQ(entriesOf(several), entriesOf(one));
+    }
+    for (const unsigned threads : {1u, 3u}) {
+        zz::OrderedMap<double> keywords;
+        const auto status
+            = zz::calcKeyness(tar, ref, tarTotal, 0, "Log Likelihood (4-term)", std::nullopt, keywords, threads);
+        ASSERT_FALSE(status.ok());
+        std::string named = "\"";
+        named += tar.keyAt(0);
+        named += '"';
+        EXPECT_NE(status.error().detail.find(named), std::string::npos) << status.error().detail;
+        EXPECT_TRUE(keywords.empty());
+    }
 }
 
 // The whole target corpus is 20 tokens of "a"; half of the 20 reference tokens are "a".
