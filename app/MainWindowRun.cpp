@@ -320,12 +320,15 @@ void MainWindow::addResultRow(CopyContentsTableWidget* table, const zz::FileRank
 void MainWindow::addFileKeywordRow(CopyContentsTableWidget* table, const zz::FileKeywordsRow& row)
 {
     const int needed = static_cast<int>(row.keywords.size()) + 2;
-    while (table->columnCount() < needed) {
-        const int column = table->columnCount();
-        table->insertColumn(column);
-        auto* header = new QTableWidgetItem(u"Key %1"_s.arg(column - 1));
-        header->setTextAlignment(LEFT);
-        table->setHorizontalHeaderItem(column, header);
+    if (table->columnCount() < needed) {
+        // All the missing columns at once: each insertion moves every item of the table.
+        const int first = table->columnCount();
+        table->setColumnCount(needed);
+        for (int column = first; column < needed; ++column) {
+            auto* header = new QTableWidgetItem(u"Key %1"_s.arg(column - 1));
+            header->setTextAlignment(LEFT);
+            table->setHorizontalHeaderItem(column, header);
+        }
     }
 
     const int at = table->rowCount();
