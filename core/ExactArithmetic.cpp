@@ -20,6 +20,13 @@ UInt128 magnitude(Int128 v)
     return v < 0 ? UInt128(0) - UInt128(v) : UInt128(v);
 }
 
+// v, of magnitude at most 2^53, as a double (exactly). Through 64 bits, which is one instruction,
+// where a 128-bit integer converts by a library call that cost more than the rest of a quotient.
+double smallToDouble(Int128 v)
+{
+    return static_cast<double>(static_cast<std::int64_t>(v));
+}
+
 int bitLength(UInt128 v)
 {
     const auto hi = static_cast<std::uint64_t>(v >> 64);
@@ -67,7 +74,7 @@ Result<double> exactQuotient(Int128 num, Int128 den)
     const UInt128 a = magnitude(num);
     const UInt128 b = magnitude(den);
     if (a <= kExactDoubleLimit && b <= kExactDoubleLimit)
-        return static_cast<double>(num) / static_cast<double>(den);
+        return smallToDouble(num) / smallToDouble(den);
     const bool negative = (num < 0) != (den < 0);
     if (a == 0)
         return negative ? -0.0 : 0.0; // the sign an IEEE division would give
@@ -78,7 +85,7 @@ Result<double> exactQuotient(Int128 num, Int128 den)
 double toNearestDouble(Int128 v)
 {
     if (magnitude(v) <= kExactDoubleLimit)
-        return static_cast<double>(v); // exact
+        return smallToDouble(v); // exact
     const double d = roundedQuotient(magnitude(v), 1);
     return v < 0 ? -d : d;
 }
