@@ -78,7 +78,7 @@ double normalised(std::int64_t part, std::int64_t whole, std::int64_t normValue)
 // A stable sort by key in either direction: equal keys keep the sequence's order both ways,
 // so a descending list is not the ascending one reversed.
 template <class Key>
-std::vector<std::string> sortedKeywords(std::vector<std::pair<std::string, Key>> sequence, bool descending)
+std::vector<std::string_view> sortedKeywords(std::vector<std::pair<std::string_view, Key>> sequence, bool descending)
 {
     if (descending)
         std::stable_sort(sequence.begin(), sequence.end(),
@@ -86,10 +86,10 @@ std::vector<std::string> sortedKeywords(std::vector<std::pair<std::string, Key>>
     else
         std::stable_sort(sequence.begin(), sequence.end(),
                          [](const auto& a, const auto& b) { return a.second < b.second; });
-    std::vector<std::string> out;
+    std::vector<std::string_view> out;
     out.reserve(sequence.size());
-    for (auto& entry : sequence)
-        out.push_back(std::move(entry.first));
+    for (const auto& entry : sequence)
+        out.push_back(entry.first);
     return out;
 }
 
@@ -614,23 +614,24 @@ Status Analysis::outputKeywords()
 
     const std::string& section = m_settings.sort_section;
     const bool descending = m_settings.reverse_order;
-    std::vector<std::string> ordered;
+    // Views of the maps' keys, which stay put until the keyword list is replaced at the end.
+    std::vector<std::string_view> ordered;
     if (section == "keyness" || section == "effect_size") {
         const OrderedMap<double>& source = section == "keyness" ? keywords : effectSizes;
-        std::vector<std::pair<std::string, double>> sequence;
+        std::vector<std::pair<std::string_view, double>> sequence;
         sequence.reserve(source.size());
         for (const auto& [keyword, value] : source)
             sequence.emplace_back(keyword, value);
         ordered = sortedKeywords(std::move(sequence), descending);
     } else if (section == "freq") {
-        std::vector<std::pair<std::string, std::int64_t>> sequence;
+        std::vector<std::pair<std::string_view, std::int64_t>> sequence;
         for (const auto& [type, count] : tarTypes)
             if (keywords.contains(type))
                 sequence.emplace_back(type, count);
         ordered = sortedKeywords(std::move(sequence), descending);
     } else {
-        // std::string compares bytes as unsigned values, and UTF-8 byte order is code point order.
-        std::vector<std::pair<std::string, std::string>> sequence;
+        // string_view compares bytes as unsigned values, and UTF-8 byte order is code point order.
+        std::vector<std::pair<std::string_view, std::string_view>> sequence;
         sequence.reserve(keywords.size());
         for (const auto& [keyword, value] : keywords)
             sequence.emplace_back(keyword, keyword);
@@ -641,14 +642,14 @@ Status Analysis::outputKeywords()
     OrderedMap<double> output;
     std::int64_t position = 0;
     KeywordLines lines(log, observer);
-    for (const std::string& keyword : ordered) {
+    for (const std::string_view keyword : ordered) {
         ++position;
         if (cutoff != -1 && position > cutoff)
             break;
-        KeywordRow row {keyword, tarTypes.get(keyword), keywords.get(keyword), effectSizes.get(keyword)};
+        KeywordRow row {std::string(keyword), tarTypes.get(keyword), keywords.get(keyword), effectSizes.get(keyword)};
         const double keyness = std::get<double>(row.keyness);
         const double effect = std::get<double>(row.effect);
-        std::string line = keyword;
+        std::string line(keyword);
         line += '\t';
         line += formatInteger(row.freq);
         line += '\t';
