@@ -28,6 +28,10 @@ ListWidgetDragDrop::ListWidgetDragDrop(QWidget* parent, const QStringList& exten
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::InternalMove);
+    // A corpus can list tens of thousands of files: laid out in batches between events, the list
+    // does not freeze the window when they are added.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(500);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &ListWidgetDragDrop::listItemRightClicked);
     // Qt's internal move moves model rows; keep the stored paths in the order the rows show.
