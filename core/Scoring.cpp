@@ -50,27 +50,29 @@ Error withType(Error error, const std::string& type)
     return error;
 }
 
-// The count in counts of each type of types, in types' order (0 for those absent). counts is
+// The count in counts of types' entries [begin, end), in order (0 for those absent). counts is
 // usually far larger than the caches: the slot of a type is fetched some types before it is
 // looked up, and the entry that the slot names a few types later.
 template <class V>
-std::vector<std::int64_t> countsOfTypes(const OrderedMap<V>& types, const TypeCounts& counts)
+std::vector<std::int64_t> countsOfTypes(const OrderedMap<V>& types, const TypeCounts& counts, std::size_t begin,
+                                        std::size_t end)
 {
+    auto keyAt = [&types](std::size_t i) -> const std::string& {
+        return types.keyAt(static_cast<std::uint32_t>(i));
+    };
     std::vector<std::uint32_t> hashes;
-    hashes.reserve(types.size());
-    for (const auto& entry : types)
-        hashes.push_back(hashText(entry.first));
+    hashes.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i)
+        hashes.push_back(hashText(keyAt(i)));
     constexpr std::size_t kSlotAhead = 16, kEntryAhead = 8;
     std::vector<std::int64_t> out;
-    out.reserve(types.size());
-    std::size_t i = 0;
-    for (const auto& entry : types) {
-        if (i + kSlotAhead < hashes.size())
-            counts.prefetch(hashes[i + kSlotAhead]);
-        if (i + kEntryAhead < hashes.size())
-            counts.prefetchEntry(hashes[i + kEntryAhead]);
-        out.push_back(counts.getWithHash(entry.first, hashes[i], 0));
-        ++i;
+    out.reserve(end - begin);
+    for (std::size_t k = 0; k < hashes.size(); ++k) {
+        if (k + kSlotAhead < hashes.size())
+            counts.prefetch(hashes[k + kSlotAhead]);
+        if (k + kEntryAhead < hashes.size())
+            counts.prefetchEntry(hashes[k + kEntryAhead]);
+        out.push_back(counts.getWithHash(keyAt(begin + k), hashes[k], 0));
     }
     return out;
 }
@@ -151,19 +153,10 @@ Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::
     std::mutex failureGuard;
     std::optional<std::pair<std::size_t, Error>> failure; // the first failing type, by place
     inRanges(n, threads, [&](std::size_t begin, std::size_t end) {
-        constexpr std::size_t kSlotAhead = 16, kEntryAhead = 8;
-        std::vector<std::uint32_t> hashes(end - begin);
-        for (std::size_t i = begin; i < end; ++i)
-            hashes[i - begin] = hashText(tarTypes.keyAt(static_cast<std::uint32_t>(i)));
+        const std::vector<std::int64_t> inReference = countsOfTypes(tarTypes, refTypes, begin, end);
         for (std::size_t i = begin; i < end; ++i) {
-            // The reference counts are far larger than the caches: see countsOfTypes.
-            if (i + kSlotAhead < end)
-                refTypes.prefetch(hashes[i + kSlotAhead - begin]);
-            if (i + kEntryAhead < end)
-                refTypes.prefetchEntry(hashes[i + kEntryAhead - begin]);
-            const auto index = static_cast<std::uint32_t>(i);
-            const std::int64_t o21 = refTypes.getWithHash(tarTypes.keyAt(index), hashes[i - begin], 0);
-            const auto g2 = KeynessMeasures::LL(tarTypes.valueAt(index), o21, tarTokenCount, refTokenCount, form);
+            const auto g2 = KeynessMeasures::LL(tarTypes.valueAt(static_cast<std::uint32_t>(i)), inReference[i - begin],
+                                                tarTokenCount, refTokenCount, form);
             if (!g2) {
                 std::lock_guard lock(failureGuard);
                 if (!failure || i < failure->first)
@@ -210,8 +203,8 @@ Status calcEffect(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::i
         return Error {ErrorCode::InvalidSetting, "Unknown effect-size measure: " + std::string(effectLabel),
                       "The effect size must be one of the nine measures the window offers."};
 
-    const std::vector<std::int64_t> inTarget = countsOfTypes(keywords, tarTypes);
-    const std::vector<std::int64_t> inReference = countsOfTypes(keywords, refTypes);
+    const std::vector<std::int64_t> inTarget = countsOfTypes(keywords, tarTypes, 0, keywords.size());
+    const std::vector<std::int64_t> inReference = countsOfTypes(keywords, refTypes, 0, keywords.size());
     std::size_t i = 0;
     for (const auto& entry : keywords) {
         const std::string& type = entry.first;
