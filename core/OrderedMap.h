@@ -4,6 +4,7 @@
 #pragma once
 
 #include "LargeBlock.h"
+#include "SlotIndex.h"
 #include "TextHash.h"
 
 #include <bit>
@@ -12,19 +13,16 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace zz {
 
 // Every token of a corpus is looked up here, so the layout is chosen for that: the entries sit in
 // segments that double in size and never move (no copy of the whole map when it grows, stable
-// addresses), and the index is a flat open-addressing table of (entry number, hash) pairs, probed
-// linearly, that touches an entry only when the hashes agree. The standard unordered_map allocates
-// a node per key and chases a pointer per probe, which made counting the slowest part of a run.
+// addresses), and a SlotIndex finds them. The standard unordered_map allocates a node per key and
+// chases a pointer per probe, which made counting the slowest part of a run.
 template <class V>
 class OrderedMap
 {
@@ -106,18 +104,18 @@ public:
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    bool contains(std::string_view key) const { return findIndex(key, hashText(key)) != kEmpty; }
+    bool contains(std::string_view key) const { return findIndex(key, hashText(key)) != SlotIndex::kNone; }
 
     // The value for key, or nullptr when absent.
     const V* find(std::string_view key) const
     {
         const std::uint32_t i = findIndex(key, hashText(key));
-        return i == kEmpty ? nullptr : &entry(i).second;
+        return i == SlotIndex::kNone ? nullptr : &entry(i).second;
     }
     V* find(std::string_view key)
     {
         const std::uint32_t i = findIndex(key, hashText(key));
-        return i == kEmpty ? nullptr : &entry(i).second;
+        return i == SlotIndex::kNone ? nullptr : &entry(i).second;
     }
 
     // The value for key, or fallback when absent; never inserts.
@@ -126,7 +124,7 @@ public:
     V getWithHash(std::string_view key, std::uint32_t hash, V fallback = V {}) const
     {
         const std::uint32_t i = findIndex(key, hash);
-        return i == kEmpty ? fallback : entry(i).second;
+        return i == SlotIndex::kNone ? fallback : entry(i).second;
     }
 
     // The value slot for key, appended with a value-initialised V when absent. The reference stays
@@ -140,36 +138,16 @@ public:
     // value-initialised V when absent; hash is its hashText().
     std::uint32_t indexWithHash(std::string_view key, std::uint32_t hash)
     {
-        if (m_table.empty())
-            growTable();
-        std::size_t mask = m_table.size() - 1;
-        std::size_t pos = hash & mask;
-        for (;;) {
-            const Slot s = m_table[pos];
-            if (s.index == kEmpty)
-                break;
-            if (s.hash == hash && sameText(entry(s.index).first, key))
-                return s.index;
-            pos = (pos + 1) & mask;
-        }
-        if (2 * (m_size + 1) > m_table.size()) {
-            growTable();
-            mask = m_table.size() - 1;
-            pos = hash & mask;
-            while (m_table[pos].index != kEmpty)
-                pos = (pos + 1) & mask;
-        }
-        appendEntry(key, V {});
-        const auto added = static_cast<std::uint32_t>(m_size - 1);
-        m_table[pos] = Slot {added, hash};
-        return added;
+        return m_index.findOrAdd(
+            hash, m_size, [&](std::uint32_t i) { return sameText(entry(i).first, key); },
+            [&] { appendEntry(key, V {}); });
     }
 
     // The entry number of key, or nullopt when absent.
     std::optional<std::uint32_t> indexOf(std::string_view key) const
     {
         const std::uint32_t i = findIndex(key, hashText(key));
-        return i == kEmpty ? std::nullopt : std::optional<std::uint32_t>(i);
+        return i == SlotIndex::kNone ? std::nullopt : std::optional<std::uint32_t>(i);
     }
 
     // The key and the value of entry number index (below size()).
@@ -179,53 +157,30 @@ public:
 
     void set(std::string_view key, V value) { slot(key) = std::move(value); }
 
-    // A hint that the key with this hash is about to be looked up: merging large maps is bound by
-    // memory, and fetching a few slots ahead hides most of the wait.
-    void prefetch(std::uint32_t hash) const
-    {
-        if (!m_table.empty())
-            __builtin_prefetch(&m_table[hash & (m_table.size() - 1)]);
-    }
+    // A hint that the key with this hash is about to be looked up (see SlotIndex::prefetch).
+    void prefetch(std::uint32_t hash) const { m_index.prefetch(hash); }
 
     // A second hint, some lookups after prefetch(hash): the entry that the key's first slot names,
     // whose text a lookup compares and whose value it changes.
     void prefetchEntry(std::uint32_t hash) const
     {
-        if (m_table.empty())
-            return;
-        const Slot s = m_table[hash & (m_table.size() - 1)];
-        if (s.index != kEmpty)
-            __builtin_prefetch(&entry(s.index));
+        if (const std::uint32_t i = m_index.firstEntry(hash); i != SlotIndex::kNone)
+            __builtin_prefetch(&entry(i));
     }
 
     // Makes room for n entries in the index, so that filling the map does not rehash.
-    void reserve(std::size_t n)
-    {
-        std::size_t want = 16;
-        while (want < 2 * n)
-            want *= 2;
-        if (want > m_table.size())
-            rehash(want);
-    }
+    void reserve(std::size_t n) { m_index.reserve(n); }
 
     void clear() noexcept
     {
         release();
-        m_table = {};
+        m_index.release();
     }
 
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, m_size); }
 
 private:
-    struct Slot
-    {
-        std::uint32_t index; // entry number, kEmpty for a free slot
-        std::uint32_t hash; // hashText() of its key: most mismatches end here, and growth needs no rehashing
-    };
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-    // Entry numbers are 32-bit; no corpus that fits in memory comes near.
-    static constexpr std::size_t kMaxEntries = kEmpty - 1;
     // Segment 0 holds entries 0..15, segment s > 0 holds 16 * 2^(s-1) entries from 16 * 2^(s-1).
     static constexpr unsigned kSegments = 30;
 
@@ -241,35 +196,18 @@ private:
 
     std::uint32_t findIndex(std::string_view key, std::uint32_t hash) const
     {
-        if (m_table.empty())
-            return kEmpty;
-        const std::size_t mask = m_table.size() - 1;
-        for (std::size_t pos = hash & mask;; pos = (pos + 1) & mask) {
-            const Slot s = m_table[pos];
-            if (s.index == kEmpty)
-                return kEmpty;
-            if (s.hash == hash && sameText(entry(s.index).first, key))
-                return s.index;
-        }
+        return m_index.find(hash, [&](std::uint32_t i) { return sameText(entry(i).first, key); });
     }
 
     // Appends a key known to be absent.
     void append(std::string_view key, const V& value, std::uint32_t hash)
     {
-        if (2 * (m_size + 1) > m_table.size())
-            growTable();
-        const std::size_t mask = m_table.size() - 1;
-        std::size_t pos = hash & mask;
-        while (m_table[pos].index != kEmpty)
-            pos = (pos + 1) & mask;
-        appendEntry(key, value);
-        m_table[pos] = Slot {static_cast<std::uint32_t>(m_size - 1), hash};
+        m_index.findOrAdd(
+            hash, m_size, [](std::uint32_t) { return false; }, [&] { appendEntry(key, value); });
     }
 
     Entry& appendEntry(std::string_view key, const V& value)
     {
-        if (m_size >= kMaxEntries)
-            throw std::length_error("more distinct texts than one map can hold");
         const unsigned s = segmentOf(m_size);
         if (!m_segments[s])
             m_segments[s] = LargeBlockAllocator<Entry>().allocate(segmentSize(s));
@@ -277,23 +215,6 @@ private:
         std::construct_at(at, std::string(key), value);
         ++m_size;
         return *at;
-    }
-
-    void growTable() { rehash(m_table.empty() ? 16 : m_table.size() * 2); }
-
-    void rehash(std::size_t capacity)
-    {
-        std::vector<Slot, LargeBlockAllocator<Slot>> table(capacity, Slot {kEmpty, 0});
-        const std::size_t mask = capacity - 1;
-        for (const Slot& s : m_table) {
-            if (s.index == kEmpty)
-                continue;
-            std::size_t pos = s.hash & mask;
-            while (table[pos].index != kEmpty)
-                pos = (pos + 1) & mask;
-            table[pos] = s;
-        }
-        m_table.swap(table);
     }
 
     // Destroys the entries; the index must be dropped or refilled after this.
@@ -313,12 +234,12 @@ private:
     {
         std::swap(m_segments, other.m_segments);
         std::swap(m_size, other.m_size);
-        m_table.swap(other.m_table);
+        m_index.swap(other.m_index);
     }
 
     Entry* m_segments[kSegments] = {};
     std::size_t m_size = 0;
-    std::vector<Slot, LargeBlockAllocator<Slot>> m_table; // empty, or a power of two in size and at most half full
+    SlotIndex m_index {16};
 };
 
 // Counts of word types, in order of first appearance.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "LargeBlock.h"
+#include "SlotIndex.h"
 #include "TextHash.h"
 
 #include <algorithm>
@@ -43,8 +44,7 @@ public:
             m_used = 0;
         }
         char* at = m_blocks[m_current].get() + m_used;
-        if (!text.empty())
-            std::memcpy(at, text.data(), text.size());
+        std::memcpy(at, text.data(), text.size());
         m_used += text.size();
         return {at, text.size()};
     }
@@ -66,8 +66,8 @@ private:
 };
 
 // Nearly every token of a corpus is counted here. Nothing is allocated per type (a key is a view
-// into the text, which outlives the count), the memory of one file is reused for the next, and
-// the index is a flat table of (entry number, hash) pairs probed linearly.
+// into the text, which outlives the count), the memory of one file is reused for the next, and a
+// SlotIndex finds the entries.
 class TypeTally
 {
 public:
@@ -162,18 +162,11 @@ public:
 
     // Hints that the type with this hash is about to be looked up: prefetch() some lookups ahead,
     // prefetchEntry() a few (it reads the slot that prefetch() fetched).
-    void prefetch(std::uint32_t hash) const
-    {
-        if (!m_table.empty())
-            __builtin_prefetch(&m_table[hash & (m_table.size() - 1)]);
-    }
+    void prefetch(std::uint32_t hash) const { m_index.prefetch(hash); }
     void prefetchEntry(std::uint32_t hash) const
     {
-        if (m_table.empty())
-            return;
-        const Slot s = m_table[hash & (m_table.size() - 1)];
-        if (s.index != kEmpty)
-            __builtin_prefetch(&m_entries[s.index]);
+        if (const std::uint32_t i = m_index.firstEntry(hash); i != SlotIndex::kNone)
+            __builtin_prefetch(&m_entries[i]);
     }
 
     // Makes room for n types, so that counting up to that many allocates nothing more. Only on an
@@ -183,27 +176,16 @@ public:
         if (!m_entries.empty())
             return;
         m_entries.reserve(n);
-        std::size_t capacity = 1024;
-        while (capacity < 2 * n)
-            capacity *= 2;
-        if (capacity > m_table.size())
-            m_table = decltype(m_table)(capacity, Slot {kEmpty, 0});
+        m_index.reserve(n);
     }
 
     // The count of type, or nullptr when absent.
     const std::int64_t* find(std::string_view type) const
     {
-        if (m_entries.empty())
-            return nullptr;
-        const std::uint32_t hash = hashText(type);
-        const std::size_t mask = m_table.size() - 1;
-        for (std::size_t pos = hash & mask;; pos = (pos + 1) & mask) {
-            const Slot s = m_table[pos];
-            if (s.index == kEmpty)
-                return nullptr;
-            if (s.hash == hash && sameType(m_entries[s.index], type, headOf(type)))
-                return &m_entries[s.index].count;
-        }
+        const TextHead head = headOf(type);
+        const std::uint32_t i
+            = m_index.find(hashText(type), [&](std::uint32_t at) { return sameType(m_entries[at], type, head); });
+        return i == SlotIndex::kNone ? nullptr : &m_entries[i].count;
     }
 
     std::size_t size() const { return m_entries.size(); }
@@ -216,15 +198,8 @@ public:
     // counted, not to the size the table has reached.
     void reset()
     {
-        const std::size_t mask = m_table.size() - 1;
-        for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            std::size_t pos = m_entries[i].hash & mask;
-            while (m_table[pos].index != i)
-                pos = (pos + 1) & mask;
-            // Deleting from a linear-probing table would need the run after the slot moved; here
-            // every entry goes, so each slot is simply freed.
-            m_table[pos] = Slot {kEmpty, 0};
-        }
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            m_index.forget(static_cast<std::uint32_t>(i), m_entries[i].hash);
         m_entries.clear();
         m_keys.clear();
     }
@@ -243,52 +218,15 @@ private:
 
     std::uint32_t indexIn(std::string_view type, const TextHead& head, std::uint32_t hash)
     {
-        if (2 * (m_entries.size() + 1) > m_table.size())
-            grow();
-        const std::size_t mask = m_table.size() - 1;
-        std::size_t pos = hash & mask;
-        for (;;) {
-            const Slot s = m_table[pos];
-            if (s.index == kEmpty)
-                break;
-            if (s.hash == hash && sameType(m_entries[s.index], type, head))
-                return s.index;
-            pos = (pos + 1) & mask;
-        }
-        if (m_entries.size() >= kMaxEntries)
-            throw std::length_error("more distinct types in one file than a table can hold");
-        const std::string_view key = m_ownKeys ? m_keys.copy(type) : type;
-        m_entries.push_back(Entry {key.data(), key.size(), hash, 0, head});
-        const auto added = static_cast<std::uint32_t>(m_entries.size() - 1);
-        m_table[pos] = Slot {added, hash};
-        return added;
+        return m_index.findOrAdd(
+            hash, m_entries.size(), [&](std::uint32_t i) { return sameType(m_entries[i], type, head); },
+            [&] {
+                const std::string_view key = m_ownKeys ? m_keys.copy(type) : type;
+                m_entries.push_back(Entry {key.data(), key.size(), hash, 0, head});
+            });
     }
 
-    struct Slot
-    {
-        std::uint32_t index; // entry number, kEmpty for a free slot
-        std::uint32_t hash;
-    };
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-    static constexpr std::size_t kMaxEntries = kEmpty - 1;
-
-    void grow()
-    {
-        const std::size_t capacity = m_table.empty() ? 1024 : m_table.size() * 2;
-        std::vector<Slot, LargeBlockAllocator<Slot>> table(capacity, Slot {kEmpty, 0});
-        const std::size_t mask = capacity - 1;
-        for (const Slot& s : m_table) {
-            if (s.index == kEmpty)
-                continue;
-            std::size_t pos = s.hash & mask;
-            while (table[pos].index != kEmpty)
-                pos = (pos + 1) & mask;
-            table[pos] = s;
-        }
-        m_table.swap(table);
-    }
-
-    std::vector<Slot, LargeBlockAllocator<Slot>> m_table; // empty, or a power of two in size and at most half full
+    SlotIndex m_index {1024};
     Entries m_entries;
     bool m_ownKeys;
     KeyArena m_keys;
