@@ -39,7 +39,7 @@ NullObserver g_nullObserver;
 // threads busy while the run merges and reports, few enough that memory stays bounded.
 constexpr unsigned kFilesAheadPerThread = 8;
 
-// About how many bytes of text a chunk of files holds (see Analysis::chunkBounds).
+// About how many bytes of text a chunk of files holds (see Analysis::planChunks).
 constexpr std::uintmax_t kChunkBytes = std::uintmax_t(8) << 20;
 
 // Puts where in the analysis a failure arose in front of the lower layers' detail.
@@ -260,14 +260,18 @@ Status Analysis::runSteps()
 // neighbouring files share most of their types. Merging chunks in order keeps the corpus's types
 // in order of first appearance. With one thread, with frequency lists (whose counts can overflow
 // at a particular row) and when every file is followed by scoring, a chunk is one file.
-// The result: where each chunk begins, and the number of files at the end.
-std::vector<std::size_t> Analysis::chunkBounds(const std::vector<std::string>& paths, unsigned threads, bool multiFile)
+// The result: where each chunk begins, and the number of files at the end; and about how many
+// types each chunk's tally comes to hold, judged by the size of its first file (one type per 64
+// bytes of text, up to 65,536; 0 for a chunk of one file): the first tallies of a run then start
+// at about the size they reach rather than growing to it step by step, each step on fresh memory.
+Analysis::ChunkPlan Analysis::planChunks(const std::vector<std::string>& paths, unsigned threads, bool multiFile)
 {
     const std::size_t files = paths.size();
-    std::vector<std::size_t> bounds;
+    ChunkPlan plan;
     for (std::size_t at = 0; at < files;) {
-        bounds.push_back(at);
+        plan.bounds.push_back(at);
         if (!multiFile) {
+            plan.expectedTypes.push_back(0);
             ++at;
             continue;
         }
@@ -281,41 +285,27 @@ std::vector<std::size_t> Analysis::chunkBounds(const std::vector<std::string>& p
         const std::uintmax_t size = std::filesystem::file_size(path, error);
         if (!error && size > 0)
             take = std::min<std::size_t>(take, std::max<std::uintmax_t>(1, kChunkBytes / size));
+        constexpr std::uintmax_t kBytesPerType = 64, kMostTypes = std::uintmax_t(1) << 16;
+        plan.expectedTypes.push_back(
+            error ? 0 : static_cast<std::size_t>(std::min(kMostTypes, size / kBytesPerType * take)));
         at += take;
     }
-    bounds.push_back(files);
-    return bounds;
+    plan.bounds.push_back(files);
+    return plan;
 }
-
-namespace {
-
-// About how many types a tally for files [begin, end) comes to hold, judged by the size of the
-// first: one per 64 bytes of text, up to 65,536. The first tallies of a run then start at about
-// the size they reach rather than growing to it step by step, each step on fresh memory.
-std::size_t expectedTypes(const std::vector<std::string>& paths, std::size_t begin, std::size_t end)
-{
-    std::error_code error;
-    const std::filesystem::path first(std::u8string(paths[begin].begin(), paths[begin].end()));
-    const std::uintmax_t size = std::filesystem::file_size(first, error);
-    if (error)
-        return 0;
-    constexpr std::uintmax_t kBytesPerType = 64, kMost = std::uintmax_t(1) << 16;
-    return static_cast<std::size_t>(std::min(kMost, size / kBytesPerType * (end - begin)));
-}
-
-} // namespace
 
 // Reads and counts files [begin, end) into one chunk, stopping at the first that fails. direct:
 // the tokens go straight into the chunk's tally, and with keep each file's types are listed as they
 // first occur in it (running text whose tokenizer cannot fail). Otherwise each file is tallied on
 // its own first, then added to the chunk's tally.
 Analysis::ChunkCounts Analysis::readChunk(const std::vector<std::string>& paths, std::size_t begin, std::size_t end,
-                                          bool listFormat, bool direct, bool keep, ReadingScratch& mine)
+                                          std::size_t expectedTypes, bool listFormat, bool direct, bool keep,
+                                          ReadingScratch& mine)
 {
     const Tokenizer& words = *m_tokenizer;
     StageTimings* timings = m_timings;
     ChunkCounts out;
-    out.types = m_tallies.take(expectedTypes(paths, begin, end));
+    out.types = m_tallies.take(expectedTypes);
     TypeTally& chunk = *out.types;
     chunk.reset();
     if (direct) {
@@ -448,14 +438,16 @@ Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listForm
     std::size_t keptBytes = 0;
     const unsigned threads = workerThreads();
     const bool multiFile = threads > 1 && !listFormat && !scoreEachFile;
-    const std::vector<std::size_t> bounds = chunkBounds(paths, threads, multiFile);
+    const ChunkPlan plan = planChunks(paths, threads, multiFile);
+    const std::vector<std::size_t>& bounds = plan.bounds;
     const bool direct = multiFile && tokenizer().usesLetterScanner();
     const std::size_t chunks = bounds.size() - 1;
     // One more scratch than threads: the run's own, for reading again the files of a chunk cut
     // short by a stop.
     std::vector<ReadingScratch>& scratch = scratchFor(threads + 1);
     auto count = [&](std::size_t c, std::size_t worker) {
-        return readChunk(paths, bounds[c], bounds[c + 1], listFormat, direct, keepForRanking, scratch[worker]);
+        return readChunk(paths, bounds[c], bounds[c + 1], plan.expectedTypes[c], listFormat, direct, keepForRanking,
+                         scratch[worker]);
     };
     const std::size_t ahead = (multiFile ? 2 : kFilesAheadPerThread) * threads;
     OrderedPipeline<ChunkCounts> pipeline(chunks, threads, ahead, count);
@@ -464,7 +456,7 @@ Status Analysis::readCorpus(const std::vector<std::string>& paths, bool listForm
     auto mergeFilesAgain = [&](std::size_t begin, std::size_t end) -> Status {
         for (std::size_t f = begin; f < end; ++f) {
             m_where = fileContext("reading", what, f, paths.size(), paths[f]);
-            ChunkCounts one = readChunk(paths, f, f + 1, listFormat, false, keepForRanking, scratch[threads]);
+            ChunkCounts one = readChunk(paths, f, f + 1, 0, listFormat, false, keepForRanking, scratch[threads]);
             if (one.failure)
                 return inContext(*one.failure, m_where);
             StageClock clock(m_timings);

@@ -151,10 +151,14 @@ private:
         std::vector<File> files; // from the chunk's first file on, up to a failure
         std::optional<Error> failure; // of the file after them
     };
-    static std::vector<std::size_t> chunkBounds(const std::vector<std::string>& paths, unsigned threads,
-                                                bool multiFile);
-    ChunkCounts readChunk(const std::vector<std::string>& paths, std::size_t begin, std::size_t end, bool listFormat,
-                          bool direct, bool keep, ReadingScratch& mine);
+    struct ChunkPlan
+    {
+        std::vector<std::size_t> bounds; // where each chunk begins, then the number of files
+        std::vector<std::size_t> expectedTypes; // of each chunk's tally, see planChunks()
+    };
+    static ChunkPlan planChunks(const std::vector<std::string>& paths, unsigned threads, bool multiFile);
+    ChunkCounts readChunk(const std::vector<std::string>& paths, std::size_t begin, std::size_t end,
+                          std::size_t expectedTypes, bool listFormat, bool direct, bool keep, ReadingScratch& mine);
     TallyPool m_tallies;
     std::vector<ReadingScratch>& scratchFor(unsigned threads);
     std::vector<ReadingScratch> m_scratch;

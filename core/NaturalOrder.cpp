@@ -58,7 +58,7 @@ template <bool Lowered>
 int compareText(std::string_view a, std::string_view b)
 {
     // std::string compares bytes as unsigned values, which for UTF-8 is code point order.
-    const int c = Lowered ? std::string_view(a).compare(b) : lowerPiece(a).compare(lowerPiece(b));
+    const int c = Lowered ? a.compare(b) : lowerPiece(a).compare(lowerPiece(b));
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
