@@ -121,17 +121,17 @@ private:
 
     void rehash(std::size_t capacity)
     {
-        std::vector<Slot, LargeBlockAllocator<Slot>> slots(capacity, Slot {kNone, 0});
+        std::vector<Slot, LargeBlockAllocator<Slot>> grown(capacity, Slot {kNone, 0});
         const std::size_t mask = capacity - 1;
         for (const Slot& s : m_slots) {
             if (s.index == kNone)
                 continue;
             std::size_t pos = s.hash & mask;
-            while (slots[pos].index != kNone)
+            while (grown[pos].index != kNone)
                 pos = (pos + 1) & mask;
-            slots[pos] = s;
+            grown[pos] = s;
         }
-        m_slots.swap(slots);
+        m_slots.swap(grown); // not "slots": Qt defines that word away
     }
 
     std::vector<Slot, LargeBlockAllocator<Slot>> m_slots; // empty before the first entry
