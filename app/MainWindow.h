@@ -2,12 +2,12 @@
 // worker's results in three tables, the help documents and the identity texts. GUI thread only.
 #pragma once
 
-#include "AnalysisSettings.h"
-#include "AnalysisTypes.h"
 #include "WorkThread.h" // the payloads' meta-type declarations, needed before the slots below
 #include "helpers/FileIOGUI.h"
 #include "helpers/GetBaseNames.h"
 #include "helpers/UpdateChecker.h"
+#include "run/AnalysisTypes.h"
+#include "settings/AnalysisSettings.h"
 #include "ui/MainWindowUI.h"
 
 #include <QHash>

@@ -2,9 +2,9 @@
 // worker's signals turned into progress and rows, the linked sort, Stop, Clear and Close.
 #include "CopyContentsTableWidget.h"
 #include "MainWindow.h"
-#include "Tokenizer.h"
 #include "WorkThread.h"
 #include "helpers/ListWidgetDragDrop.h"
+#include "text/Tokenizer.h"
 
 #include <QApplication>
 #include <QCheckBox>

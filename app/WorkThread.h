@@ -2,9 +2,9 @@
 // into queued signals. Created, started and stopped from the GUI thread; run() is the worker thread.
 #pragma once
 
-#include "Analysis.h"
-#include "AnalysisSettings.h"
-#include "AnalysisTypes.h"
+#include "run/Analysis.h"
+#include "run/AnalysisTypes.h"
+#include "settings/AnalysisSettings.h"
 
 #include <QMetaType>
 #include <QString>

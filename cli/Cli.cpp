@@ -1,12 +1,12 @@
 #include "Cli.h"
 
-#include "Analysis.h"
-#include "AnalysisObserver.h"
-#include "AnalysisSettings.h"
-#include "NaturalOrder.h"
-#include "Scoring.h"
-#include "StageTimings.h"
-#include "Tokenizer.h"
+#include "common/StageTimings.h"
+#include "corpus/NaturalOrder.h"
+#include "run/Analysis.h"
+#include "run/AnalysisObserver.h"
+#include "settings/AnalysisSettings.h"
+#include "statistics/Scoring.h"
+#include "text/Tokenizer.h"
 
 #include <CLI/CLI.hpp>
 #include <atomic>

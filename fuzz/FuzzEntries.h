@@ -3,10 +3,10 @@
 // returns the description of a broken promise, or nothing. Pure; any thread.
 #pragma once
 
-#include "CorpusReader.h"
-#include "NaturalOrder.h"
-#include "TextDecoding.h"
-#include "Tokenizer.h"
+#include "corpus/NaturalOrder.h"
+#include "counting/CorpusReader.h"
+#include "text/TextDecoding.h"
+#include "text/Tokenizer.h"
 
 #include <algorithm>
 #include <cstdint>

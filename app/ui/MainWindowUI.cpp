@@ -1,8 +1,8 @@
 #include "ui/MainWindowUI.h"
 
 #include "CopyContentsTableWidget.h"
-#include "Scoring.h"
 #include "helpers/ListWidgetDragDrop.h"
+#include "statistics/Scoring.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -1,9 +1,9 @@
 // Helpers shared by the analysis tests: a scratch folder, a recording observer and fixture paths.
 #pragma once
 
-#include "AnalysisObserver.h"
-#include "AnalysisSettings.h"
 #include "TestConfig.h"
+#include "run/AnalysisObserver.h"
+#include "settings/AnalysisSettings.h"
 
 #include <cstdlib>
 #include <filesystem>

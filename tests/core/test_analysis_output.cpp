@@ -1,6 +1,6 @@
-#include "Analysis.h"
 #include "AnalysisTestSupport.h"
-#include "LogFile.h"
+#include "logs/LogFile.h"
+#include "run/Analysis.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Analysis.h"
 #include "AnalysisTestSupport.h"
-#include "KeynessMeasures.h"
+#include "run/Analysis.h"
+#include "statistics/KeynessMeasures.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,9 +1,9 @@
 // Lower-casing by pieces (ASCII directly, the rest through ICU, cut at white space) against the
 // whole text through ICU in one go: the final-sigma rule, multi-character mappings and the joins
 // between pieces must come out the same.
-#include "CaseFolding.h"
 #include "TestConfig.h"
-#include "TextDecoding.h"
+#include "text/CaseFolding.h"
+#include "text/TextDecoding.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

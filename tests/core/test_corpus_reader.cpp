@@ -1,6 +1,6 @@
 // Counting types from running text, frequency lists and keyword-list files.
-#include "CorpusReader.h"
 #include "TestConfig.h"
+#include "counting/CorpusReader.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,7 +1,7 @@
 // Decoding chain and file reading: byte tables in memory, byte-exact fixtures on disk, and the
 // kinds of path that must fail without blocking.
 #include "TestConfig.h"
-#include "TextDecoding.h"
+#include "text/TextDecoding.h"
 
 #include <cctype>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "EffectMeasures.h"
+#include "statistics/EffectMeasures.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ExactArithmetic.h"
+#include "statistics/ExactArithmetic.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

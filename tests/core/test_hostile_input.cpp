@@ -2,8 +2,8 @@
 // forever, things that are not files, files that vanish, logs that cannot be written, absurd
 // frequencies, odd names and very many files. Every case must end, through the run's one error
 // path where it fails, with the user's earlier results intact.
-#include "Analysis.h"
 #include "AnalysisTestSupport.h"
+#include "run/Analysis.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "KeynessMeasures.h"
+#include "statistics/KeynessMeasures.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

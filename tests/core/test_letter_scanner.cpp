@@ -2,8 +2,8 @@
 // Unicode code point, alone, in runs and around the scanner's block boundaries, over random mixed
 // text, and over the fixture corpora.
 #include "TestConfig.h"
-#include "TextDecoding.h"
-#include "Tokenizer.h"
+#include "text/TextDecoding.h"
+#include "text/Tokenizer.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

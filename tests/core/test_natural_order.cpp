@@ -1,4 +1,4 @@
-#include "NaturalOrder.h"
+#include "corpus/NaturalOrder.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "NumberFormat.h"
+#include "logs/NumberFormat.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,6 @@
-#include "OrderedMap.h"
+#include "counting/OrderedMap.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

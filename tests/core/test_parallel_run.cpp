@@ -1,9 +1,9 @@
 // Reading files on several threads must change nothing that shows: the ordered pipeline on its
 // own, then whole runs on one thread and on four compared report by report and log byte by byte,
 // with failures and with a stop at every possible moment.
-#include "Analysis.h"
 #include "AnalysisTestSupport.h"
-#include "OrderedPipeline.h"
+#include "run/Analysis.h"
+#include "run/OrderedPipeline.h"
 
 #include <atomic>
 #include <chrono>

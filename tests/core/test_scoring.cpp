@@ -1,4 +1,4 @@
-#include "Scoring.h"
+#include "statistics/Scoring.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 // Tokenising with the user's definition and the full lower-casing before it.
-#include "CaseFolding.h"
-#include "Tokenizer.h"
+#include "text/CaseFolding.h"
+#include "text/Tokenizer.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,9 +1,9 @@
 // The counting structures: the text hash and its branch-free form, the reusable tally of one
 // file, its packed copy, and the insertion-ordered map as it grows.
-#include "Analysis.h"
-#include "OrderedMap.h"
-#include "TextHash.h"
-#include "TypeTally.h"
+#include "counting/OrderedMap.h"
+#include "counting/TextHash.h"
+#include "counting/TypeTally.h"
+#include "run/Analysis.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,5 +1,5 @@
-#include "Tokenizer.h"
-#include "UnicodeWordClasses.h"
+#include "text/Tokenizer.h"
+#include "text/UnicodeWordClasses.h"
 
 #include <gtest/gtest.h>
 #include <string>

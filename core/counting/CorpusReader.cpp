@@ -1,0 +1,326 @@
+#include "counting/CorpusReader.h"
+
+#include "common/StageTimings.h"
+#include "counting/TypeTally.h"
+#include "text/TextDecoding.h"
+
+#include <stdexcept>
+#include <utility>
+#include <variant>
+
+namespace zz {
+
+namespace {
+
+// ---- Lines of a frequency list -------------------------------------------------------------
+
+struct LineBreak
+{
+    std::size_t at; // where the terminator begins (the text's size when there is none)
+    std::size_t length; // its length in bytes
+};
+
+// The next line terminator at or after pos: LF, CR, CR LF, VT, FF, U+001C..U+001E, U+0085,
+// U+2028, U+2029 (the same set as Python's str.splitlines, which frequency lists were made for).
+LineBreak nextLineBreak(std::string_view s, std::size_t pos)
+{
+    const std::size_t n = s.size();
+    for (std::size_t i = pos; i < n; ++i) {
+        switch (static_cast<unsigned char>(s[i])) {
+            case '\r':
+                return {i, (i + 1 < n && s[i + 1] == '\n') ? std::size_t(2) : std::size_t(1)};
+            case '\n':
+            case '\v':
+            case '\f':
+            case 0x1C:
+            case 0x1D:
+            case 0x1E:
+                return {i, 1};
+            case 0xC2:
+                if (i + 1 < n && s[i + 1] == '\x85')
+                    return {i, 2};
+                break;
+            case 0xE2:
+                if (i + 2 < n && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9'))
+                    return {i, 3};
+                break;
+            default:
+                break;
+        }
+    }
+    return {n, 0};
+}
+
+// ---- The frequency field -------------------------------------------------------------------
+
+// White space as Python's str.strip() removes it around an int() literal.
+bool isUnicodeSpace(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point that begins at s[i] and its length in bytes (input is valid UTF-8; a stray byte
+// counts as itself, one byte long).
+std::pair<char32_t, std::size_t> codePointAt(std::string_view s, std::size_t i)
+{
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (len == 1 || i + len > s.size())
+        return {b, 1};
+    char32_t cp = b & (0x3F >> (len - 1));
+    for (std::size_t k = 1; k < len; ++k)
+        cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return {cp, len};
+}
+
+std::string_view stripSpace(std::string_view s)
+{
+    while (!s.empty()) {
+        const auto [cp, len] = codePointAt(s, 0);
+        if (!isUnicodeSpace(cp))
+            break;
+        s.remove_prefix(len);
+    }
+    while (!s.empty()) {
+        std::size_t i = s.size() - 1;
+        while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+            --i;
+        const auto [cp, len] = codePointAt(s, i);
+        if (i + len != s.size() || !isUnicodeSpace(cp))
+            break;
+        s.remove_suffix(len);
+    }
+    return s;
+}
+
+enum class ParseFailure { NotInteger, OutOfRange };
+
+// An optionally signed run of ASCII digits, white space around it allowed.
+std::variant<std::int64_t, ParseFailure> parseFrequency(std::string_view field)
+{
+    std::string_view s = stripSpace(field);
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty())
+        return ParseFailure::NotInteger;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return ParseFailure::NotInteger;
+    std::int64_t value = 0;
+    for (char c : s) {
+        const int digit = c - '0';
+        // Accumulating towards the sign reaches INT64_MIN as well as INT64_MAX.
+        if (__builtin_mul_overflow(value, 10, &value)
+            || (negative ? __builtin_sub_overflow(value, digit, &value) : __builtin_add_overflow(value, digit, &value)))
+            return ParseFailure::OutOfRange;
+    }
+    return value;
+}
+
+// ---- Quoting in failures ------------------------------------------------------------------
+
+// Failures quote the offending row or field so that the user can find it. A "row" can be a whole
+// file without a line break, and the message ends up in a dialog box, so a quote stops at this
+// many bytes (on a character boundary) and says how long the text really was.
+constexpr std::size_t kMaxQuoted = 256;
+
+std::string quoted(std::string_view s)
+{
+    if (s.size() <= kMaxQuoted)
+        return std::string(s);
+    std::size_t n = kMaxQuoted;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
+    return std::string(s.substr(0, n)) + "... (" + std::to_string(s.size()) + " bytes in all)";
+}
+
+// ---- Running text ----------------------------------------------------------------------------
+
+// Map is TypeCounts or TypeTally: both hand out a count slot per type.
+template <class Map>
+Result<std::int64_t> parseListRows(std::string_view text, const std::string& path, Map& counts)
+{
+    std::int64_t total = 0;
+    std::size_t lineNumber = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const LineBreak br = nextLineBreak(text, pos);
+        std::string_view line = text.substr(pos, br.at - pos);
+        pos = br.at + br.length;
+        ++lineNumber;
+
+        const std::size_t keep = line.find_last_not_of('\t');
+        line = keep == std::string_view::npos ? std::string_view() : line.substr(0, keep + 1);
+        if (!line.empty() && line[0] == '#')
+            continue;
+
+        // Built only on failure: lists run to millions of rows.
+        auto where = [&] {
+            return " in " + path + " at line " + std::to_string(lineNumber) + ": ";
+        };
+        auto detail = [&] {
+            return "while reading the frequency list " + path + ", line " + std::to_string(lineNumber);
+        };
+        const std::size_t tab1 = line.find('\t');
+        const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+        if (tab2 == std::string_view::npos)
+            return Error {ErrorCode::InvalidListRow, "Invalid list-format row" + where() + quoted(line),
+                          detail() + ": a row needs rank, frequency and type, separated by tabs"};
+        const std::string_view field = line.substr(tab1 + 1, tab2 - tab1 - 1);
+        const std::string_view type = line.substr(tab2 + 1);
+        auto outOfRange = [&](const char* why) {
+            return Error {ErrorCode::InvalidFrequency, "Frequency out of range" + where() + "'" + quoted(field) + "'",
+                          detail() + ": " + why};
+        };
+
+        const auto parsed = parseFrequency(field);
+        if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {
+            if (*failure == ParseFailure::NotInteger)
+                return Error {ErrorCode::InvalidFrequency,
+                              "invalid literal for int() with base 10: '" + quoted(field) + "'",
+                              detail() + ": the frequency is not a whole number"};
+            return outOfRange("the frequency does not fit in 64 bits");
+        }
+        const std::int64_t freq = std::get<std::int64_t>(parsed);
+        std::int64_t newTotal, newCount;
+        if (__builtin_add_overflow(total, freq, &newTotal))
+            return outOfRange("the file's total of frequencies does not fit in 64 bits");
+        std::int64_t& count = counts.slot(type);
+        if (__builtin_add_overflow(count, freq, &newCount))
+            return outOfRange("the count of the type does not fit in 64 bits");
+        total = newTotal;
+        count = newCount;
+    }
+    return total;
+}
+
+// Counts the tokens of text (decoded, lower-cased here when the tokenizer folds case) into tally,
+// whose keys then view text, and returns how many there were. A failed match means the text gives
+// no tokens at all: the tally is then emptied.
+std::int64_t tallyTextTokens(std::string& text, const Tokenizer& tokenizer, TypeTally& tally, StageClock& clock,
+                             std::string* spare,
+                             const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr)
+{
+    tokenizer.foldCase(text, spare);
+    if (text.capacity() < text.size() + kTextPadding)
+        text.reserve(text.size() + kTextPadding);
+    clock.lap(Stage::LowerCase);
+    std::int64_t total = 0;
+    const bool ok = tokenizer.forEachTokenBatch(text, true, [&](Tokenizer::TokenBatch batch) {
+        clock.lap(Stage::Tokenise);
+        tally.countTokens(batch, onCounted); // views into text, padded above
+        total += static_cast<std::int64_t>(batch.size());
+        clock.lap(Stage::Count);
+    });
+    clock.lap(Stage::Tokenise);
+    if (!ok) {
+        tally.reset();
+        return 0;
+    }
+    return total;
+}
+
+// Reads and decodes the file at path into text, whose memory is reused.
+Status readDecoded(const std::string& path, std::string& text, StageClock& clock)
+{
+    Result<std::string> bytes = readFileBytes(path, std::move(text));
+    clock.lap(Stage::Read);
+    if (!bytes)
+        return std::move(bytes).error();
+    Result<std::string> decoded = decodeOwnedText(std::move(*bytes), path);
+    clock.lap(Stage::Decode);
+    if (!decoded)
+        return std::move(decoded).error();
+    text = std::move(*decoded);
+    return Ok {};
+}
+
+// Adds the tally's counts to counts, new types appended in the tally's order.
+void addTally(const TypeTally& tally, TypeCounts& counts)
+{
+    for (const TypeTally::Entry& e : tally.entries())
+        counts.slotWithHash(e.type(), e.hash) += e.count;
+}
+
+} // namespace
+
+void countTypes(const std::vector<std::string>& tokens, TypeCounts& counts)
+{
+    for (const std::string& token : tokens)
+        ++counts.slot(token);
+}
+
+Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string& path, TypeCounts& counts)
+{
+    return parseListRows(text, path, counts);
+}
+
+Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
+                                     std::string& text, TypeTally& tally, StageTimings* timings, std::string* spare)
+{
+    tally.reset();
+    StageClock clock(timings);
+    if (Status read = readDecoded(path, text, clock); !read)
+        return std::move(read).error();
+    if (listFormat) {
+        Result<std::int64_t> total = parseListRows(text, path, tally);
+        clock.lap(Stage::Count);
+        return total;
+    }
+    return tallyTextTokens(text, tokenizer, tally, clock, spare);
+}
+
+Result<std::int64_t> addCorpusFileTokens(const std::string& path, const Tokenizer& tokenizer, std::string& text,
+                                         TypeTally& tally, StageTimings* timings, std::string* spare,
+                                         const std::function<void(std::span<const std::uint32_t>)>* onCounted)
+{
+    if (!tokenizer.usesLetterScanner())
+        throw std::logic_error("addCorpusFileTokens needs a tokenizer that cannot fail");
+    StageClock clock(timings);
+    if (Status read = readDecoded(path, text, clock); !read)
+        return std::move(read).error();
+    return tallyTextTokens(text, tokenizer, tally, clock, spare, onCounted);
+}
+
+Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
+                                     TypeCounts& counts, StageTimings* timings)
+{
+    if (listFormat) {
+        // Straight into counts: a type's count that leaves the 64-bit range together with earlier
+        // files is reported at its row.
+        StageClock clock(timings);
+        Result<std::string> text = readTextFile(path);
+        clock.lap(Stage::Read);
+        if (!text)
+            return std::move(text).error();
+        Result<std::int64_t> total = parseFrequencyList(*text, path, counts);
+        clock.lap(Stage::Count);
+        return total;
+    }
+    std::string text;
+    TypeTally tally;
+    Result<std::int64_t> total = tallyCorpusFile(path, false, tokenizer, text, tally, timings);
+    if (total) {
+        StageClock clock(timings);
+        addTally(tally, counts);
+        clock.lap(Stage::Count);
+    }
+    return total;
+}
+
+Result<std::size_t> readKeywordFile(const std::string& path, const Tokenizer& tokenizer, TypeCounts& keywords)
+{
+    std::string text;
+    TypeTally tally;
+    Result<std::int64_t> total = tallyCorpusFile(path, false, tokenizer, text, tally, nullptr);
+    if (!total)
+        return std::move(total).error();
+    addTally(tally, keywords);
+    return keywords.size();
+}
+
+} // namespace zz

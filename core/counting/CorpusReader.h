@@ -1,0 +1,61 @@
+// Reading corpus and keyword-list files into type counts. Used on the worker thread.
+#pragma once
+
+#include "common/Error.h"
+#include "common/StageTimings.h"
+#include "counting/OrderedMap.h"
+#include "counting/TypeTally.h"
+#include "text/Tokenizer.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zz {
+
+// Adds 1 to the count of each token's type, in order; new types are appended.
+void countTypes(const std::vector<std::string>& tokens, TypeCounts& counts);
+
+// Parses frequency-list text (rank TAB freq TAB type per line, "#" comments) into counts and
+// returns the sum of the frequencies. Fails with InvalidListRow ("Invalid list-format row in " +
+// path + " at line " + n + ": " + line) or InvalidFrequency: "invalid literal for int() with
+// base 10: '" + field + "'" for a field that is not an optionally signed decimal integer with
+// optional white space around it, "Frequency out of range in " + path + " at line " + n + ": '" +
+// field + "'" for a value, a file total or a type's count beyond 64 bits. A quoted line or field
+// longer than 256 bytes is cut there and followed by "... (" + its size + " bytes in all)". On
+// failure counts may hold the rows before the failing one.
+Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string& path, TypeCounts& counts);
+
+// Reads one corpus file into counts: running text is decoded, tokenised and counted (result: its
+// number of tokens); a frequency list (listFormat) is parsed (result: the sum of its frequencies).
+// Fails with the reading and decoding errors of readTextFile or those of parseFrequencyList.
+// With timings, the CPU time of each stage is added to it.
+Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
+                                     TypeCounts& counts, StageTimings* timings = nullptr);
+
+// Reads one corpus file as updateTypesDict does, but counts into tally (emptied first), whose types
+// then view text: text receives the file's text, and its memory is reused when the same string is
+// passed again (spare's too, see toLowerFullInPlace). The result is the file's token total; on
+// failure the tally may hold some rows.
+Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
+                                     std::string& text, TypeTally& tally, StageTimings* timings = nullptr,
+                                     std::string* spare = nullptr);
+
+// Reads one file of running text as tallyCorpusFile does, but adds its tokens to tally without
+// emptying it first: tally must own its keys (see TypeTally), as text is reused. onCounted, when
+// given, receives the entry number in tally of each token in turn. Only for a tokenizer that
+// cannot fail to match (usesLetterScanner()), since one file's counts could not be taken back from
+// the others'; throws std::logic_error otherwise.
+Result<std::int64_t>
+addCorpusFileTokens(const std::string& path, const Tokenizer& tokenizer, std::string& text, TypeTally& tally,
+                    StageTimings* timings = nullptr, std::string* spare = nullptr,
+                    const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr);
+
+// Reads one keyword-list file (always running text): 1 per token into keywords. Returns the number
+// of distinct keywords in the map.
+Result<std::size_t> readKeywordFile(const std::string& path, const Tokenizer& tokenizer, TypeCounts& keywords);
+
+} // namespace zz

@@ -1,0 +1,29 @@
+// The receiver of a run's results, called on the thread that executes the run, in the order the
+// results arise. The window's worker turns the calls into queued signals; the batch tool prints.
+#pragma once
+
+#include "run/AnalysisTypes.h"
+
+#include <string>
+
+namespace zz {
+
+class AnalysisObserver
+{
+public:
+    virtual ~AnalysisObserver() = default;
+
+    // A file of any kind is about to be read (after the stop test has let it through). Optional.
+    virtual void reading(const std::string& path) { (void)path; }
+    // A corpus file has been read and counted, or a target file has been ranked.
+    virtual void processed(const std::string& path) = 0;
+    // A keyword has been written to the keywords log.
+    virtual void keyed(const KeywordRow& row) = 0;
+    // A target file's keywords, then its measures, have been written to the two ranking logs.
+    virtual void filekeyed(const FileKeywordsRow& row) = 0;
+    virtual void ranked(const FileRankRow& row) = 0;
+    // The run failed: description, an empty line, diagnostic detail. At most once, last.
+    virtual void errored(const std::string& message) = 0;
+};
+
+} // namespace zz

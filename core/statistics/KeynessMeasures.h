@@ -1,0 +1,23 @@
+// The log-likelihood keyness statistic G2. Stateless; safe on any thread.
+#pragma once
+
+#include "common/Error.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace zz {
+
+class KeynessMeasures
+{
+public:
+    // G2 of a type with o11 target and o21 reference occurrences, r1 and r2 the corpus totals.
+    // form "LL4" gives the four-term statistic, any other text the two-term one. No value when the
+    // type is relatively less frequent in the target. A term whose logarithm cannot be formed is 0;
+    // r1 or r2 of 0 fails with DivisionByZero.
+    static Result<std::optional<double>> LL(std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
+                                            std::string_view form = "LL4");
+};
+
+} // namespace zz

@@ -1,0 +1,225 @@
+#include "statistics/Scoring.h"
+
+#include "statistics/EffectMeasures.h"
+#include "statistics/KeynessMeasures.h"
+
+#include <algorithm>
+#include <boost/math/distributions/chi_squared.hpp>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zz {
+
+namespace {
+
+struct ThresholdLabel
+{
+    std::string_view label;
+    double p;
+    bool bonferroni;
+};
+
+constexpr ThresholdLabel kThresholds[] = {
+    {"0.05 + Bonferroni", 0.05, true},     {"0.05", 0.05, false},
+    {"0.01 + Bonferroni", 0.01, true},     {"0.01", 0.01, false},
+    {"0.001 + Bonferroni", 0.001, true},   {"0.001", 0.001, false},
+    {"0.0001 + Bonferroni", 0.0001, true}, {"0.0001", 0.0001, false},
+    {"0.00001", 0.00001, false},           {"0.000001", 0.000001, false},
+};
+
+using EffectFunction = Result<double> (*)(std::int64_t, std::int64_t, std::int64_t, std::int64_t);
+
+// Same order as EFFECT_MEASURES.
+constexpr EffectFunction kEffectFunctions[] = {
+    &EffectMeasures::RRF,    &EffectMeasures::DRF,  &EffectMeasures::DifferenceCoefficientRel,
+    &EffectMeasures::YulesQ, &EffectMeasures::DIFF, &EffectMeasures::DICE,
+    &EffectMeasures::MU,     &EffectMeasures::OR,   &EffectMeasures::LOG_RATIO,
+};
+static_assert(std::size(kEffectFunctions) == EFFECT_MEASURES.size());
+
+// Names the type being scored, so that a failing run tells the user where it stopped.
+Error withType(Error error, const std::string& type)
+{
+    error.detail += "\nWhile scoring the type \"" + type + "\".";
+    return error;
+}
+
+// The count in counts of types' entries [begin, end), in order (0 for those absent). counts is
+// usually far larger than the caches: the slot of a type is fetched some types before it is
+// looked up, and the entry that the slot names a few types later.
+template <class V>
+std::vector<std::int64_t> countsOfTypes(const OrderedMap<V>& types, const TypeCounts& counts, std::size_t begin,
+                                        std::size_t end)
+{
+    auto keyAt = [&types](std::size_t i) -> const std::string& {
+        return types.keyAt(static_cast<std::uint32_t>(i));
+    };
+    std::vector<std::uint32_t> hashes;
+    hashes.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i)
+        hashes.push_back(hashText(keyAt(i)));
+    constexpr std::size_t kSlotAhead = 16, kEntryAhead = 8;
+    std::vector<std::int64_t> out;
+    out.reserve(end - begin);
+    for (std::size_t k = 0; k < hashes.size(); ++k) {
+        if (k + kSlotAhead < hashes.size())
+            counts.prefetch(hashes[k + kSlotAhead]);
+        if (k + kEntryAhead < hashes.size())
+            counts.prefetchEntry(hashes[k + kEntryAhead]);
+        out.push_back(counts.getWithHash(keyAt(begin + k), hashes[k], 0));
+    }
+    return out;
+}
+
+// Runs work(begin, end) over [0, n) in contiguous ranges, one per thread up to threads (this
+// thread takes the first), when there are enough items to be worth a thread; an exception of any
+// range is thrown here once all have ended.
+template <class Work>
+void inRanges(std::size_t n, unsigned threads, Work work)
+{
+    constexpr std::size_t kLeastPerThread = 8192;
+    const std::size_t parts = std::clamp<std::size_t>(n / kLeastPerThread, 1, std::max(1u, threads));
+    std::vector<std::exception_ptr> errors(parts);
+    auto run = [&](std::size_t part) {
+        try {
+            work(n * part / parts, n * (part + 1) / parts);
+        } catch (...) {
+            errors[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) {
+        try {
+            helpers.emplace_back(run, part);
+        } catch (const std::system_error&) {
+            run(part); // no thread to be had: this one does the range
+        }
+    }
+    run(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
+}
+
+} // namespace
+
+double chiSquaredUpperQuantile(double q)
+{
+    if (!(q > 0.0))
+        return std::numeric_limits<double>::infinity();
+    if (q >= 1.0)
+        return 0.0;
+    // Boost's inverse of the regularised incomplete gamma function keeps full double precision
+    // down to q = 1e-300 (within one unit in the last place of the exact value), better than
+    // squaring a normal quantile, which doubles its relative error.
+    return boost::math::quantile(boost::math::complement(boost::math::chi_squared(1.0), q));
+}
+
+Result<std::optional<double>> keywordThreshold(std::string_view label, std::size_t typeCount)
+{
+    for (const ThresholdLabel& t : kThresholds) {
+        if (t.label != label)
+            continue;
+        if (!t.bonferroni)
+            return std::optional<double>(chiSquaredUpperQuantile(t.p));
+        if (typeCount == 0)
+            return Error {ErrorCode::DivisionByZero, "Division by zero: Bonferroni correction with no target types",
+                          "The threshold \"" + std::string(label)
+                              + "\" divides its p-value by the number of target types, which is 0."};
+        return std::optional<double>(chiSquaredUpperQuantile(t.p / static_cast<double>(typeCount)));
+    }
+    // "0.0", the empty text and unknown labels: every type of the positive direction qualifies.
+    return std::optional<double> {};
+}
+
+Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::int64_t tarTokenCount,
+                   std::int64_t refTokenCount, std::string_view keynessLabel, std::optional<double> threshold,
+                   OrderedMap<double>& keywords, unsigned threads)
+{
+    const std::string_view form = keynessLabel == "Log Likelihood (2-term)" ? "LL2" : "LL4";
+    // Every type is scored first, in ranges on several threads (nothing but reading is shared);
+    // then the keywords are taken in order, up to the first type whose score failed.
+    const std::size_t n = tarTypes.size();
+    std::vector<double> scores(n);
+    std::vector<char> scored(n, 0); // 0 for a type of the other direction
+    std::mutex failureGuard;
+    std::optional<std::pair<std::size_t, Error>> failure; // the first failing type, by place
+    inRanges(n, threads, [&](std::size_t begin, std::size_t end) {
+        const std::vector<std::int64_t> inReference = countsOfTypes(tarTypes, refTypes, begin, end);
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto g2 = KeynessMeasures::LL(tarTypes.valueAt(static_cast<std::uint32_t>(i)), inReference[i - begin],
+                                                tarTokenCount, refTokenCount, form);
+            if (!g2) {
+                std::lock_guard lock(failureGuard);
+                if (!failure || i < failure->first)
+                    failure.emplace(i, g2.error());
+                return;
+            }
+            if (g2->has_value()) {
+                scores[i] = **g2;
+                scored[i] = 1;
+            }
+        }
+    });
+    const std::size_t failingAt = failure ? failure->first : n;
+    for (std::size_t i = 0; i < failingAt; ++i) {
+        if (!scored[i])
+            continue;
+        const double keyness = scores[i];
+        if (threshold && !(keyness > *threshold))
+            continue;
+        // A keyword of an earlier pass keeps its place and its highest keyness.
+        const std::string& type = tarTypes.keyAt(static_cast<std::uint32_t>(i));
+        if (double* stored = keywords.find(type)) {
+            if (keyness > *stored)
+                *stored = keyness;
+        } else {
+            keywords.set(type, keyness);
+        }
+    }
+    if (failure)
+        return withType(std::move(failure->second), tarTypes.keyAt(static_cast<std::uint32_t>(failure->first)));
+    return Ok {};
+}
+
+Status calcEffect(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::int64_t tarTokenCount,
+                  std::int64_t refTokenCount, std::string_view effectLabel, const OrderedMap<double>& keywords,
+                  OrderedMap<double>& effectSizes)
+{
+    EffectFunction measure = nullptr;
+    for (std::size_t i = 0; i < EFFECT_MEASURES.size(); ++i) {
+        if (EFFECT_MEASURES[i] == effectLabel)
+            measure = kEffectFunctions[i];
+    }
+    if (!measure)
+        return Error {ErrorCode::InvalidSetting, "Unknown effect-size measure: " + std::string(effectLabel),
+                      "The effect size must be one of the nine measures the window offers."};
+
+    const std::vector<std::int64_t> inTarget = countsOfTypes(keywords, tarTypes, 0, keywords.size());
+    const std::vector<std::int64_t> inReference = countsOfTypes(keywords, refTypes, 0, keywords.size());
+    std::size_t i = 0;
+    for (const auto& entry : keywords) {
+        const std::string& type = entry.first;
+        const auto effect = measure(inTarget[i], inReference[i], tarTokenCount, refTokenCount);
+        ++i;
+        if (!effect)
+            return withType(effect.error(), type);
+        if (double* stored = effectSizes.find(type)) {
+            if (*effect > *stored)
+                *stored = *effect;
+        } else {
+            effectSizes.set(type, *effect);
+        }
+    }
+    return Ok {};
+}
+
+} // namespace zz
