@@ -3,6 +3,9 @@
 // starts with a certificate authority of its own.
 #include "helpers/ReleaseVersion.h"
 #include "helpers/UpdateChecker.h"
+#include "helpers/UpdateManifestRules.h"
+#include "helpers/UpdatePlatform.h"
+#include "helpers/UpdateTimestamps.h"
 
 #include <QDateTime>
 #include <QDir>
