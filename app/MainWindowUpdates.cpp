@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "helpers/ModalDialogs.h"
 #include "helpers/UpdateDialogs.h"
+#include "helpers/UpdateTimestamps.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>

@@ -9,6 +9,8 @@
 #include "helpers/MarkdownViewerDialog.h"
 #include "helpers/ReleaseVersion.h"
 #include "helpers/UpdateChecker.h"
+#include "helpers/UpdateManifestRules.h"
+#include "helpers/UpdateTimestamps.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,6 +2,7 @@
 #include "UpdateDialogs.h"
 
 #include "Global.h"
+#include "helpers/UpdatePlatform.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,15 +35,10 @@ UpdateUiHooks::MessageShower& messageShower()
     return shower;
 }
 
-QString fromStd(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 // A manifest value as a label shows it: a text unchanged, anything else in its JSON form.
 QString displayText(const UpdateManifest& value)
 {
-    return value.is_string() ? fromStd(value.get<std::string>()) : fromStd(value.dump());
+    return QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump());
 }
 
 // The member key of an object, or null when the value is no object or lacks the key.
@@ -123,7 +119,7 @@ std::optional<QUrl> UpdateUiHooks::webAddress(const UpdateManifest& value)
 {
     if (!value.is_string() || value.get_ref<const std::string&>().empty())
         return std::nullopt;
-    const QUrl url(fromStd(value.get<std::string>()), QUrl::StrictMode);
+    const QUrl url(QString::fromStdString(value.get<std::string>()), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.isRelative() || (scheme != "https"_L1 && scheme != "http"_L1) || url.host().isEmpty())
         return std::nullopt;
@@ -133,7 +129,7 @@ std::optional<QUrl> UpdateUiHooks::webAddress(const UpdateManifest& value)
 QString updateSizeText(const UpdateManifest& size)
 {
     if (size.is_string())
-        return fromStd(size.get<std::string>());
+        return QString::fromStdString(size.get<std::string>());
     if (!size.is_number())
         return {};
 
@@ -141,10 +137,10 @@ QString updateSizeText(const UpdateManifest& size)
     const bool smallInteger = size.is_number_unsigned() ? size.get<std::uint64_t>() < 1024
                                                         : size.is_number_integer() && size.get<std::int64_t>() < 1024;
     if (smallInteger)
-        return fromStd(size.dump()) + u" bytes"_s;
+        return QString::fromStdString(size.dump()) + u" bytes"_s;
     const double n = size.get<double>();
     if (n < 1024)
-        return fromStd(size.dump()) + u" bytes"_s;
+        return QString::fromStdString(size.dump()) + u" bytes"_s;
     if (n < 1048576)
         return fixed(n / 1024, 1) + u" KB"_s;
     if (n < 1073741824)

@@ -3,7 +3,7 @@
 // update flow open web addresses and message boxes. GUI thread only.
 #pragma once
 
-#include "helpers/UpdateChecker.h"
+#include "helpers/UpdateManifestRules.h"
 
 #include <QDialog>
 #include <QString>

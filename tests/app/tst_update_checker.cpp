@@ -3,6 +3,9 @@
 // starts with a certificate authority of its own.
 #include "helpers/ReleaseVersion.h"
 #include "helpers/UpdateChecker.h"
+#include "helpers/UpdateManifestRules.h"
+#include "helpers/UpdatePlatform.h"
+#include "helpers/UpdateTimestamps.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -567,10 +570,15 @@ void TestUpdateChecker::timestamps()
         {"2026-04-21T10:20:30.1234567", base + 123456},
         {"2026-04-21 10:20:30", base},
         {"2026-04-21T10:20", base - 30 * 1000000},
+        {"2026-04-21T10:20:30,5", base + 500000},
         {"2026-04-21T10:20:30+02:00", std::nullopt},
         {"2026-04-21T10:20:30Z", std::nullopt},
         {"2026-02-30T10:20:30", std::nullopt},
         {"2026-04-21T24:00:00", std::nullopt},
+        {"2026-04-21T24:00", std::nullopt},
+        {"2026-04-21T10:20.5", std::nullopt},
+        {"2026/04/21T10:20:30", std::nullopt},
+        {"2026-04-21T10:20:30 ", std::nullopt},
         {"2026-04-21", std::nullopt},
         {"yesterday", std::nullopt},
         {"", std::nullopt},

@@ -7,6 +7,8 @@
 #include "MainWindow.h"
 #include "helpers/ModalDialogs.h"
 #include "helpers/UpdateDialogs.h"
+#include "helpers/UpdatePlatform.h"
+#include "helpers/UpdateTimestamps.h"
 
 #include <QAction>
 #include <QCheckBox>
