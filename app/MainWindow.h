@@ -75,8 +75,8 @@ public:
     // parent, so it never outlives the window.
     QHash<QString, QTableWidgetItem*> resultsRankStore;
     WorkThread* workThread = nullptr;
-    int numberOfFiles = 0;
-    int processedFiles = 0;
+    qint64 numberOfFiles = 0; // the progress total the worker announces
+    qint64 processedFiles = 0;
     QHeaderView* rankHeader = nullptr;
 
 public slots:
@@ -111,6 +111,7 @@ public slots:
     // The worker's signals.
     void threadStarted();
     void threadFinished();
+    void setProgressTotal(qint64 files);
     void fileProcessed(const QString& path);
     void showRanks(const zz::FileRankRow& row);
     void showFileKeywords(const zz::FileKeywordsRow& row);

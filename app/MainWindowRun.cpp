@@ -216,12 +216,13 @@ void MainWindow::startProcessing()
     workThread = createWorkThread(analysisSettings());
     connect(workThread, &QThread::started, this, &MainWindow::threadStarted);
     connect(workThread, &QThread::finished, this, &MainWindow::threadFinished);
+    connect(workThread, &WorkThread::progressTotal, this, &MainWindow::setProgressTotal);
     connect(workThread, &WorkThread::processed, this, &MainWindow::fileProcessed);
     connect(workThread, &WorkThread::ranked, this, &MainWindow::showRanks);
     connect(workThread, &WorkThread::filekeyed, this, &MainWindow::showFileKeywords);
     connect(workThread, &WorkThread::keyed, this, &MainWindow::showKeywords);
     connect(workThread, &WorkThread::errored, this, &MainWindow::threadErrored);
-    numberOfFiles = 2 * listWidgetTarCorpus->getFileCount() + listWidgetRefCorpus->getFileCount();
+    numberOfFiles = 0; // until the worker announces it, before its first file
     processedFiles = 0;
     workThread->start();
 }
@@ -273,13 +274,18 @@ void MainWindow::threadFinished()
     }
 }
 
+void MainWindow::setProgressTotal(qint64 files)
+{
+    numberOfFiles = files;
+}
+
 void MainWindow::fileProcessed(const QString& /*path*/)
 {
     ++processedFiles;
     if (numberOfFiles <= 0)
         return;
     // Integer arithmetic: the exact integer part, where a double quotient can land just below it.
-    const qint64 percent = qint64(processedFiles) * 100 / numberOfFiles;
+    const qint64 percent = processedFiles * 100 / numberOfFiles;
     progressBar->setValue(static_cast<int>(std::min<qint64>(percent, 100)));
 }
 

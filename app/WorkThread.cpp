@@ -28,6 +28,11 @@ void WorkThread::run()
     m_analysis.run(m_emitter);
 }
 
+void WorkThread::Emitter::progressTotal(std::int64_t files)
+{
+    emit m_thread.progressTotal(static_cast<qint64>(files));
+}
+
 void WorkThread::Emitter::processed(const std::string& path)
 {
     emit m_thread.processed(QString::fromStdString(path));

@@ -24,14 +24,15 @@ public:
     // Stops nothing: waits until a run in progress has ended.
     ~WorkThread() override;
 
-    // Asks the run to stop after the file it is on; returns at once. Safe from any thread, also
-    // before start() (the run then raises the flag again) and after the run has ended.
+    // Asks the run to stop; returns at once. Safe from any thread, at any time: before start() the
+    // run ends at its first test, and after the run has ended nothing happens.
     void mystop();
 
     const zz::AnalysisSettings& settings() const { return m_analysis.settings(); }
 
 signals:
     // Emitted on the worker thread; every payload is a copy. See zz::AnalysisObserver.
+    void progressTotal(qint64 files);
     void processed(const QString& path);
     void keyed(const zz::KeywordRow& row);
     void filekeyed(const zz::FileKeywordsRow& row);
@@ -50,6 +51,7 @@ private:
         explicit Emitter(WorkThread& thread)
             : m_thread(thread)
         { }
+        void progressTotal(std::int64_t files) override;
         void processed(const std::string& path) override;
         void keyed(const zz::KeywordRow& row) override;
         void filekeyed(const zz::FileKeywordsRow& row) override;

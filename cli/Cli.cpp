@@ -166,11 +166,14 @@ extern "C" void onInterrupt(int)
 class CliObserver final : public zz::AnalysisObserver
 {
 public:
-    CliObserver(std::ostream& err, bool progress, std::int64_t total)
+    CliObserver(std::ostream& err, bool progress)
         : m_err(err)
         , m_progress(progress)
-        , m_total(total)
+    { }
+
+    void progressTotal(std::int64_t files) override
     {
+        m_total = files;
         draw();
     }
 
@@ -220,7 +223,7 @@ private:
 
     std::ostream& m_err;
     bool m_progress;
-    std::int64_t m_total;
+    std::int64_t m_total = 0;
     std::int64_t m_done = 0;
     bool m_drawn = false;
     std::chrono::steady_clock::time_point m_drawnAt;
@@ -395,7 +398,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     const auto targets = static_cast<std::int64_t>(settings.tarFilenames.size());
     const auto references = keywordMode ? 0 : static_cast<std::int64_t>(settings.refFilenames.size());
     const bool progress = !quiet && &err == &std::cerr && isatty(fileno(stderr));
-    CliObserver observer(err, progress, references + 2 * targets);
+    CliObserver observer(err, progress);
 
     zz::Analysis analysis(settings);
     analysis.setThreads(threads);
@@ -424,13 +427,13 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         const fs::path absolute = fs::absolute(toPath(outDir), ec);
         const std::string logFolder = ec ? outDir : pathText(absolute.lexically_normal());
         out << "Target corpus:    " << targets << " files, " << observer.rankedTokens() << " tokens, "
-            << analysis.tarTypes.size() << " types\n";
+            << analysis.targetTypes().size() << " types\n";
         if (keywordMode)
-            out << "Keyword lists:    " << settings.keywordFilenames.size() << " files, " << analysis.keywords.size()
-                << " keywords\n";
+            out << "Keyword lists:    " << settings.keywordFilenames.size() << " files, "
+                << analysis.keywordList().size() << " keywords\n";
         else
-            out << "Reference corpus: " << references << " files, " << analysis.refTokenCount << " tokens, "
-                << analysis.refTypes.size() << " types\n";
+            out << "Reference corpus: " << references << " files, " << analysis.referenceTokens() << " tokens, "
+                << analysis.referenceTypes().size() << " types\n";
         out << "Keywords found:   " << observer.keywords() << "\n"
             << "Logs written to:  " << logFolder << "\n"
             << "Time:             " << formatSeconds(elapsed.count()) << "\n";

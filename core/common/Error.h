@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -19,6 +21,7 @@ enum class ErrorCode {
     WriteFailed, // a log file could not be created or written
     CountOverflow, // counts or their products too large for exact arithmetic
     InvalidSetting, // a settings value the engine does not know
+    Stopped, // a stop request cut a file short: the run goes on as if it had come before the file
 };
 
 // description: what the user reads first (the exact texts the window and the logs rely on).
@@ -82,6 +85,33 @@ public:
 private:
     std::variant<T, Error> m_v;
 };
+
+// Puts where in the analysis a failure arose in front of the lower layers' detail.
+inline Error inContext(Error e, const std::string& where)
+{
+    e.detail = e.detail.empty() ? where : where + "\n" + e.detail;
+    return e;
+}
+
+// The context of a failure while working on one of a list of files: "while reading target file 3
+// of 10: path".
+inline std::string fileContext(std::string_view action, std::string_view what, std::size_t index, std::size_t count,
+                               const std::string& path)
+{
+    std::string s = "while ";
+    s += action;
+    s += ' ';
+    s += what;
+    s += " file " + std::to_string(index + 1) + " of " + std::to_string(count) + ": " + path;
+    return s;
+}
+
+// A sum of counts that left the 64-bit range; what names the sum.
+inline Error countOverflow(std::string_view what)
+{
+    return Error {ErrorCode::CountOverflow, "The counts are too large to add up",
+                  std::string(what) + " exceeds the range of 64-bit integers"};
+}
 
 // Success or an Error, for steps that produce nothing.
 struct Ok

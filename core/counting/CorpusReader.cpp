@@ -201,25 +201,31 @@ Result<std::int64_t> parseListRows(std::string_view text, const std::string& pat
 // Counts the tokens of text (decoded, lower-cased here when the tokenizer folds case) into tally,
 // whose keys then view text, and returns how many there were. A failed match means the text gives
 // no tokens at all: the tally is then emptied.
-std::int64_t tallyTextTokens(std::string& text, const Tokenizer& tokenizer, TypeTally& tally, StageClock& clock,
-                             std::string* spare,
-                             const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr)
+Result<std::int64_t> tallyTextTokens(std::string& text, const Tokenizer& tokenizer, TypeTally& tally, StageClock& clock,
+                                     std::string* spare,
+                                     const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr,
+                                     const std::atomic<bool>* stillRunning = nullptr)
 {
     tokenizer.foldCase(text, spare);
     if (text.capacity() < text.size() + kTextPadding)
         text.reserve(text.size() + kTextPadding);
     clock.lap(Stage::LowerCase);
     std::int64_t total = 0;
-    const bool ok = tokenizer.forEachTokenBatch(text, true, [&](Tokenizer::TokenBatch batch) {
-        clock.lap(Stage::Tokenise);
-        tally.countTokens(batch, onCounted); // views into text, padded above
-        total += static_cast<std::int64_t>(batch.size());
-        clock.lap(Stage::Count);
-    });
+    const bool ok = tokenizer.forEachTokenBatch(
+        text, true,
+        [&](Tokenizer::TokenBatch batch) {
+            clock.lap(Stage::Tokenise);
+            tally.countTokens(batch, onCounted); // views into text, padded above
+            total += static_cast<std::int64_t>(batch.size());
+            clock.lap(Stage::Count);
+        },
+        stillRunning);
     clock.lap(Stage::Tokenise);
     if (!ok) {
         tally.reset();
-        return 0;
+        if (stillRunning && !stillRunning->load())
+            return Error {ErrorCode::Stopped, "Stopped", "The stop came while the text was being tokenised."};
+        return std::int64_t {0};
     }
     return total;
 }
@@ -260,7 +266,8 @@ Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string
 }
 
 Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
-                                     std::string& text, TypeTally& tally, StageTimings* timings, std::string* spare)
+                                     std::string& text, TypeTally& tally, StageTimings* timings, std::string* spare,
+                                     const std::atomic<bool>* stillRunning)
 {
     tally.reset();
     StageClock clock(timings);
@@ -271,7 +278,7 @@ Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, c
         clock.lap(Stage::Count);
         return total;
     }
-    return tallyTextTokens(text, tokenizer, tally, clock, spare);
+    return tallyTextTokens(text, tokenizer, tally, clock, spare, nullptr, stillRunning);
 }
 
 Result<std::int64_t> addCorpusFileTokens(const std::string& path, const Tokenizer& tokenizer, std::string& text,
@@ -312,11 +319,12 @@ Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, c
     return total;
 }
 
-Result<std::size_t> readKeywordFile(const std::string& path, const Tokenizer& tokenizer, TypeCounts& keywords)
+Result<std::size_t> readKeywordFile(const std::string& path, const Tokenizer& tokenizer, TypeCounts& keywords,
+                                    const std::atomic<bool>* stillRunning)
 {
     std::string text;
     TypeTally tally;
-    Result<std::int64_t> total = tallyCorpusFile(path, false, tokenizer, text, tally, nullptr);
+    Result<std::int64_t> total = tallyCorpusFile(path, false, tokenizer, text, tally, nullptr, nullptr, stillRunning);
     if (!total)
         return std::move(total).error();
     addTally(tally, keywords);

@@ -7,6 +7,7 @@
 #include "counting/TypeTally.h"
 #include "text/Tokenizer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -39,10 +40,12 @@ Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, c
 // Reads one corpus file as updateTypesDict does, but counts into tally (emptied first), whose types
 // then view text: text receives the file's text, and its memory is reused when the same string is
 // passed again (spare's too, see toLowerFullInPlace). The result is the file's token total; on
-// failure the tally may hold some rows.
+// failure the tally may hold some rows. stillRunning, when given, lets a stop cut the tokenising of
+// running text short (where it can take long: see Tokenizer::forEachTokenBatch): the call then
+// fails with the code Stopped.
 Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
                                      std::string& text, TypeTally& tally, StageTimings* timings = nullptr,
-                                     std::string* spare = nullptr);
+                                     std::string* spare = nullptr, const std::atomic<bool>* stillRunning = nullptr);
 
 // Reads one file of running text as tallyCorpusFile does, but adds its tokens to tally without
 // emptying it first: tally must own its keys (see TypeTally), as text is reused. onCounted, when
@@ -55,7 +58,8 @@ addCorpusFileTokens(const std::string& path, const Tokenizer& tokenizer, std::st
                     const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr);
 
 // Reads one keyword-list file (always running text): 1 per token into keywords. Returns the number
-// of distinct keywords in the map.
-Result<std::size_t> readKeywordFile(const std::string& path, const Tokenizer& tokenizer, TypeCounts& keywords);
+// of distinct keywords in the map. stillRunning as for tallyCorpusFile.
+Result<std::size_t> readKeywordFile(const std::string& path, const Tokenizer& tokenizer, TypeCounts& keywords,
+                                    const std::atomic<bool>* stillRunning = nullptr);
 
 } // namespace zz

@@ -6,8 +6,8 @@
 
 #include "common/Error.h"
 #include "common/StageTimings.h"
+#include "common/Tuning.h"
 #include "counting/OrderedMap.h"
-#include "counting/TypeTally.h"
 #include "run/AnalysisObserver.h"
 #include "settings/AnalysisSettings.h"
 #include "text/Tokenizer.h"
@@ -17,19 +17,18 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace zz {
 
-// Adds counts to into, appending new types in their order. Fails with CountOverflow when a sum
-// leaves the 64-bit range (only frequency lists with absurd numbers can get there).
-Status mergeCounts(TypeCounts& into, const TypeCounts& counts);
+class CorpusCounting;
+class LogSink;
 
 class Analysis
 {
 public:
     // Stores a copy of the settings; starts nothing.
     explicit Analysis(AnalysisSettings settings);
+    ~Analysis();
 
     Analysis(const Analysis&) = delete;
     Analysis& operator=(const Analysis&) = delete;
@@ -39,9 +38,15 @@ public:
     // ends the run. Call once per object.
     void run(AnalysisObserver& observer);
 
-    // Lowers the stop flag and returns at once: the run finishes the file it is on and then its
-    // remaining steps on what it has read. Safe from any thread, also when no run is active.
+    // Lowers the stop flag and returns at once: the run finishes the file it is on (or gives it up
+    // while it is tokenised) and then its remaining steps on what it has read. Safe from any thread,
+    // at any time after construction: a stop before run() ends the run at its first test.
     void mystop() { stillRunning.store(false); }
+
+    // How many files a complete run reads and reports as processed: in reference-corpus mode each
+    // reference file once and each target file twice (read, then ranked), in keyword-list mode each
+    // target file twice. The run announces it to its observer before anything else.
+    static std::int64_t progressTotal(const AnalysisSettings& settings);
 
     const AnalysisSettings& settings() const { return m_settings; }
 
@@ -52,32 +57,58 @@ public:
     // Where the run adds the CPU time of its stages, or nullptr (the default) for no measuring.
     // timings must outlive the run. Call before run().
     void setTimings(StageTimings* timings) { m_timings = timings; }
-    // How much memory the run may spend on keeping what it learnt of each target file while
-    // reading the target corpus, so that ranking need not read the file again (8 bytes per type of
-    // each file). Files beyond the budget are read again. Call before run().
+    // How much memory the run may spend on keeping what it learnt of each target file, so that the
+    // ranking need not read it again. Files beyond the budget are read again. Call before run().
     void setRankingMemoryBudget(std::size_t bytes) { m_keepBudget = bytes; }
-    static constexpr std::size_t kDefaultRankingMemoryBudget = std::size_t(256) << 20;
 
-    // The steps of the run, public so that each can be driven on prepared state. They report to
-    // the observer given to setObserver() (or run()); without one they report to nobody.
-    void setObserver(AnalysisObserver* observer);
+    // The steps of run(), public so that each can be driven on its own. They report to the observer
+    // given to setObserver() (or run()). In reference-corpus mode they follow each other as
+    //   readReferenceCorpus, readTargetCorpus, setkeywordThreshold, calcKeyness, calcEffect,
+    //   outputKeywords, rankTexts
+    // (calcKeyness converts the threshold itself when it has not been), in keyword-list mode as
+    //   readKeywordFiles, readTargetCorpus, outputKeywordsFromKeywordFile, rankTexts.
+    // A step may be left out (its results are then empty) but not moved before one it follows.
+    void setObserver(AnalysisObserver& observer);
+    Status readReferenceCorpus();
+    // With "Treat files separately" every target file is followed by a scoring pass.
+    Status readTargetCorpus();
+    Status readKeywordFiles();
     // Converts the threshold label to a critical value (or to no threshold).
     Status setkeywordThreshold();
-    // Scores every type of tarTypes and adds the qualifying ones to keywords.
+    // Scores every target type and adds the qualifying ones to the keyword list.
     Status calcKeyness();
-    // Gives every keyword its effect size in effectSizes.
+    // Gives every keyword its effect size.
     Status calcEffect();
     // Sorts and cuts off the keywords, writes the keywords log, reports each keyword, and keeps
-    // only the output keywords in keywords.
+    // only the output keywords in the keyword list.
     Status outputKeywords();
-    // Writes and reports every keyword of keywordMap that occurs in the target corpus, then makes
-    // the whole map the keyword list.
-    Status outputKeywordsFromKeywordFile(const TypeCounts& keywordMap);
-    // Writes and reports the keywords and measures of every target file: from what reading the
-    // target corpus kept of the file, or else by reading the file again.
+    // Writes and reports every keyword of the keyword files that occurs in the target corpus, then
+    // makes all of them the keyword list.
+    Status outputKeywordsFromKeywordFile();
+    // Writes and reports the keywords and measures of every target file.
     Status rankTexts();
 
-    // State of the run, touched only by the thread that executes it.
+    // What the steps have found so far, for a summary after the run.
+    const TypeCounts& targetTypes() const { return tarTypes; }
+    const TypeCounts& referenceTypes() const { return refTypes; }
+    std::int64_t targetTokens() const { return tarTokenCount; }
+    std::int64_t referenceTokens() const { return refTokenCount; }
+    // Keyword to keyness (to its occurrences in the keyword files, in keyword-list mode), in the
+    // keyword list's order.
+    const OrderedMap<double>& keywordList() const { return keywords; }
+
+private:
+    Status runSteps();
+    Status scorePass(const std::string& where);
+    // A failure of the scoring of a corpus without tokens, told as such.
+    Error explainEmptyCorpus(Error error) const;
+    const Tokenizer& tokenizer();
+    CorpusCounting& counting();
+    LogSink& sink();
+    unsigned workerThreads() const;
+
+    AnalysisSettings m_settings;
+
     TypeCounts tarTypes;
     TypeCounts refTypes;
     std::int64_t tarTokenCount = 0; // reference-corpus mode only
@@ -86,96 +117,23 @@ public:
     // output order. In keyword-list mode keyword to its occurrences in the keyword files.
     OrderedMap<double> keywords;
     OrderedMap<double> effectSizes;
+    TypeCounts m_keywordMap; // keyword-list mode: the keyword files' tokens
+    // The critical value once setkeywordThreshold() has converted the label: no value for no
+    // threshold. Without a value, the label is still to be converted.
+    std::optional<std::optional<double>> m_threshold;
 
-    // The stop flag, shared with the thread that calls mystop(): raised by run() as its first
-    // step, tested before each file.
-    std::atomic<bool> stillRunning {false};
+    // The stop flag, shared with the thread that calls mystop(): raised from construction, lowered
+    // by mystop(), tested before each file and while a file is tokenised.
+    std::atomic<bool> stillRunning {true};
 
-private:
-    Status runSteps();
-    Status readCorpus(const std::vector<std::string>& paths, bool listFormat, const char* what, TypeCounts& into,
-                      std::int64_t* tokenTotal, bool scoreEachFile, bool keepForRanking = false);
-    Status scorePass(const std::string& where);
-    const Tokenizer& tokenizer();
-    AnalysisObserver& observer();
-    unsigned workerThreads() const;
-    // Runs step, its CPU time charged to stage when the run measures its stages.
-    template <class Step>
-    Status timed(Stage stage, Step&& step);
-
-    AnalysisSettings m_settings;
-    // The current threshold: the label until setkeywordThreshold() converts it, then the critical
-    // value, or no value for no threshold.
-    std::variant<std::string, std::optional<double>> m_threshold;
     std::optional<Tokenizer> m_tokenizer; // compiled once per run
+    std::unique_ptr<CorpusCounting> m_counting;
+    std::unique_ptr<LogSink> m_sink;
     AnalysisObserver* m_observer = nullptr;
     std::string m_where; // the step in progress, for failures that carry no context of their own
     unsigned m_threads = 0;
     StageTimings* m_timings = nullptr;
-
-    // A type of a file and its count there.
-    struct KeptType
-    {
-        std::uint32_t type; // an entry number
-        std::uint32_t count;
-    };
-
-    // What each reading thread keeps from file to file and from pass to pass (fresh memory is slow
-    // to touch): the buffers of the text and the tally of its types.
-    struct ReadingScratch
-    {
-        std::string text;
-        std::string spare;
-        TypeTally tally; // of one file, viewing text
-        std::vector<std::uint32_t> seenIn, placeIn; // see readChunk()
-        std::uint32_t stamp = 0; // the last one given to a file in seenIn
-        std::vector<KeptType> listed; // the types of the file being read, see readChunk()
-    };
-
-    // What a reading thread hands to the run for a chunk of consecutive files.
-    struct ChunkCounts
-    {
-        // The types of the files read, in order of first appearance, with their counts summed; from
-        // m_tallies, and back there once merged.
-        std::unique_ptr<TypeTally> types;
-        struct File
-        {
-            std::int64_t tokens = 0;
-            // When the run keeps what it reads for the ranking: the file's types in order of first
-            // appearance, as entry numbers in types, with their counts; renumbered as in the
-            // corpus counts when the chunk is merged. Empty, with fits false, when a count does not
-            // fit 32 bits (or is negative, in a frequency list).
-            std::vector<KeptType> types;
-            bool fits = true;
-        };
-        std::vector<File> files; // from the chunk's first file on, up to a failure
-        std::optional<Error> failure; // of the file after them
-    };
-    struct ChunkPlan
-    {
-        std::vector<std::size_t> bounds; // where each chunk begins, then the number of files
-        std::vector<std::size_t> expectedTypes; // of each chunk's tally, see planChunks()
-    };
-    static ChunkPlan planChunks(const std::vector<std::string>& paths, unsigned threads, bool multiFile);
-    ChunkCounts readChunk(const std::vector<std::string>& paths, std::size_t begin, std::size_t end,
-                          std::size_t expectedTypes, bool listFormat, bool direct, bool keep, ReadingScratch& mine);
-    TallyPool m_tallies;
-    std::vector<ReadingScratch>& scratchFor(unsigned threads);
-    std::vector<ReadingScratch> m_scratch;
-
-    // What reading the target corpus learnt of each of its files: the file's types, as entry
-    // numbers in tarTypes, with their counts, and its token total. Ranking takes a file's measures
-    // from here when it was kept; a file whose counts do not fit 32 bits, or that came after the
-    // budget ran out, is not kept.
-    struct KeptFile
-    {
-        bool kept = false;
-        std::int64_t tokens = 0;
-        std::vector<KeptType> types;
-    };
-    std::vector<KeptFile> m_kept; // empty, or one per target file
-    std::size_t m_keepBudget = kDefaultRankingMemoryBudget;
-    Status mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCounts& into, bool keep, std::size_t& keptBytes);
+    std::size_t m_keepBudget = tuning::kRankingMemoryBudget;
 };
 
 } // namespace zz

@@ -4,6 +4,7 @@
 
 #include "run/AnalysisTypes.h"
 
+#include <cstdint>
 #include <string>
 
 namespace zz {
@@ -13,6 +14,9 @@ class AnalysisObserver
 public:
     virtual ~AnalysisObserver() = default;
 
+    // How many files the run will report as processed when it completes: the progress total.
+    // Called first, once. Optional.
+    virtual void progressTotal(std::int64_t files) { (void)files; }
     // A file of any kind is about to be read (after the stop test has let it through). Optional.
     virtual void reading(const std::string& path) { (void)path; }
     // A corpus file has been read and counted, or a target file has been ranked.

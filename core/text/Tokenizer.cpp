@@ -75,6 +75,36 @@ CodePtr compile(std::string_view tokenDef, std::string* errorText)
     return code;
 }
 
+// The definition with a callout at its start, after the settings that must open a pattern, so that
+// a search can be stopped at each place where a match is tried (PCRE2's limits count per place,
+// and a text of many places can keep one search going for minutes).
+std::string withStartCallout(std::string_view tokenDef)
+{
+    std::size_t at = 0;
+    // (*UTF), (*LIMIT_MATCH=1000) and their kin must stand first.
+    while (tokenDef.substr(at, 2) == "(*") {
+        std::size_t i = at + 2;
+        while (i < tokenDef.size()
+               && ((tokenDef[i] >= 'A' && tokenDef[i] <= 'Z') || (tokenDef[i] >= '0' && tokenDef[i] <= '9')
+                   || tokenDef[i] == '_' || tokenDef[i] == '='))
+            ++i;
+        if (i == at + 2 || i >= tokenDef.size() || tokenDef[i] != ')')
+            break;
+        at = i + 1;
+    }
+    std::string out(tokenDef.substr(0, at));
+    out += "(?C)";
+    out += tokenDef.substr(at);
+    return out;
+}
+
+// Ends a search as soon as the run's stop flag is lowered.
+int stopWhenAsked(pcre2_callout_block*, void* stillRunning)
+{
+    return static_cast<const std::atomic<bool>*>(stillRunning)->load(std::memory_order_relaxed) ? 0
+                                                                                                : PCRE2_ERROR_CALLOUT;
+}
+
 // Tokens are handed on in batches of this many, so that the caller pays one call per batch.
 constexpr std::size_t kBatch = 1024;
 
@@ -419,6 +449,7 @@ private:
 struct Tokenizer::Impl
 {
     CodePtr code; // null when the definition did not compile
+    CodePtr stoppable; // the same with withStartCallout(), or null
     uint32_t captureCount = 0;
     const LetterTable* letters = nullptr; // set when the scanner finds the tokens
 };
@@ -434,11 +465,24 @@ Tokenizer::Tokenizer(std::string_view tokenDef, bool ignoreCase, Matcher matcher
         m_impl->letters = LetterTable::shared();
     // PCRE2 10.42 leaves combining marks out of \w and \b; Unicode's word characters include them.
     // The definition as written decides whether it compiles; the rewrite only refines the match.
-    if (CodePtr unicodeWords = compile(withUnicodeWordClasses(tokenDef), nullptr))
+    std::string definition(tokenDef);
+    if (CodePtr unicodeWords = compile(withUnicodeWordClasses(tokenDef), nullptr)) {
         m_impl->code = std::move(unicodeWords);
+        definition = withUnicodeWordClasses(tokenDef);
+    }
     pcre2_pattern_info(m_impl->code.get(), PCRE2_INFO_CAPTURECOUNT, &m_impl->captureCount);
     // Without JIT support (some platforms) matching falls back to the interpreter by itself.
     pcre2_jit_compile(m_impl->code.get(), PCRE2_JIT_COMPLETE);
+    if (m_impl->letters)
+        return; // the scanner takes no time to stop
+    // Should the callout not fit the definition after all, a stop waits for the search to end.
+    uint32_t groups = 0;
+    CodePtr stoppable = compile(withStartCallout(definition), nullptr);
+    if (stoppable && pcre2_pattern_info(stoppable.get(), PCRE2_INFO_CAPTURECOUNT, &groups) == 0
+        && groups == m_impl->captureCount) {
+        pcre2_jit_compile(stoppable.get(), PCRE2_JIT_COMPLETE);
+        m_impl->stoppable = std::move(stoppable);
+    }
 }
 
 Tokenizer::~Tokenizer() = default;
@@ -485,11 +529,13 @@ bool Tokenizer::forEachToken(std::string_view text, const std::function<void(std
 }
 
 bool Tokenizer::forEachTokenBatch(std::string_view subject, bool subjectIsValidUtf8,
-                                  const std::function<void(TokenBatch)>& onBatch) const
+                                  const std::function<void(TokenBatch)>& onBatch,
+                                  const std::atomic<bool>* stillRunning) const
 {
-    const pcre2_code* code = m_impl ? m_impl->code.get() : nullptr;
-    if (!code)
+    if (!m_impl || !m_impl->code)
         return false;
+    const bool stoppable = stillRunning && m_impl->stoppable;
+    const pcre2_code* code = stoppable ? m_impl->stoppable.get() : m_impl->code.get();
     if (!subjectIsValidUtf8 && !isValidUtf8(subject))
         return false; // PCRE2 would refuse the text as a whole
     BatchBuffer out(onBatch);
@@ -513,6 +559,8 @@ bool Tokenizer::forEachTokenBatch(std::string_view subject, bool subjectIsValidU
     pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
     if (jitStack)
         pcre2_jit_stack_assign(context.get(), nullptr, jitStack.get());
+    if (stoppable)
+        pcre2_set_callout(context.get(), &stopWhenAsked, const_cast<std::atomic<bool>*>(stillRunning));
 
     const PCRE2_SPTR subj = sptr(subject);
     const PCRE2_SIZE length = subject.size();

@@ -2,6 +2,7 @@
 // properties). Compile once per run; a compiled Tokenizer is read-only and can be shared by threads.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,9 +55,12 @@ public:
     // The tokens of subject as it stands (no lower-casing), handed over in batches of views into
     // subject, in text order. subjectIsValidUtf8 skips the UTF-8 check for text known to be valid
     // (decoded text is). Returns false as forEachToken does; the batches then do not count.
+    // stillRunning, when given, is tested wherever PCRE2 tries a match: once it is false the call
+    // gives up within moments and returns false, also inside a search that would take minutes.
     using TokenBatch = std::span<const std::string_view>;
     bool forEachTokenBatch(std::string_view subject, bool subjectIsValidUtf8,
-                           const std::function<void(TokenBatch)>& onBatch) const;
+                           const std::function<void(TokenBatch)>& onBatch,
+                           const std::atomic<bool>* stillRunning = nullptr) const;
 
 private:
     struct Impl;

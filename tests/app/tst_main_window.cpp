@@ -583,7 +583,7 @@ void TestMainWindow::settingsFromTheWidgets()
     QCOMPARE(QString::fromStdString(s.loggerKeywordsFile), window.loggerKeywordsFile);
     QCOMPARE(QString::fromStdString(s.loggerFileKeywordsFile), window.loggerFileKeywordsFile);
     QCOMPARE(QString::fromStdString(s.loggerStatsFile), window.loggerStatsFile);
-    QCOMPARE(window.numberOfFiles, 8);
+    QCOMPARE(window.numberOfFiles, changed ? 6 : 8); // keyword-list mode reads no reference file
 }
 
 void TestMainWindow::stopWithoutRunChangesNothing()

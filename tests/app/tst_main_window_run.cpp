@@ -109,6 +109,7 @@ private slots:
     void keywordColumnsGrowAsRowsArrive();
     void linkedSortFollowsTheResults();
     void stopDuringRun();
+    void stopRightAfterStart();
     void closeDuringRun();
     void workerErrorEndsIdle();
     void clearEmptiesTheTables();
@@ -248,8 +249,8 @@ void TestMainWindowRun::progress_data()
     QTest::addColumn<QList<int>>("steps"); // the bar's values while the worker reports files
     QTest::addRow("reference corpus: 2 reference and 3 target files")
         << 0 << QList<int>({12, 25, 37, 50, 62, 75, 87, 100});
-    // The reference files count in the denominator but are not read in this mode.
-    QTest::addRow("keyword list: the bar stops at 75") << 1 << QList<int>({12, 25, 37, 50, 62, 75});
+    // The reference files listed are not read in this mode, and do not count.
+    QTest::addRow("keyword list: 3 target files") << 1 << QList<int>({16, 33, 50, 66, 83, 100});
 }
 
 void TestMainWindowRun::progress()
@@ -273,11 +274,10 @@ void TestMainWindowRun::progress()
     QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
     QVERIFY(waitForIdle(window));
 
-    QCOMPARE(window.numberOfFiles, 8);
-    QCOMPARE(barAtFinish, steps.last());
+    QCOMPARE(window.numberOfFiles, page == 0 ? 8 : 6);
+    // Every successful run fills the bar before the finished slot does.
+    QCOMPARE(barAtFinish, 100);
     values.removeAll(0);
-    if (steps.last() != 100)
-        steps << 100; // set by the finished slot
     QCOMPARE(values, steps);
     checkIdle(window);
 }
@@ -422,6 +422,22 @@ void TestMainWindowRun::stopDuringRun()
     QCOMPARE(window.tableWidgetResults->rowCount(), 0);
     QCOMPARE(window.tableWidgetFileKeywords->rowCount(), 0);
     QCOMPARE(window.tableWidgetKeywords->rowCount(), 0);
+    QCOMPARE(readLog(window.loggerStatsFile).size(), 1);
+}
+
+void TestMainWindowRun::stopRightAfterStart()
+{
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    loadReferenceRun(window);
+    window.comboBoxKeynessThreshold->setCurrentText(u"0.05"_s);
+    // Both clicks before the event loop runs again: the worker has at most just begun.
+    QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
+    QTest::mouseClick(window.pushButtonStop, Qt::LeftButton);
+    QVERIFY(waitForIdle(window));
+    QVERIFY(recorder.boxes.empty());
+    QCOMPARE(window.processedFiles, 0);
+    QCOMPARE(window.tableWidgetResults->rowCount(), 0);
     QCOMPARE(readLog(window.loggerStatsFile).size(), 1);
 }
 

@@ -135,16 +135,18 @@ private slots:
         QCOMPARE(stats.readAll().count('\n'), 1);
     }
 
-    void stopBeforeStartAndAfterFinishedIsHarmless()
+    void stopBeforeStartEndsTheRunAtOnceAndAfterFinishedIsHarmless()
     {
         QTemporaryDir dir;
         WorkThread worker(settingsIn(dir));
-        worker.mystop(); // the run raises the flag again as its first step
+        worker.mystop(); // a Stop that reaches the worker before its run begins is not lost
         QSignalSpy finished(&worker, &QThread::finished);
         QSignalSpy processed(&worker, &WorkThread::processed);
+        QSignalSpy errored(&worker, &WorkThread::errored);
         worker.start();
         QVERIFY(finished.wait(30000));
-        QCOMPARE(processed.count(), 8);
+        QCOMPARE(processed.count(), 0);
+        QCOMPARE(errored.count(), 0);
         worker.mystop();
         worker.mystop();
         QVERIFY(worker.isFinished());

@@ -1,7 +1,12 @@
 #include "AnalysisTestSupport.h"
 #include "logs/LogFile.h"
 #include "run/Analysis.h"
+#include "run/CorpusCounting.h"
+#include "run/LogSink.h"
+#include "run/Ranking.h"
+#include "statistics/KeywordSelection.h"
 
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
@@ -25,27 +30,27 @@ struct Scored
     double effect;
 };
 
-// Keyword output on prepared state: the keywords as scored, in that order.
+// Keyword output: the keywords as scored, in that order, selected and written through the log sink.
 struct OutputRun
 {
     explicit OutputRun(const std::vector<Scored>& scored, zz::AnalysisSettings base = {})
+        : settings(std::move(base))
     {
-        zz::AnalysisSettings s = std::move(base);
-        s.loggerKeywordsFile = dir.file("logger_keywords.txt");
-        s.loggerFileKeywordsFile = dir.file("logger_file_keywords.txt");
-        s.loggerStatsFile = dir.file("logger_stats.txt");
-        analysis = std::make_unique<zz::Analysis>(s);
         for (const Scored& k : scored) {
-            analysis->tarTypes.set(k.keyword, k.freq);
-            analysis->keywords.set(k.keyword, k.keyness);
-            analysis->effectSizes.set(k.keyword, k.effect);
+            tarTypes.set(k.keyword, k.freq);
+            keyness.set(k.keyword, k.keyness);
+            effectSizes.set(k.keyword, k.effect);
         }
-        analysis->setObserver(&observer);
     }
 
     std::vector<std::string> output()
     {
-        zz::Status status = analysis->outputKeywords();
+        zz::LogSink sink(dir.file("logger_keywords.txt"), dir.file("logger_file_keywords.txt"),
+                         dir.file("logger_stats.txt"), observer, running);
+        EXPECT_TRUE(sink.openKeywords().ok());
+        const std::vector<zz::KeywordRow> rows = zz::selectKeywords(
+            tarTypes, keyness, effectSizes, settings.sort_section, settings.reverse_order, settings.cutoff);
+        zz::Status status = sink.writeKeywords(rows);
         EXPECT_TRUE(status.ok()) << (status.ok() ? "" : status.error().message());
         std::vector<std::string> out;
         for (const zz::KeywordRow& row : observer.keywordRows)
@@ -53,18 +58,31 @@ struct OutputRun
         return out;
     }
 
-    std::vector<std::string> keywordList() const
-    {
-        std::vector<std::string> out;
-        for (const auto& [k, v] : analysis->keywords)
-            out.push_back(k);
-        return out;
-    }
-
+    zz::AnalysisSettings settings;
+    zz::TypeCounts tarTypes;
+    zz::OrderedMap<double> keyness, effectSizes;
     TempDir dir;
     RecordingObserver observer;
-    std::unique_ptr<zz::Analysis> analysis;
+    std::atomic<bool> running {true};
 };
+
+// The ranking stage over target files read again (nothing kept), against keywordList.
+zz::Status rankFiles(const zz::AnalysisSettings& s, const zz::OrderedMap<double>& keywordList,
+                     RecordingObserver& observer)
+{
+    const zz::Tokenizer tokenizer(s.tokenDef, s.ignoreCase);
+    const zz::TypeCounts noTypes;
+    const std::vector<zz::KeptFile> nothingKept;
+    std::vector<zz::ReadingScratch> scratch(1);
+    std::atomic<bool> running {true};
+    std::string where;
+    zz::LogSink sink(s.loggerKeywordsFile, s.loggerFileKeywordsFile, s.loggerStatsFile, observer, running);
+    if (zz::Status begun = sink.beginRanking(s.tarFilenames); !begun)
+        return begun;
+    zz::Ranking ranking(tokenizer, 1, scratch, nullptr);
+    return ranking.rank({s.tarFilenames, s.useTarCorpusList, s.normValue, noTypes, nothingKept}, keywordList, sink,
+                        running, where);
+}
 
 zz::AnalysisSettings sortedBy(const char* section, bool descending, std::int64_t cutoff = -1)
 {
@@ -95,7 +113,6 @@ TEST_P(KeywordSort, IsStableInBothDirections)
     const SortCase& c = GetParam();
     OutputRun run(c.scored, sortedBy(c.section, c.descending));
     EXPECT_EQ(run.output(), c.expected);
-    EXPECT_EQ(run.keywordList(), c.expected); // the output order becomes the keyword list's order
 }
 
 const std::vector<Scored> TIES = {{"b", 1, 5.0, 3.0}, {"a", 2, 5.0, 3.0}, {"c", 2, 7.0, 1.0}};
@@ -122,7 +139,7 @@ TEST(KeywordOutput, FreqSortListsOnlyKeywordsInTargetOrder)
     tarTypes.set("other", 50);
     tarTypes.set("k2", 3);
     tarTypes.set("k1", 3);
-    run.analysis->tarTypes = tarTypes;
+    run.tarTypes = tarTypes;
     EXPECT_EQ(run.output(), (Keywords {"k2", "k1"}));
 }
 
@@ -146,7 +163,6 @@ TEST_P(KeywordCutoff, KeepsTheFirstOfTheSortedList)
         ten.push_back({names[static_cast<std::size_t>(i)].c_str(), 1, static_cast<double>(i), 0.0});
     OutputRun run(ten, sortedBy("keyness", true, GetParam().cutoff));
     EXPECT_EQ(run.output(), GetParam().expected);
-    EXPECT_EQ(run.keywordList(), GetParam().expected);
     const std::string log = readAll(run.dir.file("logger_keywords.txt"));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<std::ptrdiff_t>(GetParam().expected.size()));
 }
@@ -181,20 +197,18 @@ TEST(Ranking, NormalisesRatioFirstAndWritesOneDecimal)
     zz::AnalysisSettings s = settingsIn(dir);
     s.useTarCorpusList = true;
     s.tarFilenames = {dir.file("corpus.txt")};
-    zz::Analysis analysis(s);
+    zz::OrderedMap<double> keywords;
     for (int i = 0; i < 200; ++i) {
         std::string type = std::to_string(i);
         type.insert(type.begin(), 't'); // (GCC 12 warns falsely on "t" + std::to_string(i))
         const int freq = i < 20 ? 2 : (i < 30 ? 1 : (i < 190 ? 2 : 3));
         list += "1\t" + std::to_string(freq) + "\t" + type + "\n";
         if (i < 30)
-            analysis.keywords.set(type, 1.0);
+            keywords.set(type, 1.0);
     }
     writeAll(s.tarFilenames[0], list);
     RecordingObserver observer;
-    analysis.setObserver(&observer);
-    analysis.stillRunning = true; // as run() raises it
-    ASSERT_TRUE(analysis.rankTexts().ok());
+    ASSERT_TRUE(rankFiles(s, keywords, observer).ok());
 
     EXPECT_EQ(readAll(s.loggerStatsFile),
               "File\tKeyTypes\tKeyTokens\tNormKeyTypes\tNormKeyTokens\tAllTypes\tAllTokens\n"
@@ -213,13 +227,11 @@ TEST(Ranking, FilesWithoutKeywordsOrTokensAreNoError)
     writeAll(s.tarFilenames[0], "nothing here\n");
     writeAll(s.tarFilenames[1], "");
     writeAll(s.tarFilenames[2], "zeta here zeta\n");
-    zz::Analysis analysis(s);
-    analysis.keywords.set("zeta", 1.0);
-    analysis.keywords.set("here", 1.0);
+    zz::OrderedMap<double> keywords;
+    keywords.set("zeta", 1.0);
+    keywords.set("here", 1.0);
     RecordingObserver observer;
-    analysis.setObserver(&observer);
-    analysis.stillRunning = true; // as run() raises it
-    ASSERT_TRUE(analysis.rankTexts().ok());
+    ASSERT_TRUE(rankFiles(s, keywords, observer).ok());
 
     EXPECT_EQ(readAll(s.loggerFileKeywordsFile), "Word\tKeywords\na.txt\there\nempty.txt\t\nb.txt\tzeta\there\n");
     EXPECT_EQ(readAll(s.loggerStatsFile),
@@ -227,9 +239,8 @@ TEST(Ranking, FilesWithoutKeywordsOrTokensAreNoError)
               "a.txt\t1\t1\t500.0\t500.0\t2\t2\n"
               "empty.txt\t0\t0\t0.0\t0.0\t0\t0\n"
               "b.txt\t2\t3\t1000.0\t1000.0\t2\t3\n");
-    analysis.keywords.clear();
     observer.rankRows.clear();
-    ASSERT_TRUE(analysis.rankTexts().ok());
+    ASSERT_TRUE(rankFiles(s, {}, observer).ok());
     EXPECT_EQ(observer.rankRows[0], (zz::FileRankRow {{"a.txt", s.tarFilenames[0]}, 0, 0, 0.0, 0.0, 2, 2}));
     EXPECT_EQ(readAll(s.loggerFileKeywordsFile), "Word\tKeywords\na.txt\t\nempty.txt\t\nb.txt\t\n");
 }

@@ -116,7 +116,7 @@ TEST(AnalysisRun, KeywordListModeReadsNoReferenceFile)
     EXPECT_EQ(readAll(s.loggerKeywordsFile), "alpha\t2\t2\t2\nbeta\t4\t4\t4\n");
     ASSERT_EQ(observer.keywordRows.size(), 2u);
     EXPECT_EQ(observer.keywordRows[1], (zz::KeywordRow {"beta", 4, std::int64_t {4}, std::int64_t {4}}));
-    EXPECT_TRUE(analysis.keywords.contains("gamma"));
+    EXPECT_TRUE(analysis.keywordList().contains("gamma"));
     EXPECT_EQ(readAll(s.loggerFileKeywordsFile), FILE_KEYWORDS_HEADER + "target.txt\talpha\tbeta\nnone.txt\t\n");
     EXPECT_EQ(readAll(s.loggerStatsFile),
               STATS_HEADER + "target.txt\t2\t6\t666.7\t857.1\t3\t7\nnone.txt\t0\t0\t0.0\t0.0\t3\t3\n");
@@ -341,21 +341,37 @@ TEST(AnalysisStop, StopAfterTargetReadingScoresOnlyTheFilesRead)
         analysis.run(observer);
         ASSERT_TRUE(observer.errors.empty());
         results.push_back(observer.keywordRows);
-        EXPECT_EQ(analysis.tarTokenCount, 9);
+        EXPECT_EQ(analysis.targetTokens(), 9);
     }
     EXPECT_EQ(results[0], results[1]);
 }
 
-TEST(AnalysisStop, StopBeforeRunIsOverwrittenAndAfterRunIsHarmless)
+TEST(AnalysisStop, StopBeforeRunEndsItAtTheFirstTestAndAfterRunIsHarmless)
 {
-    TempDir dir;
-    zz::Analysis analysis(referenceRun(dir));
-    analysis.mystop();
-    RecordingObserver observer;
-    analysis.run(observer);
-    EXPECT_EQ(observer.subjects("processed").size(), 8u);
-    analysis.mystop();
-    EXPECT_FALSE(analysis.stillRunning.load());
+    // A Stop pressed right after Start can reach the worker before the run begins: it must not be lost.
+    for (const char* threshold : {"0.05", "0.05 + Bonferroni"}) {
+        TempDir dir;
+        zz::AnalysisSettings s = referenceRun(dir);
+        s.threshold = threshold;
+        zz::Analysis analysis(s);
+        analysis.mystop();
+        RecordingObserver observer;
+        analysis.run(observer);
+        EXPECT_TRUE(observer.subjects("processed").empty()) << threshold;
+        EXPECT_TRUE(observer.keywordRows.empty());
+        EXPECT_TRUE(observer.rankRows.empty());
+        if (std::string(threshold) == "0.05") {
+            EXPECT_TRUE(observer.errors.empty());
+            EXPECT_EQ(readAll(s.loggerStatsFile), STATS_HEADER);
+        } else {
+            // Bonferroni divides by the target's types, of which a stop before the target leaves none.
+            ASSERT_EQ(observer.errors.size(), 1u);
+            EXPECT_EQ(observer.errors[0].rfind("The target corpus has no tokens", 0), 0u) << observer.errors[0];
+            EXPECT_NE(observer.errors[0].find("stopped before a target file was read"), std::string::npos);
+            EXPECT_NE(observer.errors[0].find("Division by zero"), std::string::npos);
+        }
+        analysis.mystop();
+    }
 }
 
 } // namespace

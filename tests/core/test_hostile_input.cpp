@@ -98,6 +98,41 @@ bool startsWith(const std::string& s, const std::string& prefix)
 
 // --- Token definitions ------------------------------------------------------------------------
 
+TEST(HostileDefinition, StopIsHeardInsideAFileThatTakesMinutesToTokenise)
+{
+    // (a|aa)*c tries every way to split a run of a's at every place where a match could begin;
+    // PCRE2's limits count per place, so a million a's keep one search going for minutes.
+    TempDir dir;
+    zz::AnalysisSettings s = keywordRun(dir);
+    s.tokenDef = "(a|aa)*c";
+    std::string text;
+    for (int line = 0; line < 40000; ++line)
+        text += std::string(25, 'a') + "\n";
+    const std::string target = dir.file("good.txt");
+    writeAll(target, text);
+    zz::Analysis analysis(s);
+    RecordingObserver observer;
+    std::promise<void> reading;
+    bool announced = false;
+    observer.onEvent = [&](const std::string& event) {
+        if (event == "reading:" + target && !announced) {
+            announced = true;
+            reading.set_value();
+        }
+    };
+    std::future<void> done = std::async(std::launch::async, [&] { analysis.run(observer); });
+    reading.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well inside the search
+    const auto stopped = std::chrono::steady_clock::now();
+    analysis.mystop();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the stop was not heard";
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    // The file given up counts as not read: the run ended as if stopped before it.
+    EXPECT_TRUE(observer.errors.empty());
+    EXPECT_TRUE(observer.subjects("processed").empty());
+    EXPECT_EQ(readAll(s.loggerStatsFile), STATS_HEADER);
+}
+
 TEST(HostileDefinition, CatastrophicBacktrackingEndsWithNoTokens)
 {
     TempDir dir;
@@ -110,7 +145,7 @@ TEST(HostileDefinition, CatastrophicBacktrackingEndsWithNoTokens)
     runGuarded(analysis, observer);
 
     ASSERT_TRUE(observer.errors.empty()) << observer.errors.front();
-    EXPECT_TRUE(analysis.tarTypes.empty());
+    EXPECT_TRUE(analysis.targetTypes().empty());
     EXPECT_TRUE(observer.keywordRows.empty());
     ASSERT_EQ(observer.rankRows.size(), 1u);
     EXPECT_EQ(observer.rankRows[0].allTokens, 0);

@@ -123,7 +123,7 @@ struct RunResult
 // One run with the given number of threads; stopAt (when not negative) stops the run during the
 // report with that number; rankingMemory is the budget for what the run keeps of each target file.
 RunResult runWith(zz::AnalysisSettings settings, unsigned threads, long stopAt = -1,
-                  std::size_t rankingMemory = zz::Analysis::kDefaultRankingMemoryBudget)
+                  std::size_t rankingMemory = zz::tuning::kRankingMemoryBudget)
 {
     TempDir dir;
     settings.loggerKeywordsFile = dir.file("logger_keywords.txt");

@@ -2,6 +2,7 @@
 #include "text/CaseFolding.h"
 #include "text/Tokenizer.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -67,6 +68,20 @@ TEST_P(Tokenize, GivesTokensInTextOrder)
     Tokens streamed;
     tokenizer.forEachToken(c.text, [&](std::string_view t) { streamed.emplace_back(t); });
     EXPECT_EQ(streamed, c.expected);
+
+    // So does the search that a stop can cut short, while nobody stops it.
+    std::string subject = c.text;
+    tokenizer.foldCase(subject);
+    const std::atomic<bool> running {true};
+    Tokens stoppable;
+    tokenizer.forEachTokenBatch(
+        subject, false,
+        [&](zz::Tokenizer::TokenBatch batch) {
+            for (std::string_view t : batch)
+                stoppable.emplace_back(t);
+        },
+        &running);
+    EXPECT_EQ(stoppable, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TokenCase {"DollarBeforeFinalNewline", "\\p{L}+$", false, "ab\ncd\n", {"cd"}},
                     TokenCase {"CaseSensitive", "the", false, "The the THE", {"the"}},
                     TokenCase {"NotCompiling", "[", false, "abc", {}},
+                    // Settings that must open a definition, and a brace that stays a literal behind
+                    // the callout that lets a stop end a search.
+                    TokenCase {"OpeningSettings", "(*LIMIT_MATCH=1000)(*UCP)\\w+", false, "ab c", {"ab", "c"}},
+                    TokenCase {"LeadingLiteralBrace", "{x}", false, "a{x}b", {"{x}"}},
+                    TokenCase {"TopLevelAlternatives", "b|a", false, "abc", {"a", "b"}},
                     TokenCase {"InvalidUtf8GivesNothing",
                                kDefault,
                                false,
@@ -116,6 +136,19 @@ TEST(Tokenize, FailureAfterSomeMatchesDropsThemAll)
     const std::string text = "x x " + std::string(100000, 'a') + "b";
     EXPECT_TRUE(tokenizer.tokenizeText(text).empty());
     EXPECT_FALSE(tokenizer.forEachToken(text, [](std::string_view) {}));
+}
+
+TEST(Tokenize, LoweredStopFlagEndsASearchThatWouldNotEnd)
+{
+    // Every place where a match could begin takes up to a million steps: without the stop flag this
+    // search would run for hours.
+    const zz::Tokenizer tokenizer("(a|aa)*c", false);
+    std::string text;
+    for (int line = 0; line < 100000; ++line)
+        text += std::string(27, 'a') + "\n";
+    const std::atomic<bool> stopped {false};
+    EXPECT_FALSE(tokenizer.forEachTokenBatch(
+        text, true, [](zz::Tokenizer::TokenBatch) {}, &stopped));
 }
 
 TEST(Tokenize, MovedTokenizerKeepsWorking)

@@ -1,0 +1,346 @@
+#include "run/CorpusCounting.h"
+
+#include "counting/CorpusReader.h"
+#include "run/OrderedPipeline.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+
+namespace zz {
+
+namespace {
+
+// Adds each (type, hash, count) of a sequence to into, in order, and tells onMerged the entry
+// number and count of each. The corpus map is far larger than the caches: slots and entries are
+// fetched ahead.
+template <class Items, class View, class OnMerged>
+Status mergeInOrder(TypeCounts& into, const Items& items, View view, OnMerged onMerged)
+{
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i + tuning::kSlotAhead < items.size())
+            into.prefetch(std::get<1>(view(items[i + tuning::kSlotAhead])));
+        if (i + tuning::kEntryAhead < items.size())
+            into.prefetchEntry(std::get<1>(view(items[i + tuning::kEntryAhead])));
+        const auto [type, hash, count] = view(items[i]);
+        const std::uint32_t index = into.indexWithHash(type, hash);
+        std::int64_t& slot = into.valueAt(index);
+        if (__builtin_add_overflow(slot, count, &slot))
+            return countOverflow("The count of the type \"" + std::string(type) + "\"");
+        onMerged(index, count);
+    }
+    return Ok {};
+}
+
+auto tallyView(const TypeTally::Entry& e)
+{
+    return std::tuple<std::string_view, std::uint32_t, std::int64_t>(e.type(), e.hash, e.count);
+}
+
+} // namespace
+
+Status mergeCounts(TypeCounts& into, const TypeCounts& counts)
+{
+    using Item = std::tuple<std::string_view, std::uint32_t, std::int64_t>;
+    std::vector<Item> items;
+    items.reserve(counts.size());
+    for (const auto& [type, count] : counts)
+        items.emplace_back(type, hashText(type), count);
+    return mergeInOrder(
+        into, items, [](const Item& item) { return item; }, [](std::uint32_t, std::int64_t) {});
+}
+
+// What a reading thread hands to the run for a chunk of consecutive files.
+struct CorpusCounting::ChunkCounts
+{
+    // The types of the files read, in order of first appearance, with their counts summed; from
+    // m_tallies, and back there once merged.
+    std::unique_ptr<TypeTally> types;
+    struct File
+    {
+        std::int64_t tokens = 0;
+        // When the run keeps what it reads for the ranking: the file's types in order of first
+        // appearance, as entry numbers in types, with their counts; renumbered as in the corpus
+        // counts when the chunk is merged. Empty, with fits false, when a count does not fit 32 bits.
+        std::vector<KeptType> types;
+        bool fits = true;
+    };
+    std::vector<File> files; // from the chunk's first file on, up to a failure
+    std::optional<Error> failure; // of the file after them
+};
+
+CorpusCounting::CorpusCounting(const Tokenizer& tokenizer, unsigned threads, StageTimings* timings)
+    : m_tokenizer(tokenizer)
+    , m_threads(std::max(1u, threads))
+    , m_timings(timings)
+{ }
+
+CorpusCounting::~CorpusCounting() = default;
+
+std::vector<ReadingScratch>& CorpusCounting::scratch(unsigned threads)
+{
+    if (m_scratch.size() < threads)
+        m_scratch.resize(threads);
+    return m_scratch;
+}
+
+void CorpusCounting::release()
+{
+    m_scratch.clear();
+    m_kept = {};
+    m_tallies.clear();
+}
+
+// The files of a corpus are read in chunks of consecutive files, each chunk counted by one reading
+// thread into one tally, then merged into the corpus counts at once; merging chunks in order keeps
+// the corpus's types in order of first appearance. With one thread, with frequency lists (whose
+// counts can overflow at a particular row) and when every file is followed by scoring, a chunk is
+// one file. The result: where each chunk begins, the number of files at the end, and about how
+// many types each chunk's tally comes to hold (0 for a chunk of one file).
+CorpusCounting::ChunkPlan CorpusCounting::planChunks(const std::vector<std::string>& paths, unsigned threads,
+                                                     bool multiFile)
+{
+    const std::size_t files = paths.size();
+    ChunkPlan plan;
+    for (std::size_t at = 0; at < files;) {
+        plan.bounds.push_back(at);
+        if (!multiFile) {
+            plan.expectedTypes.push_back(0);
+            ++at;
+            continue;
+        }
+        // Fewer files as the end comes near; about kChunkBytes, judged by the first file (one look
+        // per chunk; a file that cannot be looked at fails when it is read).
+        std::size_t take = std::clamp<std::size_t>((files - at) / (std::size_t(threads) * tuning::kLastChunksPerThread),
+                                                   1, tuning::kMostFilesPerChunk);
+        std::error_code error;
+        const std::filesystem::path path(std::u8string(paths[at].begin(), paths[at].end()));
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size > 0)
+            take = std::min<std::size_t>(take, std::max<std::uintmax_t>(1, tuning::kChunkBytes / size));
+        plan.expectedTypes.push_back(error
+                                         ? 0
+                                         : static_cast<std::size_t>(std::min(
+                                             tuning::kMostExpectedTypes, size / tuning::kBytesPerExpectedType * take)));
+        at += take;
+    }
+    plan.bounds.push_back(files);
+    return plan;
+}
+
+// Reads and counts files [begin, end) into one chunk, stopping at the first that fails. direct:
+// the tokens go straight into the chunk's tally, and with keep each file's types are listed as they
+// first occur in it (running text whose tokenizer cannot fail). Otherwise each file is tallied on
+// its own first, then added to the chunk's tally. stillRunning, when given, lets a stop cut a
+// file short (a failure with the code Stopped).
+CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std::size_t begin, std::size_t end,
+                                                      std::size_t expectedTypes, bool direct, ReadingScratch& mine,
+                                                      const std::atomic<bool>* stillRunning)
+{
+    const std::vector<std::string>& paths = corpus.paths;
+    const bool keep = corpus.keepForRanking;
+    ChunkCounts out;
+    out.types = m_tallies.take(expectedTypes);
+    TypeTally& chunk = *out.types;
+    chunk.reset();
+    if (direct) {
+        std::vector<KeptType>& listed = mine.listed;
+        for (std::size_t f = begin; f < end; ++f) {
+            ChunkCounts::File file;
+            // Stamps only grow, so that no mark of an earlier file or chunk needs clearing.
+            if (++mine.stamp == 0) {
+                std::fill(mine.seenIn.begin(), mine.seenIn.end(), 0);
+                mine.stamp = 1;
+            }
+            const std::uint32_t stamp = mine.stamp;
+            listed.clear();
+            const std::function<void(std::span<const std::uint32_t>)> listTypes
+                = [&](std::span<const std::uint32_t> indices) {
+                      if (mine.seenIn.size() < chunk.size()) {
+                          mine.seenIn.resize(chunk.size() * 2, 0);
+                          mine.placeIn.resize(chunk.size() * 2);
+                      }
+                      for (const std::uint32_t index : indices) {
+                          if (mine.seenIn[index] != stamp) {
+                              mine.seenIn[index] = stamp;
+                              mine.placeIn[index] = static_cast<std::uint32_t>(listed.size());
+                              listed.push_back(KeptType {index, 0});
+                          }
+                          // Wraps to 0 past 2^32 - 1 tokens of one type in one file.
+                          if (++listed[mine.placeIn[index]].count == 0)
+                              file.fits = false;
+                      }
+                  };
+            Result<std::int64_t> tokens = addCorpusFileTokens(paths[f], m_tokenizer, mine.text, chunk, m_timings,
+                                                              &mine.spare, keep ? &listTypes : nullptr);
+            if (!tokens) {
+                out.failure = std::move(tokens).error();
+                break;
+            }
+            file.tokens = *tokens;
+            // One block of the exact size, where growing the list would copy it again and again.
+            if (keep && file.fits)
+                file.types.assign(listed.begin(), listed.end());
+            out.files.push_back(std::move(file));
+        }
+        m_tallies.noteSize(chunk.size());
+        return out;
+    }
+    for (std::size_t f = begin; f < end; ++f) {
+        Result<std::int64_t> tokens = tallyCorpusFile(paths[f], corpus.listFormat, m_tokenizer, mine.text, mine.tally,
+                                                      m_timings, &mine.spare, stillRunning);
+        if (!tokens) {
+            out.failure = std::move(tokens).error();
+            break;
+        }
+        StageClock clock(m_timings);
+        ChunkCounts::File file {*tokens, {}, true};
+        if (keep)
+            file.types.reserve(mine.tally.size());
+        const auto& types = mine.tally.entries();
+        for (std::size_t t = 0; t < types.size(); ++t) {
+            if (t + tuning::kSlotAhead < types.size())
+                chunk.prefetch(types[t + tuning::kSlotAhead].hash);
+            if (t + tuning::kEntryAhead < types.size())
+                chunk.prefetchEntry(types[t + tuning::kEntryAhead].hash);
+            const TypeTally::Entry& e = types[t];
+            const std::uint32_t index = chunk.indexOfEntry(e);
+            std::int64_t& count = chunk.entryAt(index).count;
+            // A chunk of several files is running text, whose counts stay far below this.
+            if (__builtin_add_overflow(count, e.count, &count))
+                throw std::overflow_error("a type's count exceeds 64 bits");
+            if (keep && file.fits) {
+                if (e.count >= 0 && e.count <= std::int64_t(UINT32_MAX))
+                    file.types.push_back(KeptType {index, static_cast<std::uint32_t>(e.count)});
+                else
+                    file.fits = false;
+            }
+        }
+        mine.tally.reset();
+        out.files.push_back(std::move(file));
+        clock.lap(Stage::Count);
+    }
+    return out;
+}
+
+// Adds a chunk's types to into; with keep, the types of its files (the first of them being file
+// number first) are kept for the ranking as far as the budget goes.
+Status CorpusCounting::mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCounts& into, bool keep,
+                                  std::size_t& keptBytes)
+{
+    std::vector<std::uint32_t> corpusIndex; // of each of the chunk's types
+    if (keep)
+        corpusIndex.reserve(chunk.types->size());
+    Status merged = mergeInOrder(into, chunk.types->entries(), tallyView,
+                                 [&corpusIndex, keep](std::uint32_t index, std::int64_t) {
+                                     if (keep)
+                                         corpusIndex.push_back(index);
+                                 });
+    m_tallies.give(std::move(chunk.types));
+    if (!merged || !keep)
+        return merged;
+    for (std::size_t k = 0; k < chunk.files.size(); ++k) {
+        ChunkCounts::File& file = chunk.files[k];
+        const std::size_t bytes = file.types.size() * sizeof(KeptType);
+        // A file whose counts do not fit is read again.
+        if (!file.fits || keptBytes + bytes > m_keepBudget)
+            continue;
+        KeptFile& kept = m_kept[first + k];
+        kept.kept = true;
+        kept.tokens = file.tokens;
+        for (KeptType& t : file.types)
+            t.type = corpusIndex[t.type];
+        kept.types = std::move(file.types);
+        keptBytes += bytes;
+    }
+    return Ok {};
+}
+
+// Files are read and counted ahead by the pipeline's threads; everything that shows (reports,
+// scoring, the stop test, the failure reported) happens here, file by file, in order.
+Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t* tokenTotal,
+                            const std::atomic<bool>& stillRunning, AnalysisObserver& observer, std::string& where,
+                            const std::function<Status(std::size_t)>& afterEachFile)
+{
+    const std::vector<std::string>& paths = corpus.paths;
+    m_kept.clear();
+    if (corpus.keepForRanking)
+        m_kept.resize(paths.size());
+    std::size_t keptBytes = 0;
+    const unsigned threads = m_threads;
+    const bool multiFile = threads > 1 && !corpus.listFormat && !afterEachFile;
+    const ChunkPlan plan = planChunks(paths, threads, multiFile);
+    const std::vector<std::size_t>& bounds = plan.bounds;
+    const bool direct = multiFile && m_tokenizer.usesLetterScanner();
+    const std::size_t chunks = bounds.size() - 1;
+    // One more scratch than threads: the run's own, for reading again the files of a chunk cut
+    // short by a stop.
+    std::vector<ReadingScratch>& scratch = this->scratch(threads + 1);
+    auto count = [&](std::size_t c, std::size_t worker) {
+        return readChunk(corpus, bounds[c], bounds[c + 1], plan.expectedTypes[c], direct, scratch[worker],
+                         &stillRunning);
+    };
+    const std::size_t ahead
+        = std::size_t(multiFile ? tuning::kChunksAheadPerThread : tuning::kFilesAheadPerThread) * threads;
+    OrderedPipeline<ChunkCounts> pipeline(chunks, threads, ahead, count);
+
+    // Merges files [begin, end) of a chunk that a stop cut short, each read again on its own; they
+    // were read whole once, so the stop does not cut them now.
+    auto mergeFilesAgain = [&](std::size_t begin, std::size_t end) -> Status {
+        for (std::size_t f = begin; f < end; ++f) {
+            where = fileContext("reading", corpus.what, f, paths.size(), paths[f]);
+            ChunkCounts one = readChunk(corpus, f, f + 1, 0, false, scratch[threads], nullptr);
+            if (one.failure)
+                return inContext(*one.failure, where);
+            StageClock clock(m_timings);
+            Status merged = mergeChunk(one, f, into, corpus.keepForRanking, keptBytes);
+            clock.lap(Stage::Count);
+            if (!merged)
+                return inContext(std::move(merged).error(), where);
+        }
+        return Ok {};
+    };
+
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const std::size_t begin = bounds[c], end = bounds[c + 1];
+        std::optional<ChunkCounts> chunk;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (!stillRunning.load())
+                return mergeFilesAgain(begin, i);
+            where = fileContext("reading", corpus.what, i, paths.size(), paths[i]);
+            observer.reading(paths[i]);
+            if (!chunk)
+                chunk.emplace(pipeline.take(c));
+            // A stop that came while the file was read gives it up, whether or not the tokeniser
+            // noticed: so the counts are the same whichever thread read the file, and when.
+            if (!stillRunning.load())
+                return mergeFilesAgain(begin, i);
+            const std::size_t k = i - begin;
+            if (k == chunk->files.size())
+                return inContext(*chunk->failure, where);
+            // A chunk is merged with its last file, before that file's report: a chunk of one file
+            // exactly as the file would be on its own.
+            if (i + 1 == end) {
+                StageClock clock(m_timings);
+                Status merged = mergeChunk(*chunk, begin, into, corpus.keepForRanking, keptBytes);
+                clock.lap(Stage::Count);
+                if (!merged)
+                    return inContext(std::move(merged).error(), where);
+            }
+            if (tokenTotal && __builtin_add_overflow(*tokenTotal, chunk->files[k].tokens, tokenTotal))
+                return inContext(countOverflow(std::string("The token total of the ") + corpus.what + " corpus"),
+                                 where);
+            observer.processed(paths[i]);
+            if (afterEachFile) {
+                if (Status s = afterEachFile(i); !s)
+                    return s;
+            }
+        }
+    }
+    return Ok {};
+}
+
+} // namespace zz

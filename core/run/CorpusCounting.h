@@ -1,0 +1,119 @@
+// Reading a corpus: its files read, decoded, tokenised and counted by a few threads, and merged
+// into the corpus counts in file order, with the stop test and the reports file by file. The
+// stage belongs to the run's thread; the reading threads are its own and end with each read().
+#pragma once
+
+#include "common/Error.h"
+#include "common/StageTimings.h"
+#include "common/Tuning.h"
+#include "counting/OrderedMap.h"
+#include "counting/TypeTally.h"
+#include "run/AnalysisObserver.h"
+#include "text/Tokenizer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zz {
+
+// Adds counts to into, appending new types in their order. Fails with CountOverflow when a sum
+// leaves the 64-bit range (only frequency lists with absurd numbers can get there).
+Status mergeCounts(TypeCounts& into, const TypeCounts& counts);
+
+// A type of a file, as its entry number in the corpus counts, and its count in the file.
+struct KeptType
+{
+    std::uint32_t type;
+    std::uint32_t count;
+};
+
+// What reading the target corpus learnt of one of its files, so that the ranking need not read it
+// again: the file's types in order of first appearance, with their counts, and its token total.
+// A file whose counts do not fit 32 bits, or that came after the memory budget ran out, is not kept.
+struct KeptFile
+{
+    bool kept = false;
+    std::int64_t tokens = 0;
+    std::vector<KeptType> types;
+};
+
+// What a reading thread keeps from file to file and from pass to pass (fresh memory is slow to
+// touch): the buffers of the text and the tally of its types. The ranking borrows them too.
+struct ReadingScratch
+{
+    std::string text;
+    std::string spare;
+    TypeTally tally; // of one file, viewing text
+    std::vector<std::uint32_t> seenIn, placeIn; // per type of a chunk: the stamp of the file that last met it
+    std::uint32_t stamp = 0; // the last one given to a file in seenIn
+    std::vector<KeptType> listed; // the types of the file being read
+};
+
+class CorpusCounting
+{
+public:
+    // tokenizer must outlive the stage; threads >= 1 read and count (1: the run's thread alone);
+    // timings, when given, receives the CPU time of each stage.
+    CorpusCounting(const Tokenizer& tokenizer, unsigned threads, StageTimings* timings);
+    ~CorpusCounting();
+    CorpusCounting(const CorpusCounting&) = delete;
+    CorpusCounting& operator=(const CorpusCounting&) = delete;
+
+    struct Corpus
+    {
+        const std::vector<std::string>& paths;
+        const char* what; // "target" or "reference", for failures
+        bool listFormat;
+        // Keep what is learnt of each file for the ranking (see kept()).
+        bool keepForRanking = false;
+    };
+
+    // Reads the corpus's files in order into into, adding each file's token total to tokenTotal when
+    // given. The stop test comes before each file and after it is read: once stillRunning is false
+    // no further file is counted, the one being read (and tokenised, where that can take long) is
+    // given up, and the counts are those of the files before, exactly as when the files are read
+    // one by one. Announces each file to observer (reading) and reports it once counted (processed);
+    // then, when given, calls afterEachFile with its index (the scoring of "Treat files
+    // separately"). where receives the step in progress. Fails with the first failure of a file,
+    // in context, after the reports of the files before it.
+    Status read(const Corpus& corpus, TypeCounts& into, std::int64_t* tokenTotal, const std::atomic<bool>& stillRunning,
+                AnalysisObserver& observer, std::string& where,
+                const std::function<Status(std::size_t)>& afterEachFile = {});
+
+    // After read() with keepForRanking: one entry per file of that corpus; empty otherwise.
+    const std::vector<KeptFile>& kept() const { return m_kept; }
+    // How much memory kept files may take; see tuning::kRankingMemoryBudget. Call before read().
+    void setKeepBudget(std::size_t bytes) { m_keepBudget = bytes; }
+
+    // At least threads scratch buffers, for the ranking's reading threads.
+    std::vector<ReadingScratch>& scratch(unsigned threads);
+    // Gives back the memory of the largest files read and of the tallies.
+    void release();
+
+private:
+    struct ChunkCounts;
+    struct ChunkPlan
+    {
+        std::vector<std::size_t> bounds; // where each chunk begins, then the number of files
+        std::vector<std::size_t> expectedTypes; // of each chunk's tally
+    };
+    static ChunkPlan planChunks(const std::vector<std::string>& paths, unsigned threads, bool multiFile);
+    ChunkCounts readChunk(const Corpus& corpus, std::size_t begin, std::size_t end, std::size_t expectedTypes,
+                          bool direct, ReadingScratch& mine, const std::atomic<bool>* stillRunning);
+    Status mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCounts& into, bool keep, std::size_t& keptBytes);
+
+    const Tokenizer& m_tokenizer;
+    const unsigned m_threads;
+    StageTimings* const m_timings;
+    TallyPool m_tallies;
+    std::vector<ReadingScratch> m_scratch;
+    std::vector<KeptFile> m_kept;
+    std::size_t m_keepBudget = tuning::kRankingMemoryBudget;
+};
+
+} // namespace zz

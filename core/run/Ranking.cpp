@@ -1,0 +1,170 @@
+#include "run/Ranking.h"
+
+#include "common/Tuning.h"
+#include "counting/CorpusReader.h"
+#include "run/OrderedPipeline.h"
+#include "statistics/ExactArithmetic.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace zz {
+
+namespace {
+
+// (part / whole) × normValue, the ratio formed first; 0 when whole is 0.
+double normalised(std::int64_t part, std::int64_t whole, std::int64_t normValue)
+{
+    if (whole == 0)
+        return 0.0;
+    Result<double> ratio = exactQuotient(part, whole);
+    return ratio ? *ratio * static_cast<double>(normValue) : 0.0;
+}
+
+struct RankedFile
+{
+    FileKeywordsRow keywordsRow;
+    FileRankRow rankRow;
+};
+
+// The measures of a file whose keywords are in ranked.keywordsRow.
+void fillMeasures(RankedFile& ranked, std::int64_t keyTokens, std::int64_t allTypes, std::int64_t allTokens,
+                  std::int64_t normValue)
+{
+    FileRankRow& rankRow = ranked.rankRow;
+    rankRow.file = ranked.keywordsRow.file;
+    rankRow.keyTypes = static_cast<std::int64_t>(ranked.keywordsRow.keywords.size());
+    rankRow.keyTokens = keyTokens;
+    rankRow.allTypes = allTypes;
+    rankRow.allTokens = allTokens;
+    rankRow.normKeyTypes = normalised(rankRow.keyTypes, rankRow.allTypes, normValue);
+    rankRow.normKeyTokens = normalised(rankRow.keyTokens, rankRow.allTokens, normValue);
+}
+
+} // namespace
+
+Ranking::Ranking(const Tokenizer& tokenizer, unsigned threads, std::vector<ReadingScratch>& scratch,
+                 StageTimings* timings)
+    : m_tokenizer(tokenizer)
+    , m_threads(std::max(1u, threads))
+    , m_scratch(scratch)
+    , m_timings(timings)
+{ }
+
+Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList, LogSink& sink,
+                     const std::atomic<bool>& stillRunning, std::string& where)
+{
+    const std::vector<std::string>& files = target.files;
+    const std::vector<KeptFile>& kept = target.kept;
+    const std::int64_t normValue = target.normValue;
+    StageTimings* timings = m_timings;
+
+    // For the files kept while reading the target corpus: each keyword's place in the list, by its
+    // entry number in tarTypes (-1 for the other types).
+    const bool useKept = kept.size() == files.size()
+        && std::any_of(kept.begin(), kept.end(), [](const KeptFile& f) { return f.kept; });
+    std::vector<std::int32_t> keywordPlace;
+    std::vector<std::string_view> keywordAt;
+    if (useKept) {
+        StageClock clock(timings);
+        keywordPlace.assign(target.tarTypes.size(), -1);
+        keywordAt.reserve(keywordList.size());
+        for (const auto& [keyword, value] : keywordList) {
+            if (const std::optional<std::uint32_t> type = target.tarTypes.indexOf(keyword))
+                keywordPlace[*type] = static_cast<std::int32_t>(keywordAt.size());
+            keywordAt.push_back(keyword);
+        }
+        clock.lap(Stage::Rank);
+    }
+    auto fromKept = [&](std::size_t i) -> Result<RankedFile> {
+        const KeptFile& file = kept[i];
+        RankedFile ranked {FileKeywordsRow {makeFileRef(files[i]), {}}, {}};
+        std::vector<std::pair<std::int32_t, std::uint32_t>> found; // (place in the keyword list, count)
+        for (const KeptType& t : file.types)
+            if (const std::int32_t place = keywordPlace[t.type]; place >= 0)
+                found.emplace_back(place, t.count);
+        std::sort(found.begin(), found.end());
+        std::int64_t keyTokens = 0;
+        ranked.keywordsRow.keywords.reserve(found.size());
+        for (const auto& [place, count] : found) {
+            ranked.keywordsRow.keywords.emplace_back(keywordAt[static_cast<std::size_t>(place)]);
+            if (__builtin_add_overflow(keyTokens, std::int64_t(count), &keyTokens))
+                return countOverflow("The keyword tokens of the file");
+        }
+        fillMeasures(ranked, keyTokens, static_cast<std::int64_t>(file.types.size()), file.tokens, normValue);
+        return ranked;
+    };
+    // Runs on the pipeline's threads; the keyword list does not change while they work.
+    auto measure = [&](std::size_t i, std::size_t worker) -> Result<RankedFile> {
+        if (useKept && kept[i].kept) {
+            StageClock clock(timings);
+            Result<RankedFile> ranked = fromKept(i);
+            clock.lap(Stage::Rank);
+            return ranked;
+        }
+        ReadingScratch& mine = m_scratch[worker];
+        const TypeTally& types = mine.tally;
+        Result<std::int64_t> tokens = tallyCorpusFile(files[i], target.listFormat, m_tokenizer, mine.text, mine.tally,
+                                                      timings, &mine.spare, &stillRunning);
+        if (!tokens)
+            return std::move(tokens).error();
+        StageClock clock(timings);
+        RankedFile ranked {FileKeywordsRow {makeFileRef(files[i]), {}}, {}};
+        std::int64_t keyTokens = 0;
+        for (const auto& [keyword, value] : keywordList) {
+            if (const std::int64_t* count = types.find(keyword)) {
+                ranked.keywordsRow.keywords.push_back(keyword);
+                if (__builtin_add_overflow(keyTokens, *count, &keyTokens))
+                    return countOverflow("The keyword tokens of the file");
+            }
+        }
+        fillMeasures(ranked, keyTokens, static_cast<std::int64_t>(types.size()), *tokens, normValue);
+        clock.lap(Stage::Rank);
+        return ranked;
+    };
+    // Measuring a kept file takes next to nothing: handing it to another thread would cost more.
+    const bool allKept = useKept && std::all_of(kept.begin(), kept.end(), [](const KeptFile& f) { return f.kept; });
+    const unsigned threads = allKept ? 1 : m_threads;
+    OrderedPipeline<Result<RankedFile>> measured(files.size(), threads, tuning::kFilesAheadPerThread * threads,
+                                                 measure);
+
+    // Lines, reports and the stop test follow here in file order. A file that is read again is
+    // announced before it is read.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!stillRunning.load())
+            break;
+        const bool keptFile = useKept && kept[i].kept;
+        if (!keptFile) {
+            StageClock clock(timings);
+            Status flushed = sink.flushRanking();
+            clock.lap(Stage::Rank);
+            if (!flushed)
+                return flushed;
+            sink.announce(files[i]);
+        }
+        where = fileContext("ranking", "target", i, files.size(), files[i]);
+        Result<RankedFile> ranked = measured.take(i);
+        // A stop that came while the file was measured gives it up, as in the reading of the corpus.
+        if (!stillRunning.load())
+            break;
+        StageClock clock(timings);
+        if (!ranked) {
+            if (Status s = sink.flushRanking(); !s)
+                return s;
+            if (keptFile)
+                sink.announce(files[i]);
+            return inContext(std::move(ranked).error(), where);
+        }
+        Status added = sink.addRankedFile(i, !keptFile, std::move(ranked->keywordsRow), std::move(ranked->rankRow));
+        clock.lap(Stage::Rank);
+        if (!added)
+            return added;
+    }
+    StageClock clock(timings);
+    Status ended = sink.endRanking();
+    clock.lap(Stage::Rank);
+    return ended;
+}
+
+} // namespace zz
