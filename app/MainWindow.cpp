@@ -48,7 +48,7 @@ MainWindow::MainWindow(GetBaseNames baseNames)
 {
     initResources();
     setup(this);
-    // loadFileIOGUI is a member built with ".valid_documents" and ".txt".
+    // loadFileIOGUI is a member built with ".txt": its dialogs offer text documents, then all files.
 
     helpFile = getBaseNames.get_resource_path(u"help/help.md"_s);
     licenseFile = getBaseNames.get_resource_path(u"help/license.md"_s);

@@ -59,7 +59,7 @@ public:
     // The default token definition: maximal runs of letters.
     static constexpr QLatin1StringView tokenDefinition {"[\\p{L}]+"};
 
-    FileIOGUI loadFileIOGUI {nullptr, {QStringLiteral(".valid_documents"), QStringLiteral(".txt")}};
+    FileIOGUI loadFileIOGUI;
     GetBaseNames getBaseNames;
     QString helpFile;
     QString licenseFile;

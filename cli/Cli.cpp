@@ -1,7 +1,7 @@
 #include "Cli.h"
 
 #include "common/StageTimings.h"
-#include "corpus/NaturalOrder.h"
+#include "corpus/CorpusFiles.h"
 #include "run/Analysis.h"
 #include "run/AnalysisObserver.h"
 #include "settings/AnalysisSettings.h"
@@ -85,33 +85,12 @@ const std::string& labelOf(const NameTable& names, const std::string& key)
 
 std::string pathText(const fs::path& p)
 {
-#ifdef _WIN32
-    const std::u8string s = p.generic_u8string();
-    return std::string(s.begin(), s.end());
-#else
-    return p.string();
-#endif
+    return zz::utf8FromPath(p);
 }
 
 fs::path toPath(const std::string& utf8)
 {
-#ifdef _WIN32
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-#else
-    return fs::path(utf8);
-#endif
-}
-
-bool hasTxtExtension(const fs::path& p)
-{
-    const std::string name = pathText(p.filename());
-    if (name.size() < 5)
-        return false;
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    // "x.txt" has the extension, ".txt" alone does not (its only dot is its first character).
-    return ext == ".txt";
+    return zz::pathFromUtf8(utf8);
 }
 
 struct UsageError
@@ -119,33 +98,28 @@ struct UsageError
     std::string message;
 };
 
-// Replaces every folder among paths by the .txt files below it (any depth, folder links not
-// followed, unreadable sub-folders skipped), in natural order. Other paths stay as given, so a
-// missing file reaches the analysis and fails there with its own message.
-std::vector<std::string> expandFolders(const std::vector<std::string>& paths, const char* option)
+// Replaces every folder among paths by the corpus files below it, as the window's folder dialog
+// takes them (zz::corpusFilesBelow: ".txt" or ".TXT", any depth, natural order). Other paths stay
+// as given, so a missing file reaches the analysis and fails there with its own message. A path
+// named twice, directly or through folders, is kept once, with a warning on err.
+std::vector<std::string> expandFolders(const std::vector<std::string>& paths, const char* option, std::ostream& err)
 {
     std::vector<std::string> out;
     for (const std::string& path : paths) {
         std::error_code ec;
-        const fs::path p = toPath(path);
-        if (!fs::is_directory(p, ec)) {
+        if (!fs::is_directory(toPath(path), ec)) {
             out.push_back(path);
             continue;
         }
-        std::vector<std::string> found;
-        fs::recursive_directory_iterator it(p, fs::directory_options::skip_permission_denied, ec);
-        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            std::error_code typeError;
-            if (it->is_regular_file(typeError) && hasTxtExtension(it->path()))
-                found.push_back(pathText(it->path()));
-        }
-        if (ec)
-            throw UsageError {std::string(option) + ": cannot list the folder " + path + ": " + ec.message()};
-        if (found.empty())
-            throw UsageError {std::string(option) + ": no .txt file in the folder " + path};
-        zz::naturalSort(found);
-        out.insert(out.end(), found.begin(), found.end());
+        zz::Result<std::vector<std::string>> found = zz::corpusFilesBelow(path);
+        if (!found)
+            throw UsageError {std::string(option) + ": " + found.error().description + ": " + found.error().detail};
+        if (found->empty())
+            throw UsageError {std::string(option) + ": no .txt or .TXT file in the folder " + path};
+        out.insert(out.end(), std::make_move_iterator(found->begin()), std::make_move_iterator(found->end()));
     }
+    for (const std::string& path : zz::removeDuplicatePaths(out))
+        err << option << ": " << path << " is named more than once; it is counted once\n";
     return out;
 }
 
@@ -363,15 +337,15 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
 
         if (settings.tarFilenames.empty())
             throw UsageError {"--target needs at least one file or folder"};
-        settings.tarFilenames = expandFolders(settings.tarFilenames, "--target");
+        settings.tarFilenames = expandFolders(settings.tarFilenames, "--target", err);
         if (settings.tabIndex == 1) {
             if (settings.keywordFilenames.empty())
                 throw UsageError {"--keyword-list is required with --mode keywords"};
-            settings.keywordFilenames = expandFolders(settings.keywordFilenames, "--keyword-list");
+            settings.keywordFilenames = expandFolders(settings.keywordFilenames, "--keyword-list", err);
         } else {
             if (settings.refFilenames.empty())
                 throw UsageError {"--reference is required with --mode reference"};
-            settings.refFilenames = expandFolders(settings.refFilenames, "--reference");
+            settings.refFilenames = expandFolders(settings.refFilenames, "--reference", err);
         }
         if (settings.tokenDef.empty())
             throw UsageError {"--token-def: the token definition is empty"};

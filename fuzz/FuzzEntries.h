@@ -3,7 +3,7 @@
 // returns the description of a broken promise, or nothing. Pure; any thread.
 #pragma once
 
-#include "corpus/NaturalOrder.h"
+#include "corpus/CorpusFiles.h"
 #include "counting/CorpusReader.h"
 #include "text/TextDecoding.h"
 #include "text/Tokenizer.h"
@@ -75,6 +75,18 @@ Finding checkStrictWeakOrder(const std::vector<T>& texts, Less less)
             }
         }
     }
+    return std::nullopt;
+}
+
+// A total order on top: of two different texts, one sorts before the other.
+template <class T, class Less>
+Finding checkTotalOrder(const std::vector<T>& texts, Less less)
+{
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        for (std::size_t j = 0; j < texts.size(); ++j)
+            if (texts[i] != texts[j] && !less(texts[i], texts[j]) && !less(texts[j], texts[i]))
+                return "two different texts are equivalent (items " + std::to_string(i) + ", " + std::to_string(j)
+                    + ")";
     return std::nullopt;
 }
 
@@ -198,8 +210,8 @@ inline Finding checkTokenizer(std::string_view bytes)
     return std::nullopt;
 }
 
-// Natural order of file names: a strict weak order over texts taken from the input (split at line
-// feeds), and naturalSort leaves them in that order.
+// Natural order of file names: a total order over texts taken from the input (split at line feeds),
+// and naturalSort leaves them in that order.
 inline Finding checkNaturalOrder(std::string_view bytes)
 {
     std::vector<std::string> texts = detail::splitTexts(bytes, 6);
@@ -207,6 +219,8 @@ inline Finding checkNaturalOrder(std::string_view bytes)
         return naturalLess(a, b);
     };
     if (Finding f = detail::checkStrictWeakOrder(texts, less))
+        return f;
+    if (Finding f = detail::checkTotalOrder(texts, less))
         return f;
     naturalSort(texts);
     for (std::size_t i = 1; i < texts.size(); ++i)

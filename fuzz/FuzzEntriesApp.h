@@ -40,9 +40,9 @@ inline QString qtText(std::string_view bytes, bool asUtf16)
 
 } // namespace detail
 
-// The window's natural order: a three-way comparison that is consistent (antisymmetric, a strict
-// weak order) over texts taken from the input, and natural_sort leaves them in that order. The
-// first byte's lowest bit reads the rest as UTF-16 instead of UTF-8.
+// The window's natural order: a three-way comparison that is consistent (antisymmetric, a total
+// order) over texts taken from the input, and natural_sort leaves them in that order. The first
+// byte's lowest bit reads the rest as UTF-16 instead of UTF-8, so lone surrogates get in too.
 inline Finding checkWindowNaturalOrder(std::string_view bytes)
 {
     if (bytes.empty())
@@ -62,6 +62,8 @@ inline Finding checkWindowNaturalOrder(std::string_view bytes)
         return FileIO::naturalCompare(a, b) < 0;
     };
     if (Finding f = detail::checkStrictWeakOrder(texts, less))
+        return f;
+    if (Finding f = detail::checkTotalOrder(texts, less))
         return f;
 
     const QStringList sorted = FileIO::natural_sort(QStringList(texts.begin(), texts.end()));

@@ -1,147 +1,97 @@
 #include "helpers/FileIO.h"
 
-#include <QDir>
-#include <QDirIterator>
+#include "corpus/CorpusFiles.h"
+
 #include <algorithm>
-#include <numeric>
-#include <variant>
+#include <string>
 #include <vector>
 
 namespace {
 
-// One piece of a natural sort key. Text pieces are kept as code points so that they compare by
-// code point (UTF-16 order differs above the surrogate range); digit runs as their digits without
-// leading zeros, so numbers of any length compare without overflow.
-struct Digits
+std::string toUtf8(const QString& text)
 {
-    QString digits;
-};
-using Piece = std::variant<std::u32string, Digits>;
-using Key = std::vector<Piece>;
-
-bool isAsciiDigit(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-std::u32string lowerCodePoints(const QString& text)
+QString fromUtf8(std::string_view text)
 {
-    const QList<uint> ucs4 = text.toLower().toUcs4();
-    return std::u32string(ucs4.begin(), ucs4.end());
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Alternating text pieces and digit runs, beginning and ending with a (possibly empty) text piece.
-Key naturalKey(const QString& text)
+QStringList fromUtf8(const std::vector<std::string>& texts)
 {
-    Key key;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (true) {
-        qsizetype start = i;
-        while (i < n && !isAsciiDigit(text.at(i)))
-            ++i;
-        key.emplace_back(lowerCodePoints(text.mid(start, i - start)));
-        if (i == n)
-            break;
-        start = i;
-        while (i < n && isAsciiDigit(text.at(i)))
-            ++i;
-        qsizetype firstSignificant = start;
-        while (firstSignificant < i - 1 && text.at(firstSignificant) == u'0')
-            ++firstSignificant;
-        key.emplace_back(Digits {text.mid(firstSignificant, i - firstSignificant)});
-    }
-    return key;
-}
-
-int compareDigits(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return a.compare(b); // equal length, ASCII digits only: lexicographic is numeric
-}
-
-int comparePieces(const Piece& a, const Piece& b)
-{
-    // Pieces alternate in the same pattern in every key, so both are of the same kind.
-    if (const auto* ta = std::get_if<std::u32string>(&a)) {
-        const auto& tb = std::get<std::u32string>(b);
-        return ta->compare(tb) < 0 ? -1 : (ta->compare(tb) > 0 ? 1 : 0);
-    }
-    return compareDigits(std::get<Digits>(a).digits, std::get<Digits>(b).digits);
-}
-
-int compareKeys(const Key& a, const Key& b)
-{
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        if (const int c = comparePieces(a[i], b[i]); c != 0)
-            return c;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
-bool isSeparator(QChar c)
-{
-#ifdef Q_OS_WIN
-    return c == u'/' || c == u'\\';
-#else
-    return c == u'/';
-#endif
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string& text : texts)
+        list.append(fromUtf8(text));
+    return list;
 }
 
 } // namespace
 
 int FileIO::naturalCompare(const QString& a, const QString& b)
 {
-    return compareKeys(naturalKey(a), naturalKey(b));
+    if (const int c = zz::naturalCompare(toUtf8(a), toUtf8(b)); c != 0)
+        return c;
+    // Texts with lone surrogates can share one UTF-8 form; their UTF-16 units still tell them apart.
+    const int c = QString::compare(a, b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 QStringList FileIO::natural_sort(const QStringList& texts)
 {
-    // Keys are built once per text rather than once per comparison.
-    std::vector<Key> keys;
-    keys.reserve(texts.size());
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<std::size_t>(texts.size()));
     for (const QString& text : texts)
-        keys.push_back(naturalKey(text));
-    std::vector<qsizetype> order(texts.size());
-    std::iota(order.begin(), order.end(), qsizetype {0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&keys](qsizetype x, qsizetype y) { return compareKeys(keys[x], keys[y]) < 0; });
+        keys.push_back(toUtf8(text));
+    std::vector<std::size_t> order = zz::naturalOrder(keys);
+    // Texts that share one UTF-8 form lie next to each other; put them in naturalCompare's order.
+    for (auto run = order.begin(); run != order.end();) {
+        const auto end = std::find_if(run, order.end(), [&](std::size_t i) { return keys[i] != keys[*run]; });
+        std::sort(run, end, [&](std::size_t x, std::size_t y) {
+            return QString::compare(texts.at(static_cast<qsizetype>(x)), texts.at(static_cast<qsizetype>(y))) < 0;
+        });
+        run = end;
+    }
     QStringList sorted;
     sorted.reserve(texts.size());
-    for (const qsizetype index : order)
-        sorted.append(texts.at(index));
+    for (const std::size_t index : order)
+        sorted.append(texts.at(static_cast<qsizetype>(index)));
     return sorted;
 }
 
 QString FileIO::baseName(const QString& path)
 {
-    qsizetype i = path.size();
-    while (i > 0 && !isSeparator(path.at(i - 1)))
-        --i;
-    return path.mid(i);
+    return fromUtf8(zz::baseName(toUtf8(path)));
 }
 
 QString FileIO::extensionOf(const QString& path)
 {
-    const QString name = baseName(path);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || dot == name.size() - 1)
-        return {};
-    return name.mid(dot);
+    return fromUtf8(zz::extensionOf(toUtf8(path)));
+}
+
+bool FileIO::isCorpusFileName(const QString& path)
+{
+    return zz::isCorpusFileName(toUtf8(path));
+}
+
+QStringList FileIO::corpusFileExtensions()
+{
+    QStringList extensions;
+    for (const std::string_view extension : zz::CORPUS_FILE_EXTENSIONS)
+        extensions.append(fromUtf8(extension));
+    return extensions;
 }
 
 QStringList FileIO::walkFilePaths(const QString& folder)
 {
-    // Without FollowSymlinks the iterator does not descend into links to folders, and QDir::Files
-    // leaves them out of the result; unreadable folders yield no entries. Sockets, pipes and broken
-    // links (QDir::System) are left out: reading a pipe would block the analysis.
-    QStringList paths;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        paths.append(it.next());
-    return paths;
+    const zz::Result<std::vector<std::string>> files = zz::filesBelow(toUtf8(folder));
+    return files ? fromUtf8(*files) : QStringList();
+}
+
+QStringList FileIO::corpusFilesBelow(const QString& folder)
+{
+    const zz::Result<std::vector<std::string>> files = zz::corpusFilesBelow(toUtf8(folder));
+    return files ? fromUtf8(*files) : QStringList();
 }

@@ -1,5 +1,7 @@
-// Plain path operations shared by the corpus file lists and the file dialogs: natural order of
-// names and paths, extensions and base names, and the recursive file walk. GUI thread.
+// The window's side of the corpus-file rules in core/corpus/CorpusFiles.h: natural order, base
+// names, extensions, the corpus-file rule and the folder walk, taking and giving QString (converted
+// to and from UTF-8). The rules themselves live in the engine, so the window and the batch tool
+// agree. GUI thread (the functions hold no state).
 #pragma once
 
 #include <QString>
@@ -8,12 +10,11 @@
 class FileIO
 {
 public:
-    // Three-way natural comparison: runs of ASCII digits compare by numeric value (at any length),
-    // everything else by its lower-case form. Texts that differ only in letter case or in leading
-    // zeros compare equal.
+    // Three-way natural comparison as the engine defines it (digit runs by numeric value, other text
+    // by its lower-case form, equal keys by code point order): zero only for identical texts.
     static int naturalCompare(const QString& a, const QString& b);
 
-    // A copy of texts in natural order. Equal keys keep their given order.
+    // A copy of texts in natural order.
     static QStringList natural_sort(const QStringList& texts);
 
     // The last component of a path.
@@ -23,8 +24,19 @@ public:
     // component has no dot other than a first or last character.
     static QString extensionOf(const QString& path);
 
-    // The full path of every entry below folder, at any depth, that is a file or a link to a file;
+    // True when the name is that of a corpus file: its extension is ".txt" or ".TXT" exactly.
+    static bool isCorpusFileName(const QString& path);
+
+    // The extensions isCorpusFileName accepts: ".txt" and ".TXT".
+    static QStringList corpusFileExtensions();
+
+    // The full path of every file below folder, at any depth, that is a file or a link to a file;
     // hidden files included. Links to folders are neither listed nor followed, unreadable
-    // sub-folders are skipped silently. The order is unspecified: callers sort.
+    // sub-folders are skipped silently. The order is unspecified: callers sort. Empty when the
+    // folder itself cannot be listed.
     static QStringList walkFilePaths(const QString& folder);
+
+    // The corpus files below folder in natural order, as the batch tool takes them from a folder.
+    // Empty when the folder itself cannot be listed.
+    static QStringList corpusFilesBelow(const QString& folder);
 };

@@ -6,18 +6,20 @@
 
 namespace {
 
+// "Text Documents (*.txt *.TXT)": the patterns are the extensions the corpus-file rule accepts.
+QString corpusFilesFilter()
+{
+    QStringList patterns;
+    for (const QString& extension : FileIO::corpusFileExtensions())
+        patterns.append(u'*' + extension);
+    return QStringLiteral("Text Documents (%1)").arg(patterns.join(u' '));
+}
+
+// Filters only for what the engine reads; "All Files" is added after them.
 const QHash<QString, QString>& filterByExtension()
 {
     static const QHash<QString, QString> table = {
-        {QStringLiteral(".valid_documents"), QStringLiteral("All Documents (*.txt *.TXT *.pdf *.PDF *.docx *.DOCX)")},
-        {QStringLiteral(".txt"), QStringLiteral("Text Documents (*.txt *.TXT)")},
-        {QStringLiteral(".pdf"), QStringLiteral("PDF Documents (*.pdf *.PDF)")},
-        {QStringLiteral(".docx"), QStringLiteral("Word Documents (*.docx *.DOCX)")},
-        {QStringLiteral(".zip"), QStringLiteral("ZIP Files (*.zip *.ZIP)")},
-        {QStringLiteral(".html"), QStringLiteral("HTML Files (*.html *.HTML)")},
-        {QStringLiteral(".ini"), QStringLiteral("Config Files (*.ini *.INI)")},
-        {QStringLiteral(".tsv"), QStringLiteral("Table Files (*.tsv *.TSV)")},
-        {QStringLiteral(".xlsx"), QStringLiteral("Excel Files (*.xlsx *.XLSX)")},
+        {QStringLiteral(".txt"), corpusFilesFilter()},
     };
     return table;
 }
@@ -89,11 +91,5 @@ QStringList FileIOGUI::openDir(QWidget* parent, const QString& caption)
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return {};
     load_directory = folder;
-
-    QStringList taken;
-    for (const QString& path : FileIO::walkFilePaths(folder)) {
-        if (validExtensions.contains(FileIO::extensionOf(path)))
-            taken.append(path);
-    }
-    return FileIO::natural_sort(taken);
+    return FileIO::corpusFilesBelow(folder);
 }

@@ -23,12 +23,14 @@ public:
     // Extensions are not tested here.
     QStringList openFiles(QWidget* parent, const QString& caption);
 
-    // Opens the folder dialog. Returns, in natural order, the files below the chosen folder whose
-    // extension is exactly one of validExtensions; an empty list when cancelled or when the answer
-    // names no folder, leaving load_directory as it was.
+    // Opens the folder dialog. Returns the corpus files below the chosen folder in natural order,
+    // exactly as the batch tool takes them from a folder (FileIO::corpusFilesBelow), and remembers
+    // the folder as load_directory. Returns an empty list when cancelled or when the answer names no
+    // folder, leaving load_directory as it was, and when the folder cannot be listed.
     QStringList openDir(QWidget* parent, const QString& caption);
 
-    // Rebuilds filters from validExtensions.
+    // Rebuilds filters from validExtensions: "Text Documents (*.txt *.TXT)" for ".txt", nothing for
+    // other extensions, and "All Files (*.*)" last. validExtensions serve only the filters.
     void setFileType();
 
     // The filters joined into one dialog filter text.

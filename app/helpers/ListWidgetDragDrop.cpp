@@ -21,10 +21,10 @@ constexpr int PathRole = Qt::UserRole;
 
 } // namespace
 
-ListWidgetDragDrop::ListWidgetDragDrop(QWidget* parent, const QStringList& extensions)
+ListWidgetDragDrop::ListWidgetDragDrop(QWidget* parent)
     : QListWidget(parent)
+    , validExtensions(FileIO::corpusFileExtensions())
 {
-    setValidExtensions(extensions);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::InternalMove);
@@ -38,17 +38,6 @@ ListWidgetDragDrop::ListWidgetDragDrop(QWidget* parent, const QStringList& exten
     connect(model(), &QAbstractItemModel::rowsMoved, this, &ListWidgetDragDrop::syncFileNamesFromRows);
 }
 
-void ListWidgetDragDrop::setValidExtensions(const QStringList& extensions)
-{
-    validExtensions.clear();
-    for (const QString& extension : extensions) {
-        for (const QString& form : {extension, extension.toUpper()}) {
-            if (!validExtensions.contains(form))
-                validExtensions.append(form);
-        }
-    }
-}
-
 QStringList ListWidgetDragDrop::naturalSort(const QStringList& texts)
 {
     return FileIO::natural_sort(texts);
@@ -57,10 +46,11 @@ QStringList ListWidgetDragDrop::naturalSort(const QStringList& texts)
 void ListWidgetDragDrop::addFiles(const QStringList& paths)
 {
     for (const QString& path : paths) {
-        const QString extension = FileIO::extensionOf(path);
-        if (!extension.isEmpty() && validExtensions.contains(extension))
+        if (FileIO::isCorpusFileName(path))
             fileNames.append(path);
     }
+    // The engine's rule (exact text equality, the first kept), applied to the QStrings themselves so
+    // that no path changes on the way through UTF-8.
     fileNames.removeDuplicates();
     fileNames = FileIO::natural_sort(fileNames);
 

@@ -14,14 +14,11 @@ class ListWidgetDragDrop : public QListWidget
     Q_OBJECT
 
 public:
-    explicit ListWidgetDragDrop(QWidget* parent = nullptr, const QStringList& extensions = {QStringLiteral(".txt")});
+    explicit ListWidgetDragDrop(QWidget* parent = nullptr);
 
-    // Replaces validExtensions with every given extension and its upper-case form.
-    void setValidExtensions(const QStringList& extensions);
-
-    // Appends the paths whose extension is accepted (others are dropped silently), removes
-    // duplicates, puts all entries into natural order, rebuilds every row and emits
-    // signalFileListChanged. Existence of the files is not checked.
+    // Appends the paths that name corpus files (FileIO::isCorpusFileName; others are dropped
+    // silently), removes duplicates, puts all entries into natural order, rebuilds every row and
+    // emits signalFileListChanged. Existence of the files is not checked.
     void addFiles(const QStringList& paths);
 
     // Removes the selected entries, or every entry when none is selected.
@@ -42,7 +39,9 @@ public:
 
     // Row i shows entry i, also after rows are moved by drag.
     QStringList fileNames;
-    QStringList validExtensions;
+    // The extensions addFiles accepts, ".txt" and ".TXT": the engine's corpus-file rule, listed here
+    // for reading only.
+    const QStringList validExtensions;
     bool displayFullPath = false;
 
 signals:

@@ -1,5 +1,6 @@
 // Corpus file lists and file dialogs: natural order, extensions, adding, drops, copy, removal,
-// moving rows, and the folder walk.
+// moving rows, the folder walk, and the same files in the same order as the batch tool.
+#include "CorpusFolderTable.h"
 #include "helpers/FileIO.h"
 #include "helpers/FileIOGUI.h"
 #include "helpers/ListWidgetDragDrop.h"
@@ -65,13 +66,12 @@ class TestFileLists : public QObject
 private slots:
     void naturalOrder_data();
     void naturalOrder();
-    void naturalSortKeepsTiesInGivenOrder();
     void extension_data();
     void extension();
 
     void addFilesSortsDeduplicatesAndFilters();
-    void addFilesAcceptsOnlyTheGivenCaseForms_data();
-    void addFilesAcceptsOnlyTheGivenCaseForms();
+    void addFilesTakesCorpusFileNamesOnly_data();
+    void addFilesTakesCorpusFileNamesOnly();
     void addFilesRebuildsRowsAndClearsSelection();
     void displayFullPathShowsPaths();
 
@@ -94,7 +94,8 @@ private slots:
     void walkListsFilesButNotLinkedFolders();
     void walkSkipsUnreadableFolders();
     void filtersFromExtensions();
-    void openDirTakesExactExtensionsOnly();
+    void openDirTakesCorpusFiles();
+    void windowTakesTheBatchToolsFilesInItsOrder();
     void openDirCancelledKeepsLoadDirectory_data();
     void openDirCancelledKeepsLoadDirectory();
     void openFilesSortsAndMovesLoadDirectory();
@@ -128,6 +129,15 @@ void TestFileLists::naturalOrder_data()
                                                << "a\u0663";
     QTest::addRow("code point order beyond BMP") << "a\uFF41"
                                                  << "a\U0001F600";
+    // Equal keys are ordered by code point, so the order never depends on the order given.
+    QTest::addRow("equal keys: letter case") << "A.txt"
+                                             << "a.txt";
+    QTest::addRow("equal keys: case and leading zeros") << "File01.txt"
+                                                        << "file1.TXT";
+    QTest::addRow("key before code points") << "a.txt"
+                                            << "B.txt";
+    // Lone surrogates share one UTF-8 form; their UTF-16 units still order them.
+    QTest::addRow("lone surrogates") << QString("a") + QChar(0xD800) << QString("a") + QChar(0xDBFF);
 }
 
 void TestFileLists::naturalOrder()
@@ -138,13 +148,6 @@ void TestFileLists::naturalOrder()
     QCOMPARE_GT(FileIO::naturalCompare(larger, smaller), 0);
     QCOMPARE(FileIO::natural_sort({larger, smaller}), QStringList({smaller, larger}));
     QCOMPARE(ListWidgetDragDrop::naturalSort({larger, smaller}), QStringList({smaller, larger}));
-}
-
-void TestFileLists::naturalSortKeepsTiesInGivenOrder()
-{
-    QCOMPARE(FileIO::naturalCompare("File01.txt", "file1.TXT"), 0);
-    QCOMPARE(FileIO::natural_sort({"b", "File01.txt", "file1.TXT", "a"}),
-             QStringList({"a", "b", "File01.txt", "file1.TXT"}));
 }
 
 void TestFileLists::extension_data()
@@ -197,7 +200,7 @@ void TestFileLists::addFilesSortsDeduplicatesAndFilters()
     QCOMPARE(changed.count(), 2);
 }
 
-void TestFileLists::addFilesAcceptsOnlyTheGivenCaseForms_data()
+void TestFileLists::addFilesTakesCorpusFileNamesOnly_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("accepted");
@@ -205,12 +208,13 @@ void TestFileLists::addFilesAcceptsOnlyTheGivenCaseForms_data()
     QTest::addRow("lower") << "/d/notes.txt" << true;
     QTest::addRow("upper") << "/d/notes.TXT" << true;
     QTest::addRow("mixed") << "/d/notes.Txt" << false;
+    QTest::addRow("mixed upper") << "/d/notes.TXt" << false;
     QTest::addRow("other type") << "/d/notes.pdf" << false;
     QTest::addRow("dot-file named .txt") << "/d/.txt" << false;
     QTest::addRow("empty path") << "" << false;
 }
 
-void TestFileLists::addFilesAcceptsOnlyTheGivenCaseForms()
+void TestFileLists::addFilesTakesCorpusFileNamesOnly()
 {
     QFETCH(QString, path);
     QFETCH(bool, accepted);
@@ -438,30 +442,31 @@ void TestFileLists::walkSkipsUnreadableFolders()
 
 void TestFileLists::filtersFromExtensions()
 {
-    FileIOGUI main(nullptr, {".valid_documents", ".txt"});
-    QCOMPARE(main.filters,
-             QStringList({"All Documents (*.txt *.TXT *.pdf *.PDF *.docx *.DOCX)", "Text Documents (*.txt *.TXT)",
-                          "All Files (*.*)"}));
+    // Filters only for files the engine reads, then every file.
+    FileIOGUI main;
+    QCOMPARE(main.validExtensions, QStringList({".txt"}));
+    QCOMPARE(main.filters, QStringList({"Text Documents (*.txt *.TXT)", "All Files (*.*)"}));
     QCOMPARE(main.filterText(), main.filters.join(";;"));
     QCOMPARE(main.load_directory, QDir::homePath());
 
-    FileIOGUI other(nullptr, {".xlsx", ".unknown", ".zip"});
-    QCOMPARE(other.filters, QStringList({"Excel Files (*.xlsx *.XLSX)", "ZIP Files (*.zip *.ZIP)", "All Files (*.*)"}));
-    QCOMPARE(FileIOGUI().validExtensions, QStringList({".txt"}));
+    FileIOGUI other(nullptr, {".valid_documents", ".pdf", ".xlsx", ".unknown"});
+    QCOMPARE(other.filters, QStringList({"All Files (*.*)"}));
 }
 
-void TestFileLists::openDirTakesExactExtensionsOnly()
+void TestFileLists::openDirTakesCorpusFiles()
 {
     QTemporaryDir root;
     touch(root.filePath("a10.txt"));
     touch(root.filePath("a9.txt"));
     touch(root.filePath("b.TXT"));
+    touch(root.filePath("c.Txt"));
     touch(root.filePath("x.pdf"));
     touch(root.filePath("sub/c.txt"));
-    FileIOGUI load(nullptr, {".valid_documents", ".txt"});
+    FileIOGUI load;
     load.setNextDirectory(root.path());
     QCOMPARE(load.openDir(nullptr, "Open Target Directory"),
-             QStringList({root.filePath("a9.txt"), root.filePath("a10.txt"), root.filePath("sub/c.txt")}));
+             QStringList({root.filePath("a9.txt"), root.filePath("a10.txt"), root.filePath("b.TXT"),
+                          root.filePath("sub/c.txt")}));
     QCOMPARE(load.load_directory, root.path());
 
     // The folder is remembered even when nothing in it is taken.
@@ -469,6 +474,37 @@ void TestFileLists::openDirTakesExactExtensionsOnly()
     load.setNextDirectory(empty.path());
     QVERIFY(load.openDir(nullptr, "Open Target Directory").isEmpty());
     QCOMPARE(load.load_directory, empty.path());
+}
+
+// The folder the engine's and the batch tool's tests expand: "Add ... Directory" and the list take
+// exactly the same files in the same order, and so does the list from the same paths dropped in
+// another order.
+void TestFileLists::windowTakesTheBatchToolsFilesInItsOrder()
+{
+    QTemporaryDir root;
+    QTemporaryDir outside;
+    QVERIFY(root.isValid() && outside.isValid());
+    zz::test::layOutCorpusFolder(root.path().toStdString(), outside.path().toStdString());
+    QStringList expected;
+    for (const std::string& path : zz::test::inFolder(root.path().toStdString(), zz::test::CORPUS_FOLDER_ORDER))
+        expected.append(QString::fromStdString(path));
+
+    FileIOGUI load;
+    load.setNextDirectory(root.path());
+    const QStringList chosen = load.openDir(nullptr, "Open Target Directory");
+    QCOMPARE(chosen, expected);
+    ListWidgetDragDrop list;
+    list.addFiles(chosen);
+    QCOMPARE(list.getFileNames(), expected);
+
+    QList<QUrl> urls;
+    for (auto it = expected.crbegin(); it != expected.crend(); ++it)
+        urls.append(QUrl::fromLocalFile(*it));
+    urls.append(QUrl::fromLocalFile(root.filePath("mixed.Txt")));
+    urls.append(QUrl::fromLocalFile(root.filePath(".txt")));
+    ListWidgetDragDrop dropped;
+    dropUrls(dropped, urls);
+    QCOMPARE(dropped.getFileNames(), expected);
 }
 
 void TestFileLists::openDirCancelledKeepsLoadDirectory_data()

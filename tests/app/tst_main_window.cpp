@@ -135,8 +135,8 @@ void TestMainWindow::startingState()
          {window.listWidgetTarCorpus, window.listWidgetRefCorpus, window.listWidgetKeywordCorpus})
         QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
 
-    QCOMPARE(window.loadFileIOGUI.validExtensions, QStringList({u".valid_documents"_s, u".txt"_s}));
-    QCOMPARE(window.loadFileIOGUI.filters.first(), u"All Documents (*.txt *.TXT *.pdf *.PDF *.docx *.DOCX)"_s);
+    QCOMPARE(window.loadFileIOGUI.validExtensions, QStringList({u".txt"_s}));
+    QCOMPARE(window.loadFileIOGUI.filters, QStringList({u"Text Documents (*.txt *.TXT)"_s, u"All Files (*.*)"_s}));
 }
 
 void TestMainWindow::pathsComeFromTheResolver()

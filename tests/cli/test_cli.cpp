@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "CorpusFolderTable.h"
 #include "TestConfig.h"
 
 #include <cstdlib>
@@ -97,7 +98,8 @@ TEST_F(CliRun, FolderWithoutTextFilesIsAUsageError)
 {
     std::filesystem::create_directory(m_dir + "/empty");
     EXPECT_EQ(run({"--target", TAR, "--reference", m_dir + "/empty"}), CLI_USAGE_ERROR);
-    EXPECT_EQ(err.str().rfind("--reference: no .txt file in the folder " + m_dir + "/empty\n", 0), 0u) << err.str();
+    EXPECT_EQ(err.str().rfind("--reference: no .txt or .TXT file in the folder " + m_dir + "/empty\n", 0), 0u)
+        << err.str();
 }
 
 TEST_F(CliRun, HelpAndVersionExitWithZero)
@@ -168,6 +170,37 @@ TEST_F(CliRun, FoldersStandForTheirTextFilesInNaturalOrder)
         names.push_back(line.substr(0, line.find('\t')));
     // dir.txt is a folder, .txt has no extension, notes.md is no text file; File3.TXT counts.
     EXPECT_EQ(names, (std::vector<std::string> {"b.txt", "file2.txt", "File3.TXT", "file10.txt", "a.txt"}));
+}
+
+// The same folder the engine's and the window's tests expand: the batch tool takes the same files
+// in the same order. A file named again, directly or through a folder, is counted once.
+TEST_F(CliRun, FolderExpansionFollowsTheCorpusFileRule)
+{
+    const std::string root = m_dir + "/corpus";
+    const std::string outside = m_dir + "/outside";
+    std::filesystem::create_directory(root);
+    std::filesystem::create_directory(outside);
+    zz::test::layOutCorpusFolder(root, outside);
+
+    ASSERT_EQ(run({"--target", root, root + "/a.txt", root, "--reference", REF, "--threshold", "none"}), CLI_OK)
+        << err.str();
+    std::vector<std::string> names;
+    std::istringstream lines(log("logger_stats.txt"));
+    std::string line;
+    std::getline(lines, line); // header
+    while (std::getline(lines, line))
+        names.push_back(line.substr(0, line.find('\t')));
+    std::vector<std::string> expected;
+    for (const std::string& path : zz::test::CORPUS_FOLDER_ORDER)
+        expected.push_back(path.substr(path.rfind('/') + 1));
+    EXPECT_EQ(names, expected);
+
+    // One warning per path named more than once, however often, in the order of the second mention.
+    std::string warnings = "--target: " + root + "/a.txt is named more than once; it is counted once\n";
+    for (const std::string& path : zz::test::inFolder(root, zz::test::CORPUS_FOLDER_ORDER))
+        if (path != root + "/a.txt")
+            warnings += "--target: " + path + " is named more than once; it is counted once\n";
+    EXPECT_EQ(err.str(), warnings);
 }
 
 TEST_F(CliRun, AnalysisFailureExitsWithOneAndTheMessage)

@@ -1,0 +1,83 @@
+// Which files a corpus holds and in which order: the natural order of names and paths, base names
+// and extensions, the corpus-file rule, folder expansion and duplicate removal. The window and the
+// batch tool both call these, so both see the same files in the same order. Any thread.
+#pragma once
+
+#include "common/Error.h"
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zz {
+
+// ---- Natural order (pure functions) ----
+//
+// Two texts compare by their natural keys: runs of ASCII digits by numeric value (at any length;
+// leading zeros do not count), the text between them by its lower-case form, code point by code
+// point; a key that runs out first sorts first. Texts with equal keys (they differ only in letter
+// case or in leading zeros) compare by their plain code point order, so the order is total and a
+// sort gives the same result whatever order its input came in. Bytes that are not valid UTF-8 are
+// compared as they are.
+
+// Negative when a sorts before b, positive when after, zero only when the texts are identical.
+int naturalCompare(std::string_view a, std::string_view b);
+
+// True when a sorts before b.
+bool naturalLess(std::string_view a, std::string_view b);
+
+// The positions of texts in natural order: texts[order[0]] sorts first. Each text is lower-cased
+// once, not at every comparison.
+std::vector<std::size_t> naturalOrder(const std::vector<std::string>& texts);
+
+// Sorts texts into natural order.
+void naturalSort(std::vector<std::string>& texts);
+
+// ---- Names and extensions (pure functions) ----
+
+// The last component of a path: what follows its last "/" (on Windows, its last "/" or "\"), or
+// the whole path when it has none. Empty when the path ends in a separator.
+std::string_view baseName(std::string_view path);
+
+// The extension of the path's last component: from its last dot to its end, dot included, when
+// that dot is neither the component's first nor its last character; otherwise empty. So ".txt"
+// has no extension and "notes.txt" has ".txt".
+std::string_view extensionOf(std::string_view path);
+
+// The extensions a corpus file carries: ".txt" in lower and in upper case. Mixed forms such as
+// ".Txt" are refused.
+inline constexpr std::array<std::string_view, 2> CORPUS_FILE_EXTENSIONS = {".txt", ".TXT"};
+
+// True when the path's extension is exactly one of CORPUS_FILE_EXTENSIONS. Looks at the name alone:
+// whether the path exists, or is a file, is not examined. The rule for every way files enter a
+// corpus: the window's file lists, its folder dialog and the batch tool's folders.
+bool isCorpusFileName(std::string_view path);
+
+// ---- Folders (read the file system; any thread) ----
+
+// A path from UTF-8 text, and the UTF-8 text of a path ("/" as separator on every system).
+std::filesystem::path pathFromUtf8(std::string_view utf8);
+std::string utf8FromPath(const std::filesystem::path& path);
+
+// The full path (folder joined with the name) of every regular file below folder at any depth,
+// links to files included, hidden files included, in no particular order. Links to folders are
+// neither listed nor followed; sockets, pipes, devices and broken links are left out (reading a
+// pipe would block). A sub-folder that cannot be read is skipped silently. Fails with ReadFailed
+// only when folder itself cannot be listed (missing, no folder, no permission, or an error while
+// reading it).
+Result<std::vector<std::string>> filesBelow(const std::string& folder);
+
+// The corpus files below folder: the files of filesBelow whose names isCorpusFileName accepts,
+// in natural order. Fails as filesBelow does.
+Result<std::vector<std::string>> corpusFilesBelow(const std::string& folder);
+
+// ---- Duplicates (pure function) ----
+
+// Removes every repeated path (exact text equality), keeping the first mention in place. Returns
+// the paths that were named more than once, each once, in the order of their second mention.
+std::vector<std::string> removeDuplicatePaths(std::vector<std::string>& paths);
+
+} // namespace zz
