@@ -176,13 +176,15 @@ Result<std::int64_t> parseListRows(std::string_view text, const std::string& pat
             return Error {ErrorCode::InvalidFrequency, "Frequency out of range" + where() + "'" + quoted(field) + "'",
                           detail() + ": " + why};
         };
+        auto invalid = [&](const char* what, const char* why) {
+            return Error {ErrorCode::InvalidFrequency,
+                          "Invalid frequency" + where() + "'" + quoted(field) + "' " + what, detail() + ": " + why};
+        };
 
         const auto parsed = parseFrequency(field);
         if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {
             if (*failure == ParseFailure::NotInteger)
-                return Error {ErrorCode::InvalidFrequency,
-                              "invalid literal for int() with base 10: '" + quoted(field) + "'",
-                              detail() + ": the frequency is not a whole number"};
+                return invalid("is not a whole number", "a frequency is a whole number written with the digits 0 to 9");
             return outOfRange("the frequency does not fit in 64 bits");
         }
         const std::int64_t freq = std::get<std::int64_t>(parsed);
