@@ -132,8 +132,8 @@ inline Finding checkDecoding(std::string_view bytes)
     return std::nullopt;
 }
 
-// Frequency-list parsing over arbitrary text. On success the counts add up to the total and
-// every type is text of the input; a failure has one of the list's own descriptions.
+// Frequency-list parsing over arbitrary text. On success the counts add up to the total, none is
+// negative and every type is text of the input; a failure has one of the list's own descriptions.
 inline Finding checkFrequencyList(std::string_view bytes)
 {
     const std::string path = "list.tsv";
@@ -152,6 +152,8 @@ inline Finding checkFrequencyList(std::string_view bytes)
     }
     __int128 sum = 0;
     for (const auto& [type, count] : counts) {
+        if (count < 0)
+            return "a negative count for " + type;
         sum += count;
         if (bytes.find(type) == std::string_view::npos)
             return "a type that is not in the text: " + type;

@@ -60,13 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"the", 10}, {"of\tcourse", 5}, {" The End", 1}},
                   16},
         ListCase {"SameTypeAddsUp", "1\t2\ta\n2\t3\tb\n3\t4\ta", {{"a", 6}, {"b", 3}}, 9},
-        ListCase {"ZeroEntersAndNegativeSubtracts", "1\t0\tz\n2\t5\ta\n3\t-2\ta\n", {{"z", 0}, {"a", 3}}, 3},
+        ListCase {"ZeroEntersAndMinusZeroIsZero", "1\t0\tz\n2\t5\ta\n3\t -0 \ta\n", {{"z", 0}, {"a", 5}}, 5},
         ListCase {
             "SignsAndSpaces", "1\t+7\ta\n2\t 7 \tb\n3\t\u00A0\u30008\u2003\tc\n", {{"a", 7}, {"b", 7}, {"c", 8}}, 22},
-        ListCase {"Int64Extremes",
-                  "1\t9223372036854775807\tmax\n2\t-9223372036854775808\tmin\n",
-                  {{"max", INT64_MAX}, {"min", INT64_MIN}},
-                  -1},
+        ListCase {
+            "Int64Max", "1\t9223372036854775807\tmax\n2\t0\tnone\n", {{"max", INT64_MAX}, {"none", 0}}, INT64_MAX},
         ListCase {"TrailingTabsRemoved", "1\t2\ta\t\t\n", {{"a", 2}}, 2},
         ListCase {"CommentAfterTabRemoval", "#\t\t\n1\t1\ta", {{"a", 1}}, 1},
         ListCase {"EveryTerminator",
@@ -158,16 +156,30 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Invalid frequency in {0} at line 1: '1_000' is not a whole number"},
                     ListErrorCase {"TooLarge", "1\t99999999999999999999\tword\n", zz::ErrorCode::InvalidFrequency,
                                    "Frequency out of range in {0} at line 1: '99999999999999999999'"},
-                    ListErrorCase {"TooSmall", "1\t-9223372036854775809\tword\n", zz::ErrorCode::InvalidFrequency,
-                                   "Frequency out of range in {0} at line 1: '-9223372036854775809'"},
+                    ListErrorCase {"Negative", "1\t5\tok\n2\t-4\tword\n", zz::ErrorCode::InvalidFrequency,
+                                   "Invalid frequency in {0} at line 2: '-4' is negative"},
+                    // Refused for its sign, however many digits follow.
+                    ListErrorCase {"NegativeBeyondSixtyFourBits", "1\t-9223372036854775809\tword\n",
+                                   zz::ErrorCode::InvalidFrequency,
+                                   "Invalid frequency in {0} at line 1: '-9223372036854775809' is negative"},
                     ListErrorCase {"TotalOverflows", "1\t9223372036854775807\ta\n2\t1\tb\n",
                                    zz::ErrorCode::InvalidFrequency, "Frequency out of range in {0} at line 2: '1'"},
-                    ListErrorCase {"TypeCountOverflows", "1\t9223372036854775807\ta\n2\t-5\tb\n3\t6\ta\n",
-                                   zz::ErrorCode::InvalidFrequency, "Frequency out of range in {0} at line 3: '6'"},
                     ListErrorCase {"Undecodable", "1\t2\t\xFF\x81\n", zz::ErrorCode::DecodeFailed,
                                    "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0xff at offset 4 "
                                    "is not ASCII): Unable to decode file: {0}"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Within one file the total outgrows 64 bits first; a type's own count can do so only together with
+// the counts it already had.
+TEST(ParseListFails, TypeCountBeyondSixtyFourBitsWithEarlierCounts)
+{
+    zz::TypeCounts counts;
+    counts.slot("a") = INT64_MAX - 5;
+    const auto total = zz::parseFrequencyList("1\t5\tb\n2\t6\ta\n", "d/list.tsv", counts);
+    ASSERT_FALSE(total.ok());
+    EXPECT_EQ(total.error().code, zz::ErrorCode::InvalidFrequency);
+    EXPECT_EQ(total.error().description, "Frequency out of range in d/list.tsv at line 2: '6'");
+}
 
 // ---- Corpus files ---------------------------------------------------------------------------
 
