@@ -117,9 +117,9 @@ inline Finding checkDecoding(std::string_view bytes)
         std::size_t pos = 0;
         while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80)
             ++pos;
-        if (!detail::startsWith(e.description, "'ascii' codec can't decode byte 0x")
-            || e.description.find(" in position " + std::to_string(pos) + ": ") == std::string::npos
-            || !detail::endsWith(e.description, ": Unable to decode file: " + path))
+        if (!detail::startsWith(e.description, "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0x")
+            || e.description.find(" at offset " + std::to_string(pos) + " is not ASCII): ") == std::string::npos
+            || !detail::endsWith(e.description, "): Unable to decode file: " + path))
             return "decoding failure described wrongly: " + e.description;
         return std::nullopt;
     }
@@ -144,8 +144,8 @@ inline Finding checkDecoding(std::string_view bytes)
     return std::nullopt;
 }
 
-// Frequency-list parsing over arbitrary text. On success the counts add up to the total and
-// every type is text of the input; a failure has one of the list's own descriptions.
+// Frequency-list parsing over arbitrary text. On success the counts add up to the total, none is
+// negative and every type is text of the input; a failure has one of the list's own descriptions.
 inline Finding checkFrequencyList(std::string_view bytes)
 {
     const std::string path = "list.tsv";
@@ -156,7 +156,7 @@ inline Finding checkFrequencyList(std::string_view bytes)
         const bool known = (e.code == ErrorCode::InvalidListRow
                             && detail::startsWith(e.description, "Invalid list-format row in " + path + " at line "))
             || (e.code == ErrorCode::InvalidFrequency
-                && (detail::startsWith(e.description, "invalid literal for int() with base 10: '")
+                && (detail::startsWith(e.description, "Invalid frequency in " + path + " at line ")
                     || detail::startsWith(e.description, "Frequency out of range in " + path + " at line ")));
         if (!known)
             return "unexpected list failure: " + e.description;
@@ -164,6 +164,8 @@ inline Finding checkFrequencyList(std::string_view bytes)
     }
     __int128 sum = 0;
     for (const auto& [type, count] : counts) {
+        if (count < 0)
+            return "a negative count for " + type;
         sum += count;
         if (bytes.find(type) == std::string_view::npos)
             return "a type that is not in the text: " + type;

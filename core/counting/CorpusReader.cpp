@@ -94,9 +94,10 @@ std::string_view stripSpace(std::string_view s)
     return s;
 }
 
-enum class ParseFailure { NotInteger, OutOfRange };
+enum class ParseFailure { NotInteger, Negative, OutOfRange };
 
-// An optionally signed run of ASCII digits, white space around it allowed.
+// An optionally signed run of ASCII digits, white space around it allowed, that is not below 0:
+// a frequency counts occurrences, and a negative one would take them away from the other rows.
 std::variant<std::int64_t, ParseFailure> parseFrequency(std::string_view field)
 {
     std::string_view s = stripSpace(field);
@@ -110,14 +111,14 @@ std::variant<std::int64_t, ParseFailure> parseFrequency(std::string_view field)
     for (char c : s)
         if (c < '0' || c > '9')
             return ParseFailure::NotInteger;
+    // Before the size: a minus sign on more digits than fit is negative all the same, while "-0"
+    // is 0.
+    if (negative && s.find_first_not_of('0') != std::string_view::npos)
+        return ParseFailure::Negative;
     std::int64_t value = 0;
-    for (char c : s) {
-        const int digit = c - '0';
-        // Accumulating towards the sign reaches INT64_MIN as well as INT64_MAX.
-        if (__builtin_mul_overflow(value, 10, &value)
-            || (negative ? __builtin_sub_overflow(value, digit, &value) : __builtin_add_overflow(value, digit, &value)))
+    for (char c : s)
+        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value))
             return ParseFailure::OutOfRange;
-    }
     return value;
 }
 
@@ -176,13 +177,17 @@ Result<std::int64_t> parseListRows(std::string_view text, const std::string& pat
             return Error {ErrorCode::InvalidFrequency, "Frequency out of range" + where() + "'" + quoted(field) + "'",
                           detail() + ": " + why};
         };
+        auto invalid = [&](const char* what, const char* why) {
+            return Error {ErrorCode::InvalidFrequency,
+                          "Invalid frequency" + where() + "'" + quoted(field) + "' " + what, detail() + ": " + why};
+        };
 
         const auto parsed = parseFrequency(field);
         if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {
             if (*failure == ParseFailure::NotInteger)
-                return Error {ErrorCode::InvalidFrequency,
-                              "invalid literal for int() with base 10: '" + quoted(field) + "'",
-                              detail() + ": the frequency is not a whole number"};
+                return invalid("is not a whole number", "a frequency is a whole number written with the digits 0 to 9");
+            if (*failure == ParseFailure::Negative)
+                return invalid("is negative", "a frequency counts occurrences and cannot be below 0");
             return outOfRange("the frequency does not fit in 64 bits");
         }
         const std::int64_t freq = std::get<std::int64_t>(parsed);

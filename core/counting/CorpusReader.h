@@ -22,12 +22,14 @@ void countTypes(const std::vector<std::string>& tokens, TypeCounts& counts);
 
 // Parses frequency-list text (rank TAB freq TAB type per line, "#" comments) into counts and
 // returns the sum of the frequencies. Fails with InvalidListRow ("Invalid list-format row in " +
-// path + " at line " + n + ": " + line) or InvalidFrequency: "invalid literal for int() with
-// base 10: '" + field + "'" for a field that is not an optionally signed decimal integer with
-// optional white space around it, "Frequency out of range in " + path + " at line " + n + ": '" +
-// field + "'" for a value, a file total or a type's count beyond 64 bits. A quoted line or field
-// longer than 256 bytes is cut there and followed by "... (" + its size + " bytes in all)". On
-// failure counts may hold the rows before the failing one.
+// path + " at line " + n + ": " + line) or InvalidFrequency, whose description names path, line
+// and field: "Invalid frequency in " + path + " at line " + n + ": '" + field + "' is not a whole
+// number" for a field that is not an optionally signed decimal integer with optional white space
+// around it, the same ending in "' is negative" for one below 0 (a count never is; "-0" is 0);
+// "Frequency out of range in " + path + " at line " + n + ": '" + field + "'" for a value, a file
+// total or a type's count beyond 64 bits. A quoted line or field longer than 256 bytes is cut
+// there and followed by "... (" + its size + " bytes in all)". On failure counts may hold the rows
+// before the failing one.
 Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string& path, TypeCounts& counts);
 
 // Reads one corpus file into counts: running text is decoded, tokenised and counted (result: its

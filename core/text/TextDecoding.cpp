@@ -214,16 +214,16 @@ Result<std::string> decodeChain(std::string_view bytes, const std::string& path,
     if (auto text = decodeCp1252(bytes, cpBad))
         return std::move(*text);
 
-    // 4. ASCII. Every byte that failed step 3 is above 0x7F, so this step fails too; its text
-    // names the first such byte.
+    // 4. ASCII. Every byte that failed step 3 is above 0x7F, so this step fails too; the
+    // description names the first such byte, where the user can look for the stray text.
     std::size_t pos = 0;
     while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80)
         ++pos;
     if (pos == bytes.size())
         return std::string(bytes);
-    const std::string asciiWhy = "'ascii' codec can't decode byte " + hexByte(static_cast<unsigned char>(bytes[pos]))
-        + " in position " + std::to_string(pos) + ": ordinal not in range(128)";
-    return Error {ErrorCode::DecodeFailed, asciiWhy + ": Unable to decode file: " + path,
+    const std::string why = "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte "
+        + hexByte(static_cast<unsigned char>(bytes[pos])) + " at offset " + std::to_string(pos) + " is not ASCII)";
+    return Error {ErrorCode::DecodeFailed, why + ": Unable to decode file: " + path,
                   "while decoding " + path + ": " + utf8Why + "; " + utf16Why + "; not Windows-1252 (undefined byte "
                       + hexByte(static_cast<unsigned char>(bytes[cpBad])) + " at offset " + std::to_string(cpBad)
                       + "); not ASCII"};

@@ -12,8 +12,9 @@ namespace zz {
 // Decodes raw bytes to UTF-8 by the chain: UTF-8 (a leading mark removed, a sequence cut off at
 // the very end dropped); UTF-16LE/BE only when the bytes begin with FF FE / FE FF (mark removed,
 // unpaired surrogates fail, a last odd byte or a trailing high surrogate dropped); Windows-1252
-// (fails on 0x81, 0x8D, 0x8F, 0x90, 0x9D); ASCII. When all fail: DecodeFailed whose description
-// names the first byte above 0x7F and its offset, then ": Unable to decode file: " + path.
+// (fails on 0x81, 0x8D, 0x8F, 0x90, 0x9D); ASCII. When all fail: DecodeFailed, "The file is not
+// UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0xff at offset 0 is not ASCII): Unable to
+// decode file: " + path, naming the first byte above 0x7F and its zero-based offset.
 Result<std::string> decodeText(std::string_view bytes, const std::string& path);
 
 // The file's bytes. Fails with ReadFailed, "Unable to read file: " + path, the operating

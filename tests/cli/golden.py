@@ -8,9 +8,12 @@ import os
 import subprocess
 import sys
 
+NEGATIVE_FREQUENCY = "its frequency list holds a negative frequency, which the engine refuses as malformed"
 KNOWN_CONFLICTS = {
     "edge-folder-target": "a folder given to --target stands for the .txt files below it, so the "
                           "batch tool does not hand the folder itself to the engine as an unreadable file",
+    **{case: NEGATIVE_FREQUENCY for case in ("lists-001", "lists-002", "lists-003", "lists-negref-rrf",
+                                             "lists-negref-drf", "lists-negref-dcr", "lists-rank-kwmode")},
 }
 
 

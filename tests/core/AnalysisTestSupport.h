@@ -33,6 +33,14 @@ inline void writeAll(const std::string& path, const std::string& content)
     out << content;
 }
 
+// The text with {0} replaced by path. Out of line: GCC 12 under the sanitizers miscompiled the
+// inline find-and-replace (it replaced at npos).
+[[gnu::noinline]] inline std::string withPath(std::string text, const std::string& path)
+{
+    const std::size_t at = text.find("{0}");
+    return at == std::string::npos ? text : text.replace(at, 3, path);
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempDir
 {

@@ -1,4 +1,5 @@
 // Counting types from running text, frequency lists and keyword-list files.
+#include "AnalysisTestSupport.h"
 #include "TestConfig.h"
 #include "counting/CorpusReader.h"
 
@@ -59,13 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"the", 10}, {"of\tcourse", 5}, {" The End", 1}},
                   16},
         ListCase {"SameTypeAddsUp", "1\t2\ta\n2\t3\tb\n3\t4\ta", {{"a", 6}, {"b", 3}}, 9},
-        ListCase {"ZeroEntersAndNegativeSubtracts", "1\t0\tz\n2\t5\ta\n3\t-2\ta\n", {{"z", 0}, {"a", 3}}, 3},
+        ListCase {"ZeroEntersAndMinusZeroIsZero", "1\t0\tz\n2\t5\ta\n3\t -0 \ta\n", {{"z", 0}, {"a", 5}}, 5},
         ListCase {
             "SignsAndSpaces", "1\t+7\ta\n2\t 7 \tb\n3\t\u00A0\u30008\u2003\tc\n", {{"a", 7}, {"b", 7}, {"c", 8}}, 22},
-        ListCase {"Int64Extremes",
-                  "1\t9223372036854775807\tmax\n2\t-9223372036854775808\tmin\n",
-                  {{"max", INT64_MAX}, {"min", INT64_MIN}},
-                  -1},
+        ListCase {
+            "Int64Max", "1\t9223372036854775807\tmax\n2\t0\tnone\n", {{"max", INT64_MAX}, {"none", 0}}, INT64_MAX},
         ListCase {"TrailingTabsRemoved", "1\t2\ta\t\t\n", {{"a", 2}}, 2},
         ListCase {"CommentAfterTabRemoval", "#\t\t\n1\t1\ta", {{"a", 1}}, 1},
         ListCase {"EveryTerminator",
@@ -97,12 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                   1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Bad list files, undecodable bytes included, each read as a corpus file would be.
 struct ListErrorCase
 {
     const char* name;
-    std::string text;
+    std::string bytes;
     zz::ErrorCode code;
-    std::string description;
+    std::string description; // {0}: the file's path
 };
 
 class ParseListFails : public testing::TestWithParam<ListErrorCase>
@@ -111,49 +111,75 @@ class ParseListFails : public testing::TestWithParam<ListErrorCase>
 
 TEST_P(ParseListFails, WithExactDescription)
 {
+    const auto& c = GetParam();
+    const testsupport::TempDir dir;
+    const std::string path = dir.file("list.tsv");
+    testsupport::writeAll(path, c.bytes);
+    const zz::Tokenizer tokenizer(kDefault, false);
     zz::TypeCounts counts;
-    const auto total = zz::parseFrequencyList(GetParam().text, "d/list.tsv", counts);
+    const auto total = zz::updateTypesDict(path, true, tokenizer, counts);
     ASSERT_FALSE(total.ok());
-    EXPECT_EQ(total.error().code, GetParam().code);
-    EXPECT_EQ(total.error().description, GetParam().description);
-    EXPECT_NE(total.error().detail.find("d/list.tsv"), std::string::npos);
+    EXPECT_EQ(total.error().code, c.code);
+    EXPECT_EQ(total.error().description, testsupport::withPath(c.description, path));
+    EXPECT_NE(total.error().detail.find(path), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FrequencyList, ParseListFails,
     testing::Values(ListErrorCase {"EmptyLine", "1\t10\tthe\n\n2\t5\tof\n", zz::ErrorCode::InvalidListRow,
-                                   "Invalid list-format row in d/list.tsv at line 2: "},
+                                   "Invalid list-format row in {0} at line 2: "},
                     ListErrorCase {"CrLfIsOneTerminator", "1\t1\ta\r\n\r\n", zz::ErrorCode::InvalidListRow,
-                                   "Invalid list-format row in d/list.tsv at line 2: "},
+                                   "Invalid list-format row in {0} at line 2: "},
                     ListErrorCase {"OnlyTerminator", "\n", zz::ErrorCode::InvalidListRow,
-                                   "Invalid list-format row in d/list.tsv at line 1: "},
+                                   "Invalid list-format row in {0} at line 1: "},
+                    ListErrorCase {"OneTab", "1\t5\n", zz::ErrorCode::InvalidListRow,
+                                   "Invalid list-format row in {0} at line 1: 1\t5"},
                     ListErrorCase {"TrailingTabLeavesTwoFields", "3\t7\t\n", zz::ErrorCode::InvalidListRow,
-                                   "Invalid list-format row in d/list.tsv at line 1: 3\t7"},
+                                   "Invalid list-format row in {0} at line 1: 3\t7"},
                     ListErrorCase {"CommentsAreCounted", "# c\n1\t1\ta\nword\n", zz::ErrorCode::InvalidListRow,
-                                   "Invalid list-format row in d/list.tsv at line 3: word"},
+                                   "Invalid list-format row in {0} at line 3: word"},
                     ListErrorCase {"IndentedHashIsNoComment", " # c\n", zz::ErrorCode::InvalidListRow,
-                                   "Invalid list-format row in d/list.tsv at line 1:  # c"},
-                    ListErrorCase {"Decimal", "1\t1.5\tword\n", zz::ErrorCode::InvalidFrequency,
-                                   "invalid literal for int() with base 10: '1.5'"},
+                                   "Invalid list-format row in {0} at line 1:  # c"},
+                    ListErrorCase {"Decimal", "1\t2\tok\n1\t3.5\tword\n", zz::ErrorCode::InvalidFrequency,
+                                   "Invalid frequency in {0} at line 2: '3.5' is not a whole number"},
+                    ListErrorCase {"Letters", "1\tabc\tword\n", zz::ErrorCode::InvalidFrequency,
+                                   "Invalid frequency in {0} at line 1: 'abc' is not a whole number"},
                     ListErrorCase {"EmptyField", "1\t\tword\n", zz::ErrorCode::InvalidFrequency,
-                                   "invalid literal for int() with base 10: ''"},
+                                   "Invalid frequency in {0} at line 1: '' is not a whole number"},
+                    ListErrorCase {"PlusAlone", "1\t+\tword\n", zz::ErrorCode::InvalidFrequency,
+                                   "Invalid frequency in {0} at line 1: '+' is not a whole number"},
                     ListErrorCase {"SignAlone", "1\t - \tword\n", zz::ErrorCode::InvalidFrequency,
-                                   "invalid literal for int() with base 10: ' - '"},
+                                   "Invalid frequency in {0} at line 1: ' - ' is not a whole number"},
                     ListErrorCase {"SpaceAfterSign", "1\t- 3\tword\n", zz::ErrorCode::InvalidFrequency,
-                                   "invalid literal for int() with base 10: '- 3'"},
+                                   "Invalid frequency in {0} at line 1: '- 3' is not a whole number"},
                     ListErrorCase {"Underscores", "1\t1_000\tword\n", zz::ErrorCode::InvalidFrequency,
-                                   "invalid literal for int() with base 10: '1_000'"},
+                                   "Invalid frequency in {0} at line 1: '1_000' is not a whole number"},
                     ListErrorCase {"TooLarge", "1\t99999999999999999999\tword\n", zz::ErrorCode::InvalidFrequency,
-                                   "Frequency out of range in d/list.tsv at line 1: '99999999999999999999'"},
-                    ListErrorCase {"TooSmall", "1\t-9223372036854775809\tword\n", zz::ErrorCode::InvalidFrequency,
-                                   "Frequency out of range in d/list.tsv at line 1: '-9223372036854775809'"},
+                                   "Frequency out of range in {0} at line 1: '99999999999999999999'"},
+                    ListErrorCase {"Negative", "1\t5\tok\n2\t-4\tword\n", zz::ErrorCode::InvalidFrequency,
+                                   "Invalid frequency in {0} at line 2: '-4' is negative"},
+                    // Refused for its sign, however many digits follow.
+                    ListErrorCase {"NegativeBeyondSixtyFourBits", "1\t-9223372036854775809\tword\n",
+                                   zz::ErrorCode::InvalidFrequency,
+                                   "Invalid frequency in {0} at line 1: '-9223372036854775809' is negative"},
                     ListErrorCase {"TotalOverflows", "1\t9223372036854775807\ta\n2\t1\tb\n",
-                                   zz::ErrorCode::InvalidFrequency,
-                                   "Frequency out of range in d/list.tsv at line 2: '1'"},
-                    ListErrorCase {"TypeCountOverflows", "1\t9223372036854775807\ta\n2\t-5\tb\n3\t6\ta\n",
-                                   zz::ErrorCode::InvalidFrequency,
-                                   "Frequency out of range in d/list.tsv at line 3: '6'"}),
+                                   zz::ErrorCode::InvalidFrequency, "Frequency out of range in {0} at line 2: '1'"},
+                    ListErrorCase {"Undecodable", "1\t2\t\xFF\x81\n", zz::ErrorCode::DecodeFailed,
+                                   "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0xff at offset 4 "
+                                   "is not ASCII): Unable to decode file: {0}"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Within one file the total outgrows 64 bits first; a type's own count can do so only together with
+// the counts it already had.
+TEST(ParseListFails, TypeCountBeyondSixtyFourBitsWithEarlierCounts)
+{
+    zz::TypeCounts counts;
+    counts.slot("a") = INT64_MAX - 5;
+    const auto total = zz::parseFrequencyList("1\t5\tb\n2\t6\ta\n", "d/list.tsv", counts);
+    ASSERT_FALSE(total.ok());
+    EXPECT_EQ(total.error().code, zz::ErrorCode::InvalidFrequency);
+    EXPECT_EQ(total.error().description, "Frequency out of range in d/list.tsv at line 2: '6'");
+}
 
 // ---- Corpus files ---------------------------------------------------------------------------
 
@@ -270,8 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FileErrorCase {"Folder", kDataDir + "/lists", false, zz::ErrorCode::ReadFailed,
                                    "Unable to read file: " + kDataDir + "/lists"},
                     FileErrorCase {"Undecodable", decodingFile("undecodable.bin"), true, zz::ErrorCode::DecodeFailed,
-                                   "'ascii' codec can't decode byte 0xff in position 0: ordinal not in range(128): "
-                                   "Unable to decode file: "
+                                   "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0xff at offset 0 "
+                                   "is not ASCII): Unable to decode file: "
                                        + decodingFile("undecodable.bin")},
                     FileErrorCase {"EmptySecondLine", listFile("empty_second_line.tsv"), true,
                                    zz::ErrorCode::InvalidListRow,
@@ -279,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FileErrorCase {"TrailingTab", listFile("trailing_tab.tsv"), true, zz::ErrorCode::InvalidListRow,
                                    "Invalid list-format row in " + listFile("trailing_tab.tsv") + " at line 1: 3\t7"},
                     FileErrorCase {"Decimal", listFile("decimal_freq.tsv"), true, zz::ErrorCode::InvalidFrequency,
-                                   "invalid literal for int() with base 10: '1.5'"},
+                                   "Invalid frequency in " + listFile("decimal_freq.tsv")
+                                       + " at line 1: '1.5' is not a whole number"},
                     FileErrorCase {"TooLarge", listFile("huge_freq.tsv"), true, zz::ErrorCode::InvalidFrequency,
                                    "Frequency out of range in " + listFile("huge_freq.tsv")
                                        + " at line 1: '99999999999999999999'"}),

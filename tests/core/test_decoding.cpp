@@ -93,7 +93,8 @@ struct DecodeFailCase
 {
     const char* name;
     std::string input;
-    const char* description; // before ": Unable to decode file: <path>"
+    const char* byte; // the first byte above 0x7F
+    std::size_t offset;
 };
 
 class DecodeFails : public testing::TestWithParam<DecodeFailCase>
@@ -106,22 +107,20 @@ TEST_P(DecodeFails, NamesFirstNonAsciiByte)
     const auto text = zz::decodeText(c.input, "dir/some file.txt");
     ASSERT_FALSE(text.ok());
     EXPECT_EQ(text.error().code, zz::ErrorCode::DecodeFailed);
-    EXPECT_EQ(text.error().description, std::string(c.description) + ": Unable to decode file: dir/some file.txt");
+    EXPECT_EQ(text.error().description,
+              "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte " + std::string(c.byte) + " at offset "
+                  + std::to_string(c.offset) + " is not ASCII): Unable to decode file: dir/some file.txt");
     EXPECT_NE(text.error().detail.find("dir/some file.txt"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Chain, DecodeFails,
-    testing::Values(DecodeFailCase {"AllFour", bytes({0xFF, 0xDC, 0x81, 0x81}),
-                                    "'ascii' codec can't decode byte 0xff in position 0: ordinal not in range(128)"},
-                    DecodeFailCase {"UndefinedAfterAscii", "ok " + bytes({0x9D}),
-                                    "'ascii' codec can't decode byte 0x9d in position 3: ordinal not in range(128)"},
-                    DecodeFailCase {"AboveMaxCodePoint", "ab" + bytes({0xF4, 0x90, 0x80, 0x80}),
-                                    "'ascii' codec can't decode byte 0xf4 in position 2: ordinal not in range(128)"},
+    testing::Values(DecodeFailCase {"AllFour", bytes({0xFF, 0xDC, 0x81, 0x81}), "0xff", 0},
+                    DecodeFailCase {"UndefinedAfterAscii", "ok " + bytes({0x9D}), "0x9d", 3},
+                    DecodeFailCase {"AboveMaxCodePoint", "ab" + bytes({0xF4, 0x90, 0x80, 0x80}), "0xf4", 2},
                     // A UTF-16 mark with a lone surrogate and an undefined code-page byte: the mark is the first
                     // non-ASCII byte.
-                    DecodeFailCase {"Utf16MarkAndUndefined", bytes({0xFE, 0xFF, 0xDC, 0x00, 0x8F, 0x00}),
-                                    "'ascii' codec can't decode byte 0xfe in position 0: ordinal not in range(128)"}),
+                    DecodeFailCase {"Utf16MarkAndUndefined", bytes({0xFE, 0xFF, 0xDC, 0x00, 0x8F, 0x00}), "0xfe", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Utf8Validation, RejectsOverlongsSurrogatesAndCutSequences)
@@ -176,7 +175,8 @@ TEST(DecodeFile, UndecodableFileNamesByteAndPath)
     ASSERT_FALSE(text.ok());
     EXPECT_EQ(text.error().code, zz::ErrorCode::DecodeFailed);
     EXPECT_EQ(text.error().description,
-              "'ascii' codec can't decode byte 0xff in position 0: ordinal not in range(128): Unable to decode file: "
+              "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0xff at offset 0 is not ASCII): "
+              "Unable to decode file: "
                   + path);
 }
 

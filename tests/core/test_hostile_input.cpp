@@ -29,19 +29,12 @@ using testsupport::readAll;
 using testsupport::RecordingObserver;
 using testsupport::settingsIn;
 using testsupport::TempDir;
+using testsupport::withPath;
 using testsupport::writeAll;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The description with {0} replaced by path. Out of line: GCC 12 under the sanitizers miscompiled
-// the inline find-and-replace (it replaced at npos).
-[[gnu::noinline]] std::string withPath(std::string text, const std::string& path)
-{
-    const std::size_t at = text.find("{0}");
-    return at == std::string::npos ? text : text.replace(at, 3, path);
-}
 
 const std::string PREVIOUS = "previous run\n";
 const std::string FILE_KEYWORDS_HEADER = "Word\tKeywords\n";
@@ -246,7 +239,8 @@ TEST(HostileInput, BinaryFileRenamedTxtFailsAsUndecodable)
     ASSERT_EQ(observer.errors.size(), 1u);
     const std::string description = observer.errors[0].substr(0, observer.errors[0].find("\n\n"));
     EXPECT_EQ(description,
-              "'ascii' codec can't decode byte 0xe2 in position 10: ordinal not in range(128): Unable to decode file: "
+              "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0xe2 at offset 10 is not ASCII): "
+              "Unable to decode file: "
                   + path);
     for (const std::string& log : {s.loggerKeywordsFile, s.loggerFileKeywordsFile, s.loggerStatsFile})
         EXPECT_EQ(readAll(log), PREVIOUS) << log;
@@ -484,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   0},
                     OverflowCase {"NegativeBeyondSixtyFourBits",
                                   {"1\t -9223372036854775809 \tpear\n"},
-                                  "Frequency out of range in {0} at line 1: ' -9223372036854775809 '",
+                                  "Invalid frequency in {0} at line 1: ' -9223372036854775809 ' is negative",
                                   0},
                     OverflowCase {"FileTotalBeyondSixtyFourBits",
                                   {"1\t9223372036854775807\tapple\n2\t1\tpear\n"},
@@ -542,8 +536,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Frequency out of range in {0} at line 1: '" + std::string(256, '7')
                                        + "... (100000 bytes in all)'"},
                     LongQuoteCase {"EndlessNonNumber", "1\t" + std::string(100000, 'q') + "\tword\n",
-                                   "invalid literal for int() with base 10: '" + std::string(256, 'q')
-                                       + "... (100000 bytes in all)'"}),
+                                   "Invalid frequency in {0} at line 1: '" + std::string(256, 'q')
+                                       + "... (100000 bytes in all)' is not a whole number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostileInput, PathWithBlanksTabsAndNonAsciiLettersIsRead)
