@@ -213,7 +213,7 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
             if (__builtin_add_overflow(count, e.count, &count))
                 throw std::overflow_error("a type's count exceeds 64 bits");
             if (keep && file.fits) {
-                if (e.count >= 0 && e.count <= std::int64_t(UINT32_MAX))
+                if (e.count <= std::int64_t(UINT32_MAX))
                     file.types.push_back(KeptType {index, static_cast<std::uint32_t>(e.count)});
                 else
                     file.fits = false;
