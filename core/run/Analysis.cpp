@@ -213,10 +213,12 @@ void Analysis::run(AnalysisObserver& observer)
 
 Status Analysis::runSteps()
 {
+    if (Status s = checkSettings(m_settings); !s)
+        return s;
     m_where = "while compiling the token definition";
     tokenizer();
 
-    if (m_settings.tabIndex == 1) {
+    if (m_settings.tabIndex == AnalysisMode::KeywordList) {
         TypeCounts keywordMap;
         const auto& files = m_settings.keywordFilenames;
         for (std::size_t i = 0; i < files.size(); ++i) {
@@ -515,7 +517,8 @@ Status Analysis::scorePass(const std::string& where)
     return timed(Stage::Score, [&]() -> Status {
         if (Status s = setkeywordThreshold(); !s)
             return inContext(std::move(s).error(),
-                             where + ", converting the threshold \"" + m_settings.threshold + "\"");
+                             where + ", converting the threshold \"" + std::string(settingLabel(m_settings.threshold))
+                                 + "\"");
         if (Status s = calcKeyness(); !s)
             return inContext(std::move(s).error(), where);
         if (Status s = calcEffect(); !s)
@@ -526,9 +529,10 @@ Status Analysis::scorePass(const std::string& where)
 
 Status Analysis::setkeywordThreshold()
 {
-    const std::string label
-        = std::holds_alternative<std::string>(m_threshold) ? std::get<std::string>(m_threshold) : m_settings.threshold;
-    Result<std::optional<double>> critical = keywordThreshold(label, tarTypes.size());
+    const KeynessThreshold threshold = std::holds_alternative<KeynessThreshold>(m_threshold)
+        ? std::get<KeynessThreshold>(m_threshold)
+        : m_settings.threshold;
+    Result<std::optional<double>> critical = keywordThreshold(threshold, tarTypes.size());
     if (!critical)
         return std::move(critical).error();
     m_threshold = *critical;
@@ -537,7 +541,7 @@ Status Analysis::setkeywordThreshold()
 
 Status Analysis::calcKeyness()
 {
-    if (std::holds_alternative<std::string>(m_threshold)) {
+    if (std::holds_alternative<KeynessThreshold>(m_threshold)) {
         if (Status s = setkeywordThreshold(); !s)
             return s;
     }
@@ -604,18 +608,18 @@ Status Analysis::outputKeywords()
     if (Status s = log.open(m_settings.loggerKeywordsFile); !s)
         return inContext(std::move(s).error(), where);
 
-    const std::string& section = m_settings.sort_section;
+    const SortSection section = m_settings.sort_section;
     const bool descending = m_settings.reverse_order;
     // Views of the maps' keys, which stay put until the keyword list is replaced at the end.
     std::vector<std::string_view> ordered;
-    if (section == "keyness" || section == "effect_size") {
-        const OrderedMap<double>& source = section == "keyness" ? keywords : effectSizes;
+    if (section == SortSection::Keyness || section == SortSection::EffectSize) {
+        const OrderedMap<double>& source = section == SortSection::Keyness ? keywords : effectSizes;
         std::vector<std::pair<std::string_view, double>> sequence;
         sequence.reserve(source.size());
         for (const auto& [keyword, value] : source)
             sequence.emplace_back(keyword, value);
         ordered = sortedKeywords(std::move(sequence), descending);
-    } else if (section == "freq") {
+    } else if (section == SortSection::Freq) {
         std::vector<std::pair<std::string_view, std::int64_t>> sequence;
         for (const auto& [type, count] : tarTypes)
             if (keywords.contains(type))

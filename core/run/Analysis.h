@@ -104,9 +104,9 @@ private:
     Status timed(Stage stage, Step&& step);
 
     AnalysisSettings m_settings;
-    // The current threshold: the label until setkeywordThreshold() converts it, then the critical
+    // The current threshold: the setting until setkeywordThreshold() converts it, then the critical
     // value, or no value for no threshold.
-    std::variant<std::string, std::optional<double>> m_threshold;
+    std::variant<KeynessThreshold, std::optional<double>> m_threshold;
     std::optional<Tokenizer> m_tokenizer; // compiled once per run
     AnalysisObserver* m_observer = nullptr;
     std::string m_where; // the step in progress, for failures that carry no context of their own
