@@ -78,6 +78,24 @@ E chosenSetting(const std::string& shortName, const CLI::Option* labelOption, co
                                                    : *zz::settingFromShortName<E>(shortName);
 }
 
+// Options given that do nothing in the chosen mode: a warning each on err, and the run goes on.
+void warnAboutIdleOptions(const CLI::App& app, zz::AnalysisMode mode, std::ostream& err)
+{
+    if (mode == zz::AnalysisMode::KeywordList) {
+        // Keyword-list mode neither reads a reference corpus nor scores, sorts or cuts off: the
+        // keyword list is the keyword files' keywords in their order.
+        for (const char* name :
+             {"--reference", "--reference-list", "--keyness", "--keyness-label", "--threshold", "--threshold-label",
+              "--effect", "--effect-label", "--separately", "--cutoff", "--sort", "--ascending"})
+            if (app.count(name) > 0)
+                err << "warning: " << name << " has no effect with " << modeOption(mode) << "\n";
+    } else if (app.count("--keyword-list") > 0) {
+        err << "warning: --keyword-list has no effect with " << modeOption(mode)
+            << (app.count("--mode") > 0 ? "" : " (the default)") << "; add "
+            << modeOption(zz::AnalysisMode::KeywordList) << " to take the keywords from the keyword lists\n";
+    }
+}
+
 std::string pathText(const fs::path& p)
 {
 #ifdef _WIN32
@@ -358,6 +376,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         settings.effect_measure = chosenSetting<zz::EffectMeasure>(effect, effectLabelOption, effectLabel);
         settings.sort_section = *zz::settingFromShortName<zz::SortSection>(sort);
         settings.reverse_order = !ascending;
+        warnAboutIdleOptions(app, settings.tabIndex, err);
 
         if (settings.tarFilenames.empty())
             throw UsageError {"--target needs at least one file or folder"};
