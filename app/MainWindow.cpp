@@ -256,5 +256,6 @@ void MainWindow::helpVersionHistory()
 
 void MainWindow::toggleTreatAsKeywordList()
 {
-    checkBoxTarFilesSep->setEnabled(tabWidget->currentIndex() == 0);
+    // "Treat files separately" is a matter of scoring, which only reference-corpus mode does.
+    checkBoxTarFilesSep->setEnabled(tabWidget->currentIndex() == static_cast<int>(zz::AnalysisMode::ReferenceCorpus));
 }

@@ -55,6 +55,13 @@ QTableWidgetItem* numberItem(const QVariant& value)
     return item;
 }
 
+// The value of the item chosen in a setting's option list, from its item data.
+template <class E>
+E chosenSetting(const QComboBox* combo)
+{
+    return static_cast<E>(combo->currentData().toInt());
+}
+
 QTableWidgetItem* textItem(const QString& text)
 {
     auto* item = new QTableWidgetItem(text);
@@ -142,18 +149,19 @@ void MainWindow::setupKeywordsTable()
 
 zz::AnalysisSettings MainWindow::analysisSettings() const
 {
-    static const char* const SORT_SECTIONS[] = {"keyword", "freq", "keyness", "effect_size"};
+    // The keyword table's columns are the sort keys in their order; no indicator (-1) sorts by keyword.
+    const auto& sortSections = zz::SORT_SECTIONS.entries;
     const QHeaderView* keywordHeader = tableWidgetKeywords->horizontalHeader();
-    const int section = std::clamp(keywordHeader->sortIndicatorSection(), 0, 3);
+    const int section = std::clamp(keywordHeader->sortIndicatorSection(), 0, static_cast<int>(sortSections.size()) - 1);
 
     zz::AnalysisSettings settings;
-    settings.tabIndex = tabWidget->currentIndex();
+    settings.tabIndex = static_cast<zz::AnalysisMode>(tabWidget->currentIndex());
     settings.tarFilenames = toStdStrings(listWidgetTarCorpus->getFileNames());
     settings.refFilenames = toStdStrings(listWidgetRefCorpus->getFileNames());
     settings.keywordFilenames = toStdStrings(listWidgetKeywordCorpus->getFileNames());
-    settings.keyness_measure = comboBoxKeynessMeasure->currentText().toStdString();
-    settings.threshold = comboBoxKeynessThreshold->currentText().toStdString();
-    settings.effect_measure = comboBoxEffectMeasure->currentText().toStdString();
+    settings.keyness_measure = chosenSetting<zz::KeynessMeasure>(comboBoxKeynessMeasure);
+    settings.threshold = chosenSetting<zz::KeynessThreshold>(comboBoxKeynessThreshold);
+    settings.effect_measure = chosenSetting<zz::EffectMeasure>(comboBoxEffectMeasure);
     settings.cutoff = spinBoxEffectCutOff->value();
     settings.normValue = spinBoxNormValue->value();
     settings.ignoreCase = checkBoxIgnoreCase->isChecked();
@@ -161,7 +169,7 @@ zz::AnalysisSettings MainWindow::analysisSettings() const
     settings.useTarCorpusList = radioButtonTarCorpusList->isChecked();
     settings.useRefCorpusList = radioButtonRefCorpusList->isChecked();
     settings.useTarFilesSep = checkBoxTarFilesSep->isChecked();
-    settings.sort_section = SORT_SECTIONS[section];
+    settings.sort_section = sortSections[static_cast<std::size_t>(section)].value;
     settings.reverse_order = keywordHeader->sortIndicatorOrder() == Qt::DescendingOrder;
     settings.loggerKeywordsFile = loggerKeywordsFile.toStdString();
     settings.loggerFileKeywordsFile = loggerFileKeywordsFile.toStdString();
@@ -190,20 +198,22 @@ void MainWindow::startProcessing()
         statusbar->showMessage(u"The token defintion is not valid regex."_s);
         return;
     }
-    const int page = tabWidget->currentIndex();
+    const auto page = static_cast<zz::AnalysisMode>(tabWidget->currentIndex());
+    const bool referencePage = page == zz::AnalysisMode::ReferenceCorpus;
+    const bool keywordPage = page == zz::AnalysisMode::KeywordList;
     const bool noTarget = listWidgetTarCorpus->getFileCount() == 0;
     const bool noReference = listWidgetRefCorpus->getFileCount() == 0;
     const bool noKeywords = listWidgetKeywordCorpus->getFileCount() == 0;
     QString problem;
-    if (page == 0 && noTarget && noReference)
+    if (referencePage && noTarget && noReference)
         problem = u"No target or reference files loaded."_s;
-    else if (page == 1 && noTarget && noKeywords)
+    else if (keywordPage && noTarget && noKeywords)
         problem = u"No target or keyword files loaded."_s;
     else if (noTarget)
         problem = u"No target files loaded."_s;
-    else if (page == 0 && noReference)
+    else if (referencePage && noReference)
         problem = u"No reference files loaded."_s;
-    else if (page == 1 && noKeywords)
+    else if (keywordPage && noKeywords)
         problem = u"No keyword files loaded."_s;
     else if (tokenDef.isEmpty())
         problem = u"No token definition given."_s;

@@ -5,7 +5,7 @@
 #include "run/Analysis.h"
 #include "run/AnalysisObserver.h"
 #include "settings/AnalysisSettings.h"
-#include "statistics/Scoring.h"
+#include "settings/SettingLabels.h"
 #include "text/Tokenizer.h"
 
 #include <CLI/CLI.hpp>
@@ -19,7 +19,6 @@
 #include <iostream>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -37,50 +36,64 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Short option values and the labels they stand for, in the order of the window's lists.
-using NameTable = std::vector<std::pair<std::string, std::string>>;
-
-const NameTable KEYNESS_NAMES = {
-    {"ll4", std::string(zz::KEYNESS_MEASURES[0])},
-    {"ll2", std::string(zz::KEYNESS_MEASURES[1])},
-};
-
-const NameTable THRESHOLD_NAMES = {
-    {"0.05+bonferroni", "0.05 + Bonferroni"},
-    {"0.05", "0.05"},
-    {"0.01+bonferroni", "0.01 + Bonferroni"},
-    {"0.01", "0.01"},
-    {"0.001+bonferroni", "0.001 + Bonferroni"},
-    {"0.001", "0.001"},
-    {"0.0001+bonferroni", "0.0001 + Bonferroni"},
-    {"0.0001", "0.0001"},
-    {"0.00001", "0.00001"},
-    {"0.000001", "0.000001"},
-    {"none", "0.0"},
-};
-
-const NameTable EFFECT_NAMES = {
-    {"rrf", std::string(zz::EFFECT_MEASURES[0])},      {"drf", std::string(zz::EFFECT_MEASURES[1])},
-    {"dcr", std::string(zz::EFFECT_MEASURES[2])},      {"yulesq", std::string(zz::EFFECT_MEASURES[3])},
-    {"diff", std::string(zz::EFFECT_MEASURES[4])},     {"dice", std::string(zz::EFFECT_MEASURES[5])},
-    {"mu", std::string(zz::EFFECT_MEASURES[6])},       {"or", std::string(zz::EFFECT_MEASURES[7])},
-    {"logratio", std::string(zz::EFFECT_MEASURES[8])},
-};
-
-std::vector<std::string> keysOf(const NameTable& names)
+// The validator of a setting's option: the value must be one of the table's short names or, for a
+// label option, one of its labels. Anything else is refused while the arguments are parsed, so
+// before any file is read, with the option's name and the valid values.
+template <class E>
+CLI::Validator settingValidator(bool byLabel)
 {
-    std::vector<std::string> keys;
-    for (const auto& [key, label] : names)
-        keys.push_back(key);
-    return keys;
+    return CLI::Validator(
+        [byLabel](std::string& text) -> std::string {
+            if (byLabel ? zz::settingFromLabel<E>(text).has_value() : zz::settingFromShortName<E>(text).has_value())
+                return {};
+            return "unknown " + std::string(zz::settingTableOf<E>().what) + " \"" + text + "\"; the valid values are "
+                + (byLabel ? zz::validSettingLabels<E>() : zz::validSettingShortNames<E>());
+        },
+        byLabel ? std::string() : "{" + zz::validSettingShortNames<E>() + "}");
 }
 
-const std::string& labelOf(const NameTable& names, const std::string& key)
+template <class E>
+std::string shortName(E value)
 {
-    for (const auto& [k, label] : names)
-        if (k == key)
-            return label;
-    throw std::logic_error("unchecked option value " + key);
+    return std::string(zz::settingShortName(value));
+}
+
+template <class E>
+std::string defaultShortName()
+{
+    return shortName(zz::defaultSetting<E>());
+}
+
+// "--mode keywords", as the user would type it.
+std::string modeOption(zz::AnalysisMode mode)
+{
+    return "--mode " + shortName(mode);
+}
+
+// The setting chosen by a validated short name, or by the label when its option was given.
+template <class E>
+E chosenSetting(const std::string& shortName, const CLI::Option* labelOption, const std::string& label)
+{
+    return labelOption && labelOption->count() > 0 ? *zz::settingFromLabel<E>(label)
+                                                   : *zz::settingFromShortName<E>(shortName);
+}
+
+// Options given that do nothing in the chosen mode: a warning each on err, and the run goes on.
+void warnAboutIdleOptions(const CLI::App& app, zz::AnalysisMode mode, std::ostream& err)
+{
+    if (mode == zz::AnalysisMode::KeywordList) {
+        // Keyword-list mode neither reads a reference corpus nor scores, sorts or cuts off: the
+        // keyword list is the keyword files' keywords in their order.
+        for (const char* name :
+             {"--reference", "--reference-list", "--keyness", "--keyness-label", "--threshold", "--threshold-label",
+              "--effect", "--effect-label", "--separately", "--cutoff", "--sort", "--ascending"})
+            if (app.count(name) > 0)
+                err << "warning: " << name << " has no effect with " << modeOption(mode) << "\n";
+    } else if (app.count("--keyword-list") > 0) {
+        err << "warning: --keyword-list has no effect with " << modeOption(mode)
+            << (app.count("--mode") > 0 ? "" : " (the default)") << "; add "
+            << modeOption(zz::AnalysisMode::KeywordList) << " to take the keywords from the keyword lists\n";
+    }
 }
 
 std::string pathText(const fs::path& p)
@@ -245,14 +258,14 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     app.set_version_flag("--version", std::string("zizezir-cli ") + ZIZEZIR_VERSION);
 
     zz::AnalysisSettings settings;
-    std::string mode = "reference";
-    std::string keyness = "ll4";
-    std::string threshold = "0.05+bonferroni";
-    std::string effect = "rrf";
+    std::string mode = defaultShortName<zz::AnalysisMode>();
+    std::string keyness = defaultShortName<zz::KeynessMeasure>();
+    std::string threshold = defaultShortName<zz::KeynessThreshold>();
+    std::string effect = defaultShortName<zz::EffectMeasure>();
     std::string keynessLabel;
     std::string thresholdLabel;
     std::string effectLabel;
-    std::string sort = "effect_size";
+    std::string sort = defaultShortName<zz::SortSection>();
     bool ascending = false;
     std::string outDir = ".";
     bool quiet = false;
@@ -267,28 +280,34 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     app.add_option("--keyword-list", settings.keywordFilenames, "keyword-list files, or folders of .txt files")
         ->expected(1, -1);
     app.add_option("--mode", mode,
-                   "where the keywords come from: reference (a reference corpus) or keywords (the "
-                   "keyword-list files)")
-        ->check(CLI::IsMember({"reference", "keywords"}))
+                   "where the keywords come from: " + shortName(zz::AnalysisMode::ReferenceCorpus)
+                       + " (a reference corpus) or " + shortName(zz::AnalysisMode::KeywordList)
+                       + " (the keyword-list files)")
+        ->check(settingValidator<zz::AnalysisMode>(false))
         ->capture_default_str();
     app.add_option("--keyness", keyness, "keyness statistic")
-        ->check(CLI::IsMember(keysOf(KEYNESS_NAMES)))
+        ->check(settingValidator<zz::KeynessMeasure>(false))
         ->capture_default_str();
-    app.add_option("--threshold", threshold, "significance threshold; none keeps every type of the positive direction")
-        ->check(CLI::IsMember(keysOf(THRESHOLD_NAMES)))
+    app.add_option("--threshold", threshold,
+                   "significance threshold; " + shortName(zz::KeynessThreshold::None)
+                       + " keeps every type of the positive direction")
+        ->check(settingValidator<zz::KeynessThreshold>(false))
         ->capture_default_str();
     app.add_option("--effect", effect, "effect-size measure")
-        ->check(CLI::IsMember(keysOf(EFFECT_NAMES)))
+        ->check(settingValidator<zz::EffectMeasure>(false))
         ->capture_default_str();
     CLI::Option* keynessLabelOption = app.add_option("--keyness-label", keynessLabel,
                                                      "the keyness label as the application's list names it "
-                                                     "(overrides --keyness)");
+                                                     "(overrides --keyness)")
+                                          ->check(settingValidator<zz::KeynessMeasure>(true));
     CLI::Option* thresholdLabelOption = app.add_option("--threshold-label", thresholdLabel,
                                                        "the threshold label as the application's list names it "
-                                                       "(overrides --threshold)");
+                                                       "(overrides --threshold)")
+                                            ->check(settingValidator<zz::KeynessThreshold>(true));
     CLI::Option* effectLabelOption = app.add_option("--effect-label", effectLabel,
                                                     "the effect-size label as the application's list names it "
-                                                    "(overrides --effect)");
+                                                    "(overrides --effect)")
+                                         ->check(settingValidator<zz::EffectMeasure>(true));
     app.add_option("--cutoff", settings.cutoff, "how many keywords are output at most; -1 for all")
         ->check(CLI::Range(std::int64_t {-1}, std::numeric_limits<std::int64_t>::max()))
         ->capture_default_str();
@@ -302,7 +321,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     app.add_flag("--reference-list", settings.useRefCorpusList, "the reference files are frequency lists");
     app.add_flag("--separately", settings.useTarFilesSep, "score the target corpus after each target file");
     app.add_option("--sort", sort, "sort key of the keyword list")
-        ->check(CLI::IsMember({"keyword", "freq", "keyness", "effect_size"}))
+        ->check(settingValidator<zz::SortSection>(false))
         ->capture_default_str();
     app.add_flag("--ascending", ascending, "sort the keyword list in ascending order (default descending)");
     app.add_option("--out-dir", outDir, "folder of the three logs")->capture_default_str();
@@ -328,23 +347,24 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     }
 
     try {
-        settings.tabIndex = mode == "keywords" ? 1 : 0;
-        settings.keyness_measure = keynessLabelOption->count() > 0 ? keynessLabel : labelOf(KEYNESS_NAMES, keyness);
-        settings.threshold = thresholdLabelOption->count() > 0 ? thresholdLabel : labelOf(THRESHOLD_NAMES, threshold);
-        settings.effect_measure = effectLabelOption->count() > 0 ? effectLabel : labelOf(EFFECT_NAMES, effect);
-        settings.sort_section = sort;
+        settings.tabIndex = *zz::settingFromShortName<zz::AnalysisMode>(mode);
+        settings.keyness_measure = chosenSetting<zz::KeynessMeasure>(keyness, keynessLabelOption, keynessLabel);
+        settings.threshold = chosenSetting<zz::KeynessThreshold>(threshold, thresholdLabelOption, thresholdLabel);
+        settings.effect_measure = chosenSetting<zz::EffectMeasure>(effect, effectLabelOption, effectLabel);
+        settings.sort_section = *zz::settingFromShortName<zz::SortSection>(sort);
         settings.reverse_order = !ascending;
+        warnAboutIdleOptions(app, settings.tabIndex, err);
 
         if (settings.tarFilenames.empty())
             throw UsageError {"--target needs at least one file or folder"};
         settings.tarFilenames = expandFolders(settings.tarFilenames, "--target", err);
-        if (settings.tabIndex == 1) {
+        if (settings.tabIndex == zz::AnalysisMode::KeywordList) {
             if (settings.keywordFilenames.empty())
-                throw UsageError {"--keyword-list is required with --mode keywords"};
+                throw UsageError {"--keyword-list is required with " + modeOption(settings.tabIndex)};
             settings.keywordFilenames = expandFolders(settings.keywordFilenames, "--keyword-list", err);
         } else {
             if (settings.refFilenames.empty())
-                throw UsageError {"--reference is required with --mode reference"};
+                throw UsageError {"--reference is required with " + modeOption(settings.tabIndex)};
             settings.refFilenames = expandFolders(settings.refFilenames, "--reference", err);
         }
         if (settings.tokenDef.empty())
@@ -368,7 +388,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         return CLI_USAGE_ERROR;
     }
 
-    const bool keywordMode = settings.tabIndex == 1;
+    const bool keywordMode = settings.tabIndex == zz::AnalysisMode::KeywordList;
     const auto targets = static_cast<std::int64_t>(settings.tarFilenames.size());
     const auto references = keywordMode ? 0 : static_cast<std::int64_t>(settings.refFilenames.size());
     const bool progress = !quiet && &err == &std::cerr && isatty(fileno(stderr));

@@ -2,7 +2,7 @@
 
 #include "CopyContentsTableWidget.h"
 #include "helpers/ListWidgetDragDrop.h"
-#include "statistics/Scoring.h"
+#include "settings/SettingLabels.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -30,14 +30,24 @@
 
 namespace {
 
-template <std::size_t N>
-QStringList toStringList(const std::array<std::string_view, N>& texts)
+QString toQString(std::string_view text)
 {
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(N));
-    for (const std::string_view text : texts)
-        list.append(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    return list;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// One item per value of a setting's table, in its order: the label as text, the value as item
+// data, which is what the window reads back.
+template <class E>
+void addSettingItems(QComboBox* combo)
+{
+    for (const auto& entry : zz::settingTableOf<E>().entries)
+        combo->addItem(toQString(entry.label), static_cast<int>(entry.value));
+}
+
+template <class E>
+void selectDefaultSetting(QComboBox* combo)
+{
+    combo->setCurrentIndex(combo->findData(static_cast<int>(zz::defaultSetting<E>())));
 }
 
 QSpacerItem* horizontalSpacer()
@@ -51,21 +61,6 @@ QPushButton* makeButton(const QString& text, QWidget* parent)
 }
 
 } // namespace
-
-QStringList MainWindowUI::keynessMeasureItems()
-{
-    return toStringList(zz::KEYNESS_MEASURES);
-}
-
-QStringList MainWindowUI::keynessThresholdItems()
-{
-    return toStringList(zz::KEYNESS_THRESHOLDS);
-}
-
-QStringList MainWindowUI::effectMeasureItems()
-{
-    return toStringList(zz::EFFECT_MEASURES);
-}
 
 void MainWindowUI::setup(QMainWindow* MainWindow)
 {
@@ -137,9 +132,12 @@ void MainWindowUI::_build_left_panel(QMainWindow* MainWindow)
     // Item 2: the two keyword sources
     tabWidget = new QTabWidget(m_leftPanel);
     tab = new QWidget;
-    tabWidget->addTab(tab, QStringLiteral("Reference Corpus"));
+    // The tab index is the mode's value.
+    tabWidget->insertTab(static_cast<int>(zz::AnalysisMode::ReferenceCorpus), tab,
+                         toQString(zz::settingLabel(zz::AnalysisMode::ReferenceCorpus)));
     tab_2 = new QWidget;
-    tabWidget->addTab(tab_2, QStringLiteral("Key word list(s)"));
+    tabWidget->insertTab(static_cast<int>(zz::AnalysisMode::KeywordList), tab_2,
+                         toQString(zz::settingLabel(zz::AnalysisMode::KeywordList)));
     m_leftLayout->addWidget(tabWidget);
 
     _build_reference_tab();
@@ -179,18 +177,18 @@ void MainWindowUI::_build_reference_tab()
 
     auto* keynessRow = new QHBoxLayout;
     comboBoxKeynessMeasure = new QComboBox(tab);
-    comboBoxKeynessMeasure->addItems(keynessMeasureItems());
+    addSettingItems<zz::KeynessMeasure>(comboBoxKeynessMeasure);
     keynessRow->addWidget(comboBoxKeynessMeasure);
     keynessRow->addWidget(new QLabel(QStringLiteral("Threshold (p-value)"), tab));
     comboBoxKeynessThreshold = new QComboBox(tab);
-    comboBoxKeynessThreshold->addItems(keynessThresholdItems());
+    addSettingItems<zz::KeynessThreshold>(comboBoxKeynessThreshold);
     keynessRow->addWidget(comboBoxKeynessThreshold);
     keynessRow->addStretch(1);
     form->addRow(QStringLiteral("Keyness Statistic"), keynessRow);
 
     auto* effectRow = new QHBoxLayout;
     comboBoxEffectMeasure = new QComboBox(tab);
-    comboBoxEffectMeasure->addItems(effectMeasureItems());
+    addSettingItems<zz::EffectMeasure>(comboBoxEffectMeasure);
     effectRow->addWidget(comboBoxEffectMeasure);
     effectRow->addWidget(new QLabel(QStringLiteral("Threshold (rank)"), tab));
     spinBoxEffectCutOff = new QSpinBox(tab);
@@ -342,10 +340,11 @@ void MainWindowUI::_add_menu_action(QMenu* menu, const QList<QAction*>& actions)
 
 void MainWindowUI::_configure_defaults()
 {
-    tabWidget->setCurrentIndex(0);
+    tabWidget->setCurrentIndex(static_cast<int>(zz::defaultSetting<zz::AnalysisMode>()));
 
-    comboBoxKeynessMeasure->setCurrentIndex(0);
-    comboBoxKeynessThreshold->setCurrentIndex(0);
+    selectDefaultSetting<zz::KeynessMeasure>(comboBoxKeynessMeasure);
+    selectDefaultSetting<zz::KeynessThreshold>(comboBoxKeynessThreshold);
+    selectDefaultSetting<zz::EffectMeasure>(comboBoxEffectMeasure);
 
     // Extra width goes to the results.
     splitterMain->setStretchFactor(0, 0);

@@ -102,11 +102,6 @@ public:
     QAction* actionCheck_For_Updates = nullptr;
     QAction* actionAbout = nullptr;
 
-    // The option lists' texts, in the combo boxes' order.
-    static QStringList keynessMeasureItems();
-    static QStringList keynessThresholdItems();
-    static QStringList effectMeasureItems();
-
 private:
     void _set_window_icon(QMainWindow* MainWindow);
     void _build_left_panel(QMainWindow* MainWindow);

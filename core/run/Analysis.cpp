@@ -41,7 +41,7 @@ Analysis::~Analysis() = default;
 std::int64_t Analysis::progressTotal(const AnalysisSettings& settings)
 {
     const auto targets = static_cast<std::int64_t>(settings.tarFilenames.size());
-    if (settings.tabIndex == 1)
+    if (settings.tabIndex == AnalysisMode::KeywordList)
         return 2 * targets;
     return static_cast<std::int64_t>(settings.refFilenames.size()) + 2 * targets;
 }
@@ -109,9 +109,11 @@ void Analysis::run(AnalysisObserver& observer)
 
 Status Analysis::runSteps()
 {
+    if (Status s = checkSettings(m_settings); !s)
+        return s;
     m_where = "while compiling the token definition";
     tokenizer();
-    if (m_settings.tabIndex == 1) {
+    if (m_settings.tabIndex == AnalysisMode::KeywordList) {
         if (Status s = readKeywordFiles(); !s)
             return s;
         if (Status s = readTargetCorpus(); !s)
@@ -142,7 +144,7 @@ Status Analysis::readReferenceCorpus()
 Status Analysis::readTargetCorpus()
 {
     const CorpusCounting::Corpus target {m_settings.tarFilenames, "target", m_settings.useTarCorpusList, true};
-    if (m_settings.tabIndex == 1)
+    if (m_settings.tabIndex == AnalysisMode::KeywordList)
         return counting().read(target, tarTypes, nullptr, stillRunning, *m_observer, m_where);
     if (!m_settings.useTarFilesSep)
         return counting().read(target, tarTypes, &tarTokenCount, stillRunning, *m_observer, m_where);
@@ -183,7 +185,8 @@ Status Analysis::scorePass(const std::string& where)
     Status status = [&]() -> Status {
         if (Status s = setkeywordThreshold(); !s)
             return inContext(std::move(s).error(),
-                             where + ", converting the threshold \"" + m_settings.threshold + "\"");
+                             where + ", converting the threshold \"" + std::string(settingLabel(m_settings.threshold))
+                                 + "\"");
         if (Status s = calcKeyness(); !s)
             return inContext(std::move(s).error(), where);
         if (Status s = calcEffect(); !s)

@@ -2,6 +2,9 @@
 // by the window or the batch tool cannot reach a run in progress. A plain value.
 #pragma once
 
+#include "common/Error.h"
+#include "settings/SettingLabels.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,13 +13,13 @@ namespace zz {
 
 struct AnalysisSettings
 {
-    int tabIndex = 0; // 1 selects keyword-list mode, anything else reference-corpus mode
+    AnalysisMode tabIndex = defaultSetting<AnalysisMode>();
     std::vector<std::string> tarFilenames;
     std::vector<std::string> refFilenames;
     std::vector<std::string> keywordFilenames;
-    std::string keyness_measure = "Log Likelihood (4-term)";
-    std::string threshold = "0.05 + Bonferroni";
-    std::string effect_measure = "Ratio of relative frequencies (RRF)";
+    KeynessMeasure keyness_measure = defaultSetting<KeynessMeasure>();
+    KeynessThreshold threshold = defaultSetting<KeynessThreshold>();
+    EffectMeasure effect_measure = defaultSetting<EffectMeasure>();
     std::int64_t cutoff = 1000; // -1: no limit; 0: no keyword is output
     std::int64_t normValue = 1000;
     bool ignoreCase = true;
@@ -24,11 +27,15 @@ struct AnalysisSettings
     bool useTarCorpusList = false;
     bool useRefCorpusList = false;
     bool useTarFilesSep = false;
-    std::string sort_section = "effect_size"; // "keyword", "freq", "keyness" or "effect_size"
+    SortSection sort_section = defaultSetting<SortSection>();
     bool reverse_order = true; // true: descending
     std::string loggerKeywordsFile;
     std::string loggerFileKeywordsFile;
     std::string loggerStatsFile;
 };
+
+// Ok when every choice of settings is one of its table's values; otherwise InvalidSetting for the
+// first that is not, so that a run refuses it before it reads any file.
+Status checkSettings(const AnalysisSettings& settings);
 
 } // namespace zz

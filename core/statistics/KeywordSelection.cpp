@@ -30,18 +30,18 @@ std::vector<std::string_view> sortedKeywords(std::vector<std::pair<std::string_v
 } // namespace
 
 std::vector<KeywordRow> selectKeywords(const TypeCounts& tarTypes, const OrderedMap<double>& keyness,
-                                       const OrderedMap<double>& effectSizes, std::string_view sortSection,
+                                       const OrderedMap<double>& effectSizes, SortSection sortSection,
                                        bool descending, std::int64_t cutoff)
 {
     std::vector<std::string_view> ordered;
-    if (sortSection == "keyness" || sortSection == "effect_size") {
-        const OrderedMap<double>& source = sortSection == "keyness" ? keyness : effectSizes;
+    if (sortSection == SortSection::Keyness || sortSection == SortSection::EffectSize) {
+        const OrderedMap<double>& source = sortSection == SortSection::Keyness ? keyness : effectSizes;
         std::vector<std::pair<std::string_view, double>> sequence;
         sequence.reserve(source.size());
         for (const auto& [keyword, value] : source)
             sequence.emplace_back(keyword, value);
         ordered = sortedKeywords(std::move(sequence), descending);
-    } else if (sortSection == "freq") {
+    } else if (sortSection == SortSection::Freq) {
         // In the order of the target's types, not of the keyword list.
         std::vector<std::pair<std::string_view, std::int64_t>> sequence;
         for (const auto& [type, count] : tarTypes)

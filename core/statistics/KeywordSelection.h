@@ -5,6 +5,7 @@
 
 #include "counting/OrderedMap.h"
 #include "run/AnalysisTypes.h"
+#include "settings/SettingLabels.h"
 
 #include <cstdint>
 #include <string_view>
@@ -13,12 +14,12 @@
 namespace zz {
 
 // The rows of the keywords log in reference-corpus mode: the keywords of keyness (keyword to its
-// keyness, in the order in which types first passed the threshold) sorted by sortSection
-// ("keyness", "effect_size", "freq" or anything else for the keyword's code points) in the
+// keyness, in the order in which types first passed the threshold) sorted by sortSection (the
+// keyword by its code points, its count in tarTypes, its keyness or its effect size) in the
 // direction descending gives, equal keys keeping that order both ways, then cut off after cutoff
 // rows (-1: no limit; below -1: none). Each row holds the keyword's count in tarTypes and its effect size.
 std::vector<KeywordRow> selectKeywords(const TypeCounts& tarTypes, const OrderedMap<double>& keyness,
-                                       const OrderedMap<double>& effectSizes, std::string_view sortSection,
+                                       const OrderedMap<double>& effectSizes, SortSection sortSection,
                                        bool descending, std::int64_t cutoff);
 
 // The rows of the keywords log in keyword-list mode: every keyword of keywordMap (in its order) that

@@ -18,30 +18,37 @@ namespace zz {
 
 namespace {
 
-struct ThresholdLabel
-{
-    std::string_view label;
-    double p;
-    bool bonferroni;
-};
-
-constexpr ThresholdLabel kThresholds[] = {
-    {"0.05 + Bonferroni", 0.05, true},     {"0.05", 0.05, false},
-    {"0.01 + Bonferroni", 0.01, true},     {"0.01", 0.01, false},
-    {"0.001 + Bonferroni", 0.001, true},   {"0.001", 0.001, false},
-    {"0.0001 + Bonferroni", 0.0001, true}, {"0.0001", 0.0001, false},
-    {"0.00001", 0.00001, false},           {"0.000001", 0.000001, false},
-};
-
 using EffectFunction = Result<double> (*)(std::int64_t, std::int64_t, std::int64_t, std::int64_t);
 
-// Same order as EFFECT_MEASURES.
-constexpr EffectFunction kEffectFunctions[] = {
-    &EffectMeasures::RRF,    &EffectMeasures::DRF,  &EffectMeasures::DifferenceCoefficientRel,
-    &EffectMeasures::YulesQ, &EffectMeasures::DIFF, &EffectMeasures::DICE,
-    &EffectMeasures::MU,     &EffectMeasures::OR,   &EffectMeasures::LOG_RATIO,
+struct EffectFunctionOf
+{
+    EffectMeasure measure;
+    EffectFunction function;
 };
-static_assert(std::size(kEffectFunctions) == EFFECT_MEASURES.size());
+
+constexpr EffectFunctionOf kEffectFunctions[] = {
+    {EffectMeasure::RRF, &EffectMeasures::RRF},
+    {EffectMeasure::DRF, &EffectMeasures::DRF},
+    {EffectMeasure::DifferenceCoefficientRel, &EffectMeasures::DifferenceCoefficientRel},
+    {EffectMeasure::YulesQ, &EffectMeasures::YulesQ},
+    {EffectMeasure::DIFF, &EffectMeasures::DIFF},
+    {EffectMeasure::DICE, &EffectMeasures::DICE},
+    {EffectMeasure::MU, &EffectMeasures::MU},
+    {EffectMeasure::OR, &EffectMeasures::OR},
+    {EffectMeasure::LOG_RATIO, &EffectMeasures::LOG_RATIO},
+};
+
+// Every measure of the table has its function, at its value's place.
+constexpr bool coversEveryMeasure()
+{
+    if (std::size(kEffectFunctions) != EFFECT_MEASURES.entries.size())
+        return false;
+    for (std::size_t i = 0; i < std::size(kEffectFunctions); ++i)
+        if (kEffectFunctions[i].measure != EFFECT_MEASURES.entries[i].value)
+            return false;
+    return true;
+}
+static_assert(coversEveryMeasure());
 
 // Names the type being scored, so that a failing run tells the user where it stopped.
 Error withType(Error error, const std::string& type)
@@ -123,28 +130,29 @@ double chiSquaredUpperQuantile(double q)
     return boost::math::quantile(boost::math::complement(boost::math::chi_squared(1.0), q));
 }
 
-Result<std::optional<double>> keywordThreshold(std::string_view label, std::size_t typeCount)
+Result<std::optional<double>> keywordThreshold(KeynessThreshold threshold, std::size_t typeCount)
 {
-    for (const ThresholdLabel& t : kThresholds) {
-        if (t.label != label)
-            continue;
-        if (!t.bonferroni)
-            return std::optional<double>(chiSquaredUpperQuantile(t.p));
-        if (typeCount == 0)
-            return Error {ErrorCode::DivisionByZero, "Division by zero: Bonferroni correction with no target types",
-                          "The threshold \"" + std::string(label)
-                              + "\" divides its p-value by the number of target types, which is 0."};
-        return std::optional<double>(chiSquaredUpperQuantile(t.p / static_cast<double>(typeCount)));
-    }
-    // "0.0", the empty text and unknown labels: every type of the positive direction qualifies.
-    return std::optional<double> {};
+    if (Status s = checkSetting(threshold); !s)
+        return std::move(s).error();
+    const ThresholdLabel& t = settingEntry(threshold);
+    if (!t.p)
+        return std::optional<double> {}; // every type of the positive direction qualifies
+    if (!t.bonferroni)
+        return std::optional<double>(chiSquaredUpperQuantile(*t.p));
+    if (typeCount == 0)
+        return Error {ErrorCode::DivisionByZero, "Division by zero: Bonferroni correction with no target types",
+                      "The threshold \"" + std::string(t.label)
+                          + "\" divides its p-value by the number of target types, which is 0."};
+    return std::optional<double>(chiSquaredUpperQuantile(*t.p / static_cast<double>(typeCount)));
 }
 
 Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::int64_t tarTokenCount,
-                   std::int64_t refTokenCount, std::string_view keynessLabel, std::optional<double> threshold,
+                   std::int64_t refTokenCount, KeynessMeasure measure, std::optional<double> threshold,
                    OrderedMap<double>& keywords, unsigned threads)
 {
-    const std::string_view form = keynessLabel == "Log Likelihood (2-term)" ? "LL2" : "LL4";
+    if (Status s = checkSetting(measure); !s)
+        return s;
+    const std::string_view form = settingEntry(measure).form;
     // Every type is scored first, in ranges on several threads (nothing but reading is shared);
     // then the keywords are taken in order, up to the first type whose score failed.
     const std::size_t n = tarTypes.size();
@@ -191,24 +199,19 @@ Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::
 }
 
 Status calcEffect(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::int64_t tarTokenCount,
-                  std::int64_t refTokenCount, std::string_view effectLabel, const OrderedMap<double>& keywords,
+                  std::int64_t refTokenCount, EffectMeasure measure, const OrderedMap<double>& keywords,
                   OrderedMap<double>& effectSizes)
 {
-    EffectFunction measure = nullptr;
-    for (std::size_t i = 0; i < EFFECT_MEASURES.size(); ++i) {
-        if (EFFECT_MEASURES[i] == effectLabel)
-            measure = kEffectFunctions[i];
-    }
-    if (!measure)
-        return Error {ErrorCode::InvalidSetting, "Unknown effect-size measure: " + std::string(effectLabel),
-                      "The effect size must be one of the nine measures the window offers."};
+    if (Status s = checkSetting(measure); !s)
+        return s;
+    const EffectFunction effectOf = kEffectFunctions[static_cast<std::size_t>(measure)].function;
 
     const std::vector<std::int64_t> inTarget = countsOfTypes(keywords, tarTypes, 0, keywords.size());
     const std::vector<std::int64_t> inReference = countsOfTypes(keywords, refTypes, 0, keywords.size());
     std::size_t i = 0;
     for (const auto& entry : keywords) {
         const std::string& type = entry.first;
-        const auto effect = measure(inTarget[i], inReference[i], tarTokenCount, refTokenCount);
+        const auto effect = effectOf(inTarget[i], inReference[i], tarTokenCount, refTokenCount);
         ++i;
         if (!effect)
             return withType(effect.error(), type);

@@ -564,13 +564,14 @@ void TestMainWindow::settingsFromTheWidgets()
             out.push_back(path.toStdString());
         return out;
     };
-    QCOMPARE(s.tabIndex, changed ? 1 : 0);
+    QCOMPARE(s.tabIndex, changed ? zz::AnalysisMode::KeywordList : zz::AnalysisMode::ReferenceCorpus);
     QVERIFY(s.tarFilenames == strings(ListWidgetDragDrop::naturalSort(targets)));
     QVERIFY(s.refFilenames == strings(references));
     QVERIFY(s.keywordFilenames == strings(keywordLists));
-    QCOMPARE(s.keyness_measure, changed ? "Log Likelihood (2-term)" : "Log Likelihood (4-term)");
-    QCOMPARE(s.threshold, changed ? "0.01" : "0.05 + Bonferroni");
-    QCOMPARE(s.effect_measure, changed ? "Log Ratio" : "Ratio of relative frequencies (RRF)");
+    QCOMPARE(s.keyness_measure,
+             changed ? zz::KeynessMeasure::LogLikelihood2Term : zz::KeynessMeasure::LogLikelihood4Term);
+    QCOMPARE(s.threshold, changed ? zz::KeynessThreshold::P01 : zz::KeynessThreshold::P05Bonferroni);
+    QCOMPARE(s.effect_measure, changed ? zz::EffectMeasure::LOG_RATIO : zz::EffectMeasure::RRF);
     QCOMPARE(s.cutoff, changed ? -1 : 1000);
     QCOMPARE(s.normValue, changed ? 2500 : 1000);
     QCOMPARE(s.ignoreCase, !changed);
@@ -578,7 +579,7 @@ void TestMainWindow::settingsFromTheWidgets()
     QCOMPARE(s.useTarCorpusList, changed);
     QCOMPARE(s.useRefCorpusList, changed);
     QCOMPARE(s.useTarFilesSep, changed);
-    QCOMPARE(s.sort_section, changed ? "keyword" : "effect_size");
+    QCOMPARE(s.sort_section, changed ? zz::SortSection::Keyword : zz::SortSection::EffectSize);
     QCOMPARE(s.reverse_order, !changed);
     QCOMPARE(QString::fromStdString(s.loggerKeywordsFile), window.loggerKeywordsFile);
     QCOMPARE(QString::fromStdString(s.loggerFileKeywordsFile), window.loggerFileKeywordsFile);

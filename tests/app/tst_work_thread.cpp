@@ -23,7 +23,7 @@ zz::AnalysisSettings settingsIn(const QTemporaryDir& dir)
     zz::AnalysisSettings s;
     s.refFilenames = {fixture("run/ref1.txt"), fixture("run/ref2.txt")};
     s.tarFilenames = {fixture("run/tar1.txt"), fixture("run/tar2.txt"), fixture("run/tar3.txt")};
-    s.threshold = "0.0";
+    s.threshold = zz::KeynessThreshold::None;
     s.cutoff = -1;
     s.loggerKeywordsFile = dir.filePath("logger_keywords.txt").toStdString();
     s.loggerFileKeywordsFile = dir.filePath("logger_file_keywords.txt").toStdString();

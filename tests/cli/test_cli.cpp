@@ -2,6 +2,7 @@
 #include "CorpusFolderTable.h"
 #include "TestConfig.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,47 +53,190 @@ protected:
     std::ostringstream err;
 };
 
-struct UsageCase
+const std::string TAR = DATA + "run/tar1.txt";
+const std::string REF = DATA + "run/ref1.txt";
+const std::string KW_TARGET = DATA + "kw/target.txt";
+const std::string KW_LIST = DATA + "kw/keywords.txt";
+
+// A reference-corpus run with the extra arguments.
+std::vector<std::string> referenceRun(std::vector<std::string> extra)
+{
+    std::vector<std::string> args = {"--target", TAR, "--reference", REF};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+// A keyword-list run with the extra arguments.
+std::vector<std::string> keywordRun(std::vector<std::string> extra)
+{
+    std::vector<std::string> args = {"--mode", "keywords", "--target", KW_TARGET, "--keyword-list", KW_LIST};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+struct BadInputCase
 {
     const char* name;
     std::vector<std::string> args;
-    const char* inMessage;
+    int exitStatus;
+    // Texts standard error must hold; for a run that goes on, all it holds, line by line.
+    std::vector<std::string> messages;
 };
 
-class CliUsage : public CliRun, public ::testing::WithParamInterface<UsageCase>
+class CliBadInput : public CliRun, public ::testing::WithParamInterface<BadInputCase>
 {
 };
 
-TEST_P(CliUsage, ExitsWithTwoAndSaysWhy)
+TEST_P(CliBadInput, ExitsAndSaysWhy)
 {
-    EXPECT_EQ(run(GetParam().args), CLI_USAGE_ERROR);
-    EXPECT_NE(err.str().find(GetParam().inMessage), std::string::npos) << err.str();
+    const BadInputCase& c = GetParam();
+    EXPECT_EQ(run(c.args), c.exitStatus) << err.str();
+    if (c.exitStatus == CLI_OK) {
+        std::string lines;
+        for (const std::string& m : c.messages)
+            lines += m + "\n";
+        EXPECT_EQ(err.str(), lines);
+        return;
+    }
+    for (const std::string& m : c.messages)
+        EXPECT_NE(err.str().find(m), std::string::npos) << err.str();
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/logger_keywords.txt"));
 }
 
-const std::string TAR = DATA + "run/tar1.txt";
-const std::string REF = DATA + "run/ref1.txt";
+const std::string THRESHOLD_LABELS = "\"0.05 + Bonferroni\", \"0.05\", \"0.01 + Bonferroni\", \"0.01\", "
+                                     "\"0.001 + Bonferroni\", \"0.001\", \"0.0001 + Bonferroni\", \"0.0001\", "
+                                     "\"0.00001\", \"0.000001\", \"0.0\"\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, CliUsage,
+    Table, CliBadInput,
     ::testing::Values(
-        UsageCase {"NoTarget", {"--reference", REF}, "--target"},
-        UsageCase {"TargetWithoutFiles", {"--reference", REF, "--target"}, "--target"},
-        UsageCase {"UnknownOption", {"--target", TAR, "--reference", REF, "--colour"}, "--colour"},
-        UsageCase {"UnknownThreshold", {"--target", TAR, "--reference", REF, "--threshold", "0.5"}, "0.5"},
-        UsageCase {"UnknownEffect", {"--target", TAR, "--reference", REF, "--effect", "RRF"}, "RRF"},
-        UsageCase {"NoReference", {"--target", TAR}, "--reference is required"},
-        UsageCase {
-            "NoKeywordList", {"--target", TAR, "--reference", REF, "--mode", "keywords"}, "--keyword-list is required"},
-        UsageCase {"CutoffBelowMinusOne", {"--target", TAR, "--reference", REF, "--cutoff", "-2"}, "--cutoff"},
-        UsageCase {"CutoffNotANumber", {"--target", TAR, "--reference", REF, "--cutoff", "ten"}, "--cutoff"},
-        UsageCase {"NormZero", {"--target", TAR, "--reference", REF, "--norm", "0"}, "--norm"},
-        UsageCase {
-            "TokenDefDoesNotCompile", {"--target", TAR, "--reference", REF, "--token-def", "[a-"}, "--token-def"},
-        UsageCase {"TokenDefEmpty", {"--target", TAR, "--reference", REF, "--token-def", ""}, "--token-def"},
-        UsageCase {"ThreadsNegative", {"--target", TAR, "--reference", REF, "--threads", "-1"}, "--threads"},
-        UsageCase {"ThreadsNotANumber", {"--target", TAR, "--reference", REF, "--threads", "all"}, "--threads"}),
-    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+        BadInputCase {"NoTarget", {"--reference", REF}, CLI_USAGE_ERROR, {"--target"}},
+        BadInputCase {"TargetWithoutFiles", {"--reference", REF, "--target"}, CLI_USAGE_ERROR, {"--target"}},
+        BadInputCase {"UnknownOption", referenceRun({"--colour"}), CLI_USAGE_ERROR, {"--colour"}},
+        // Unknown labels and short names: refused before any file is read, with the valid values.
+        BadInputCase {
+            "UnknownThresholdLabel",
+            referenceRun({"--threshold-label", "0.5"}),
+            CLI_USAGE_ERROR,
+            {"--threshold-label: unknown significance threshold \"0.5\"; the valid values are " + THRESHOLD_LABELS}},
+        BadInputCase {
+            "EmptyThresholdLabel",
+            referenceRun({"--threshold-label", ""}),
+            CLI_USAGE_ERROR,
+            {"--threshold-label: unknown significance threshold \"\"; the valid values are " + THRESHOLD_LABELS}},
+        BadInputCase {"NearMissKeynessLabel",
+                      referenceRun({"--keyness-label", "Log likelihood (2-term)"}),
+                      CLI_USAGE_ERROR,
+                      {"--keyness-label: unknown keyness statistic \"Log likelihood (2-term)\"; the valid values are "
+                       "\"Log Likelihood (4-term)\", \"Log Likelihood (2-term)\"\n"}},
+        BadInputCase {"UnknownEffectLabel",
+                      referenceRun({"--effect-label", "Odds ratio"}),
+                      CLI_USAGE_ERROR,
+                      {"--effect-label: unknown effect-size measure \"Odds ratio\"; the valid values are "
+                       "\"Ratio of relative frequencies (RRF)\", \"Diff of relative frequencies (DRF)\", "
+                       "\"Difference Coefficient (Relative)\", \"Yule's Q\", \"%Diff\", \"Dice coefficient\", "
+                       "\"MU\", \"Odds Ratio\", \"Log Ratio\"\n"}},
+        BadInputCase {"ShortNameAsLabel",
+                      referenceRun({"--threshold-label", "none"}),
+                      CLI_USAGE_ERROR,
+                      {"--threshold-label: unknown significance threshold \"none\""}},
+        BadInputCase {"UnknownLabelInKeywordMode",
+                      keywordRun({"--threshold-label", "0.5"}),
+                      CLI_USAGE_ERROR,
+                      {"--threshold-label: unknown significance threshold \"0.5\""}},
+        BadInputCase {"UnknownThreshold",
+                      referenceRun({"--threshold", "0.5"}),
+                      CLI_USAGE_ERROR,
+                      {"--threshold: unknown significance threshold \"0.5\"; the valid values are 0.05+bonferroni, "
+                       "0.05, 0.01+bonferroni, 0.01, 0.001+bonferroni, 0.001, 0.0001+bonferroni, 0.0001, 0.00001, "
+                       "0.000001, none\n"}},
+        BadInputCase {"UnknownKeyness",
+                      referenceRun({"--keyness", "LL2"}),
+                      CLI_USAGE_ERROR,
+                      {"--keyness: unknown keyness statistic \"LL2\"; the valid values are ll4, ll2\n"}},
+        BadInputCase {"UnknownEffect",
+                      referenceRun({"--effect", "RRF"}),
+                      CLI_USAGE_ERROR,
+                      {"--effect: unknown effect-size measure \"RRF\"; the valid values are rrf, drf, dcr, yulesq, "
+                       "diff, dice, mu, or, logratio\n"}},
+        BadInputCase {"UnknownSort",
+                      referenceRun({"--sort", "effect"}),
+                      CLI_USAGE_ERROR,
+                      {"--sort: unknown sort key \"effect\"; the valid values are keyword, freq, keyness, "
+                       "effect_size\n"}},
+        BadInputCase {"UnknownMode",
+                      referenceRun({"--mode", "keyword"}),
+                      CLI_USAGE_ERROR,
+                      {"--mode: unknown analysis mode \"keyword\"; the valid values are reference, keywords\n"}},
+        // Options that do nothing in the chosen mode: a warning each, and the run goes on.
+        BadInputCase {"KeywordModeWarnings",
+                      keywordRun({"--reference",
+                                  REF,
+                                  "--reference-list",
+                                  "--keyness",
+                                  "ll2",
+                                  "--keyness-label",
+                                  "Log Likelihood (2-term)",
+                                  "--threshold",
+                                  "none",
+                                  "--threshold-label",
+                                  "0.0",
+                                  "--effect",
+                                  "dcr",
+                                  "--effect-label",
+                                  "MU",
+                                  "--separately",
+                                  "--cutoff",
+                                  "1",
+                                  "--sort",
+                                  "freq",
+                                  "--ascending",
+                                  "--norm",
+                                  "10",
+                                  "--no-ignore-case",
+                                  "--quiet"}),
+                      CLI_OK,
+                      {"warning: --reference has no effect with --mode keywords",
+                       "warning: --reference-list has no effect with --mode keywords",
+                       "warning: --keyness has no effect with --mode keywords",
+                       "warning: --keyness-label has no effect with --mode keywords",
+                       "warning: --threshold has no effect with --mode keywords",
+                       "warning: --threshold-label has no effect with --mode keywords",
+                       "warning: --effect has no effect with --mode keywords",
+                       "warning: --effect-label has no effect with --mode keywords",
+                       "warning: --separately has no effect with --mode keywords",
+                       "warning: --cutoff has no effect with --mode keywords",
+                       "warning: --sort has no effect with --mode keywords",
+                       "warning: --ascending has no effect with --mode keywords"}},
+        BadInputCase {"KeywordListInTheDefaultMode",
+                      referenceRun({"--keyword-list", KW_LIST, "--quiet"}),
+                      CLI_OK,
+                      {"warning: --keyword-list has no effect with --mode reference (the default); add --mode "
+                       "keywords to take the keywords from the keyword lists"}},
+        BadInputCase {"KeywordListInReferenceMode",
+                      referenceRun({"--mode", "reference", "--keyword-list", KW_LIST, "--quiet"}),
+                      CLI_OK,
+                      {"warning: --keyword-list has no effect with --mode reference; add --mode keywords to take the "
+                       "keywords from the keyword lists"}},
+        BadInputCase {"KeywordListWithoutMode",
+                      {"--target", TAR, "--keyword-list", KW_LIST},
+                      CLI_USAGE_ERROR,
+                      {"warning: --keyword-list has no effect with --mode reference (the default); add --mode "
+                       "keywords to take the keywords from the keyword lists\n",
+                       "--reference is required with --mode reference\n"}},
+        BadInputCase {"NoReference", {"--target", TAR}, CLI_USAGE_ERROR, {"--reference is required"}},
+        BadInputCase {"NoKeywordList",
+                      {"--target", TAR, "--reference", REF, "--mode", "keywords"},
+                      CLI_USAGE_ERROR,
+                      {"--keyword-list is required with --mode keywords"}},
+        BadInputCase {"CutoffBelowMinusOne", referenceRun({"--cutoff", "-2"}), CLI_USAGE_ERROR, {"--cutoff"}},
+        BadInputCase {"CutoffNotANumber", referenceRun({"--cutoff", "ten"}), CLI_USAGE_ERROR, {"--cutoff"}},
+        BadInputCase {"NormZero", referenceRun({"--norm", "0"}), CLI_USAGE_ERROR, {"--norm"}},
+        BadInputCase {"TokenDefDoesNotCompile", referenceRun({"--token-def", "[a-"}), CLI_USAGE_ERROR, {"--token-def"}},
+        BadInputCase {"TokenDefEmpty", referenceRun({"--token-def", ""}), CLI_USAGE_ERROR, {"--token-def"}},
+        BadInputCase {"ThreadsNegative", referenceRun({"--threads", "-1"}), CLI_USAGE_ERROR, {"--threads"}},
+        BadInputCase {"ThreadsNotANumber", referenceRun({"--threads", "all"}), CLI_USAGE_ERROR, {"--threads"}}),
+    [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CliRun, FolderWithoutTextFilesIsAUsageError)
 {
@@ -146,16 +290,25 @@ TEST_F(CliRun, TimingsListEveryStageOnStandardError)
 
 TEST_F(CliRun, KeywordModeAndLabels)
 {
-    ASSERT_EQ(run({"--mode", "keywords", "--target", DATA + "kw/target.txt", "--keyword-list", DATA + "kw/keywords.txt",
-                   "--reference", DATA + "does-not-exist.txt"}),
-              CLI_OK)
-        << err.str();
+    ASSERT_EQ(run(keywordRun({})), CLI_OK) << err.str();
     EXPECT_EQ(log("logger_keywords.txt"), "alpha\t2\t2\t2\nbeta\t4\t4\t4\n");
 
-    // A raw threshold label outside the list means no threshold: every positive type is a keyword.
-    ASSERT_EQ(run({"--target", TAR, "--reference", REF, "--threshold-label", "0.5", "--cutoff", "-1"}), CLI_OK);
-    const std::string keywords = log("logger_keywords.txt");
-    EXPECT_EQ(std::count(keywords.begin(), keywords.end(), '\n'), 7);
+    // A label chooses exactly what its short name does; "0.0" is no threshold, so every type of the
+    // positive direction is a keyword.
+    ASSERT_EQ(run(referenceRun({"--keyness", "ll2", "--threshold", "none", "--effect", "logratio", "--cutoff", "-1"})),
+              CLI_OK);
+    const std::string byShortNames = log("logger_keywords.txt");
+    EXPECT_EQ(std::count(byShortNames.begin(), byShortNames.end(), '\n'), 7);
+    ASSERT_EQ(run(referenceRun({"--keyness-label", "Log Likelihood (2-term)", "--threshold-label", "0.0",
+                                "--effect-label", "Log Ratio", "--cutoff", "-1"})),
+              CLI_OK);
+    EXPECT_EQ(log("logger_keywords.txt"), byShortNames);
+    EXPECT_EQ(err.str(), "");
+    // The label wins over the short name, wherever it stands.
+    ASSERT_EQ(run(referenceRun({"--threshold-label", "0.0", "--threshold", "0.000001", "--keyness-label",
+                                "Log Likelihood (2-term)", "--effect", "logratio", "--cutoff", "-1"})),
+              CLI_OK);
+    EXPECT_EQ(log("logger_keywords.txt"), byShortNames);
 }
 
 TEST_F(CliRun, FoldersStandForTheirTextFilesInNaturalOrder)

@@ -84,7 +84,9 @@ zz::Status rankFiles(const zz::AnalysisSettings& s, const zz::OrderedMap<double>
                         running, where);
 }
 
-zz::AnalysisSettings sortedBy(const char* section, bool descending, std::int64_t cutoff = -1)
+using zz::SortSection;
+
+zz::AnalysisSettings sortedBy(zz::SortSection section, bool descending, std::int64_t cutoff = -1)
 {
     zz::AnalysisSettings s;
     s.sort_section = section;
@@ -99,7 +101,7 @@ struct SortCase
 {
     const char* name;
     std::vector<Scored> scored;
-    const char* section;
+    zz::SortSection section;
     bool descending;
     Keywords expected;
 };
@@ -120,20 +122,19 @@ const std::vector<Scored> SCRIPTS = {{"é", 1, 1.0, 1.0}, {"apple", 1, 1.0, 1.0}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeywordSort,
-    ::testing::Values(SortCase {"KeynessDescending", TIES, "keyness", true, {"c", "b", "a"}},
-                      SortCase {"KeynessAscending", TIES, "keyness", false, {"b", "a", "c"}},
-                      SortCase {"EffectDescending", TIES, "effect_size", true, {"b", "a", "c"}},
-                      SortCase {"EffectAscending", TIES, "effect_size", false, {"c", "b", "a"}},
-                      SortCase {"FreqDescending", TIES, "freq", true, {"a", "c", "b"}},
-                      SortCase {"FreqAscending", TIES, "freq", false, {"b", "a", "c"}},
-                      SortCase {"CodePointAscending", SCRIPTS, "keyword", false, {"Zebra", "apple", "é"}},
-                      SortCase {"CodePointDescending", SCRIPTS, "keyword", true, {"é", "apple", "Zebra"}},
-                      SortCase {"OtherSectionSortsByKeyword", TIES, "something", false, {"a", "b", "c"}}),
+    ::testing::Values(SortCase {"KeynessDescending", TIES, SortSection::Keyness, true, {"c", "b", "a"}},
+                      SortCase {"KeynessAscending", TIES, SortSection::Keyness, false, {"b", "a", "c"}},
+                      SortCase {"EffectDescending", TIES, SortSection::EffectSize, true, {"b", "a", "c"}},
+                      SortCase {"EffectAscending", TIES, SortSection::EffectSize, false, {"c", "b", "a"}},
+                      SortCase {"FreqDescending", TIES, SortSection::Freq, true, {"a", "c", "b"}},
+                      SortCase {"FreqAscending", TIES, SortSection::Freq, false, {"b", "a", "c"}},
+                      SortCase {"CodePointAscending", SCRIPTS, SortSection::Keyword, false, {"Zebra", "apple", "é"}},
+                      SortCase {"CodePointDescending", SCRIPTS, SortSection::Keyword, true, {"é", "apple", "Zebra"}}),
     [](const ::testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
 
 TEST(KeywordOutput, FreqSortListsOnlyKeywordsInTargetOrder)
 {
-    OutputRun run({{"k1", 3, 9.0, 1.0}, {"k2", 3, 8.0, 1.0}}, sortedBy("freq", true));
+    OutputRun run({{"k1", 3, 9.0, 1.0}, {"k2", 3, 8.0, 1.0}}, sortedBy(SortSection::Freq, true));
     // Target types in first-appearance order: a non-keyword first, then k2 before k1.
     zz::TypeCounts tarTypes;
     tarTypes.set("other", 50);
@@ -161,7 +162,7 @@ TEST_P(KeywordCutoff, KeepsTheFirstOfTheSortedList)
         names.push_back(std::string(1, 'k').append(std::to_string(i)));
     for (int i = 0; i < 10; ++i)
         ten.push_back({names[static_cast<std::size_t>(i)].c_str(), 1, static_cast<double>(i), 0.0});
-    OutputRun run(ten, sortedBy("keyness", true, GetParam().cutoff));
+    OutputRun run(ten, sortedBy(SortSection::Keyness, true, GetParam().cutoff));
     EXPECT_EQ(run.output(), GetParam().expected);
     const std::string log = readAll(run.dir.file("logger_keywords.txt"));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<std::ptrdiff_t>(GetParam().expected.size()));
@@ -175,13 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeywordOutput, WritesShortestNumbersAndEmptiesTheLogFirst)
 {
-    OutputRun run({{"w", 3, 6.931471805599453, 16.0}, {"v", 2, 1e-05, 0.15000000000000002}}, sortedBy("keyness", true));
+    OutputRun run({{"w", 3, 6.931471805599453, 16.0}, {"v", 2, 1e-05, 0.15000000000000002}},
+                  sortedBy(SortSection::Keyness, true));
     writeAll(run.dir.file("logger_keywords.txt"), "previous run\n");
     run.output();
     EXPECT_EQ(readAll(run.dir.file("logger_keywords.txt")),
               "w\t3\t6.931471805599453\t16.0\nv\t2\t1e-05\t0.15000000000000002\n");
 
-    OutputRun none({}, sortedBy("keyness", true));
+    OutputRun none({}, sortedBy(SortSection::Keyness, true));
     writeAll(none.dir.file("logger_keywords.txt"), "previous run\n");
     EXPECT_TRUE(none.output().empty());
     EXPECT_EQ(readAll(none.dir.file("logger_keywords.txt")), "");
@@ -321,7 +323,7 @@ TEST(MergeCounts, TokenTotalBeyondRangeFailsTheRun)
     zz::AnalysisSettings s = settingsIn(dir);
     s.useTarCorpusList = true;
     s.useRefCorpusList = true;
-    s.threshold = "0.0";
+    s.threshold = zz::KeynessThreshold::None;
     s.refFilenames = {dir.file("ref.txt")};
     s.tarFilenames = {dir.file("x.txt"), dir.file("y.txt")};
     writeAll(s.refFilenames[0], "1\t5\tx\n");

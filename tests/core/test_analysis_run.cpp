@@ -34,7 +34,7 @@ zz::AnalysisSettings referenceRun(const TempDir& dir)
     zz::AnalysisSettings s = settingsIn(dir);
     s.refFilenames = {REF1, REF2};
     s.tarFilenames = {TAR1, TAR2, TAR3};
-    s.threshold = "0.0";
+    s.threshold = zz::KeynessThreshold::None;
     s.cutoff = -1;
     return s;
 }
@@ -42,10 +42,23 @@ zz::AnalysisSettings referenceRun(const TempDir& dir)
 zz::AnalysisSettings keywordListRun(const TempDir& dir)
 {
     zz::AnalysisSettings s = settingsIn(dir);
-    s.tabIndex = 1;
+    s.tabIndex = zz::AnalysisMode::KeywordList;
     s.keywordFilenames = {KW_LIST};
     s.tarFilenames = {KW_TARGET, KW_NONE};
     return s;
+}
+
+// Gives the three logs a previous run's content, so that a test sees which ones the run reaches.
+void seedLogs(const zz::AnalysisSettings& s)
+{
+    for (const std::string& log : {s.loggerKeywordsFile, s.loggerFileKeywordsFile, s.loggerStatsFile})
+        writeAll(log, "previous run\n");
+}
+
+void expectLogsUntouched(const zz::AnalysisSettings& s)
+{
+    for (const std::string& log : {s.loggerKeywordsFile, s.loggerFileKeywordsFile, s.loggerStatsFile})
+        EXPECT_EQ(readAll(log), "previous run\n") << log;
 }
 
 TEST(AnalysisRun, CompleteRunReportsEveryFileInOrder)
@@ -80,7 +93,7 @@ TEST(AnalysisRun, WritesTheThreeLogsByteForByte)
 {
     TempDir dir;
     zz::AnalysisSettings s = referenceRun(dir);
-    s.sort_section = "keyword";
+    s.sort_section = zz::SortSection::Keyword;
     s.reverse_order = false;
     zz::Analysis analysis(s);
     RecordingObserver observer;
@@ -130,8 +143,8 @@ TEST(AnalysisRun, TreatFilesSeparatelyKeepsAKeywordOfAnEarlierPass)
     zz::AnalysisSettings s = settingsIn(dir);
     s.refFilenames = {dataPath("sep/ref.txt")};
     s.tarFilenames = {dataPath("sep/a.txt"), dataPath("sep/b.txt")};
-    s.threshold = "0.05";
-    s.sort_section = "keyness";
+    s.threshold = zz::KeynessThreshold::P05;
+    s.sort_section = zz::SortSection::Keyness;
     s.useTarFilesSep = true;
     zz::Analysis analysis(s);
     RecordingObserver observer;
@@ -168,8 +181,7 @@ TEST(AnalysisRun, MissingTargetFileFailsAndKeepsThePreviousLogs)
     zz::AnalysisSettings s = referenceRun(dir);
     const std::string missing = dir.file("missing.txt");
     s.tarFilenames = {TAR1, missing};
-    for (const std::string& log : {s.loggerKeywordsFile, s.loggerFileKeywordsFile, s.loggerStatsFile})
-        writeAll(log, "previous run\n");
+    seedLogs(s);
     zz::Analysis analysis(s);
     RecordingObserver observer;
     analysis.run(observer);
@@ -181,8 +193,7 @@ TEST(AnalysisRun, MissingTargetFileFailsAndKeepsThePreviousLogs)
     EXPECT_NE(message.find("while reading target file 2 of 2: " + missing), std::string::npos) << message;
     EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
     EXPECT_EQ(observer.subjects("processed"), (std::vector<std::string> {REF1, REF2, TAR1}));
-    for (const std::string& log : {s.loggerKeywordsFile, s.loggerFileKeywordsFile, s.loggerStatsFile})
-        EXPECT_EQ(readAll(log), "previous run\n");
+    expectLogsUntouched(s);
 }
 
 TEST(AnalysisRun, UnwritableLogFailsTheRunAndKeepsEarlierLines)
@@ -220,6 +231,60 @@ TEST(AnalysisRun, FullDiskFailsTheRunWithTheWriteError)
     EXPECT_TRUE(observer.keywordRows.empty());
 }
 
+// --- Settings outside their tables ----------------------------------------------------------
+
+struct BadSettingCase
+{
+    const char* name;
+    void (*spoil)(zz::AnalysisSettings&); // casts one choice from an integer outside its table
+    const char* description;
+};
+
+class AnalysisBadSetting : public ::testing::TestWithParam<BadSettingCase>
+{
+};
+
+// Refused before any file is read, in either mode, whatever the value: the logs keep the previous
+// run's content.
+TEST_P(AnalysisBadSetting, FailsBeforeAnyFileIsRead)
+{
+    const BadSettingCase& c = GetParam();
+    TempDir dir;
+    zz::AnalysisSettings s = referenceRun(dir);
+    s.keywordFilenames = {KW_LIST};
+    c.spoil(s);
+    seedLogs(s);
+    zz::Analysis analysis(s);
+    RecordingObserver observer;
+    analysis.run(observer);
+
+    ASSERT_EQ(observer.errors.size(), 1u);
+    EXPECT_EQ(observer.errors.front().rfind(std::string(c.description) + "\n\n", 0), 0u) << observer.errors.front();
+    EXPECT_NE(observer.errors.front().find("before any file was read"), std::string::npos) << observer.errors.front();
+    EXPECT_EQ(observer.events, std::vector<std::string> {"errored"});
+    expectLogsUntouched(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AnalysisBadSetting,
+    ::testing::Values(
+        BadSettingCase {"Mode", [](zz::AnalysisSettings& s) { s.tabIndex = static_cast<zz::AnalysisMode>(2); },
+                        "Unknown analysis mode: 2"},
+        BadSettingCase {"KeynessInKeywordMode",
+                        [](zz::AnalysisSettings& s) {
+                            s.tabIndex = zz::AnalysisMode::KeywordList;
+                            s.keyness_measure = static_cast<zz::KeynessMeasure>(-1);
+                        },
+                        "Unknown keyness statistic: -1"},
+        BadSettingCase {"Threshold",
+                        [](zz::AnalysisSettings& s) { s.threshold = static_cast<zz::KeynessThreshold>(11); },
+                        "Unknown significance threshold: 11"},
+        BadSettingCase {"Effect", [](zz::AnalysisSettings& s) { s.effect_measure = static_cast<zz::EffectMeasure>(9); },
+                        "Unknown effect-size measure: 9"},
+        BadSettingCase {"Sort", [](zz::AnalysisSettings& s) { s.sort_section = static_cast<zz::SortSection>(4); },
+                        "Unknown sort key: 4"}),
+    [](const ::testing::TestParamInfo<BadSettingCase>& info) { return std::string(info.param.name); });
+
 // --- Stopping ---------------------------------------------------------------------------------
 
 struct StopCase
@@ -227,7 +292,7 @@ struct StopCase
     const char* name;
     bool keywordMode;
     bool separately;
-    const char* threshold;
+    zz::KeynessThreshold threshold;
     std::string stopAt; // the event during which mystop() is called
     std::vector<std::string> processed;
     bool keywordsLogEmpty;
@@ -239,6 +304,10 @@ class AnalysisStop : public ::testing::TestWithParam<StopCase>
 {
 };
 
+constexpr auto NO_THRESHOLD = zz::KeynessThreshold::None;
+constexpr auto P05 = zz::KeynessThreshold::P05;
+constexpr auto P05_BONFERRONI = zz::KeynessThreshold::P05Bonferroni;
+
 TEST_P(AnalysisStop, FinishesTheRemainingStepsOnWhatWasRead)
 {
     const StopCase& c = GetParam();
@@ -248,8 +317,7 @@ TEST_P(AnalysisStop, FinishesTheRemainingStepsOnWhatWasRead)
         s.keywordFilenames = {KW_LIST, KW_LIST};
     s.useTarFilesSep = c.separately;
     s.threshold = c.threshold;
-    for (const std::string& log : {s.loggerKeywordsFile, s.loggerFileKeywordsFile, s.loggerStatsFile})
-        writeAll(log, "previous run\n");
+    seedLogs(s);
     zz::Analysis analysis(s);
     RecordingObserver observer;
     observer.onEvent = [&](const std::string& event) {
@@ -286,36 +354,44 @@ TEST_P(AnalysisStop, FinishesTheRemainingStepsOnWhatWasRead)
 INSTANTIATE_TEST_SUITE_P(
     Table, AnalysisStop,
     ::testing::Values(
-        StopCase {"KeywordFileReading", true, false, "0.0", "reading:" + KW_LIST, {}, true, {}, false},
-        StopCase {
-            "TargetReadingKeywordMode", true, false, "0.0", "processed:" + KW_TARGET, {KW_TARGET}, false, {}, false},
-        StopCase {"ReferenceReading", false, false, "0.05", "processed:" + REF1, {REF1}, true, {}, false},
-        StopCase {"ReferenceReadingSeparately", false, true, "0.05", "processed:" + REF1, {REF1}, true, {}, false},
-        StopCase {"ReferenceReadingBonferroni",
-                  false,
-                  false,
-                  "0.05 + Bonferroni",
-                  "processed:" + REF1,
-                  {REF1},
+        StopCase {"KeywordFileReading", true, false, NO_THRESHOLD, "reading:" + KW_LIST, {}, true, {}, false},
+        StopCase {"TargetReadingKeywordMode",
                   true,
+                  false,
+                  NO_THRESHOLD,
+                  "processed:" + KW_TARGET,
+                  {KW_TARGET},
+                  false,
                   {},
-                  true},
+                  false},
+        StopCase {"ReferenceReading", false, false, P05, "processed:" + REF1, {REF1}, true, {}, false},
+        StopCase {"ReferenceReadingSeparately", false, true, P05, "processed:" + REF1, {REF1}, true, {}, false},
+        StopCase {
+            "ReferenceReadingBonferroni", false, false, P05_BONFERRONI, "processed:" + REF1, {REF1}, true, {}, true},
         StopCase {"ReferenceReadingBonferroniSeparately",
                   false,
                   true,
-                  "0.05 + Bonferroni",
+                  P05_BONFERRONI,
                   "processed:" + REF1,
                   {REF1},
                   true,
                   {},
                   false},
-        StopCase {"TargetReading", false, false, "0.0", "processed:" + TAR1, {REF1, REF2, TAR1}, false, {}, false},
         StopCase {
-            "TargetReadingSeparately", false, true, "0.0", "processed:" + TAR1, {REF1, REF2, TAR1}, false, {}, false},
+            "TargetReading", false, false, NO_THRESHOLD, "processed:" + TAR1, {REF1, REF2, TAR1}, false, {}, false},
+        StopCase {"TargetReadingSeparately",
+                  false,
+                  true,
+                  NO_THRESHOLD,
+                  "processed:" + TAR1,
+                  {REF1, REF2, TAR1},
+                  false,
+                  {},
+                  false},
         StopCase {"Ranking",
                   false,
                   false,
-                  "0.0",
+                  NO_THRESHOLD,
                   "filekeyed:tar1.txt",
                   {REF1, REF2, TAR1, TAR2, TAR3, TAR1},
                   false,
@@ -349,7 +425,7 @@ TEST(AnalysisStop, StopAfterTargetReadingScoresOnlyTheFilesRead)
 TEST(AnalysisStop, StopBeforeRunEndsItAtTheFirstTestAndAfterRunIsHarmless)
 {
     // A Stop pressed right after Start can reach the worker before the run begins: it must not be lost.
-    for (const char* threshold : {"0.05", "0.05 + Bonferroni"}) {
+    for (const zz::KeynessThreshold threshold : {zz::KeynessThreshold::P05, zz::KeynessThreshold::P05Bonferroni}) {
         TempDir dir;
         zz::AnalysisSettings s = referenceRun(dir);
         s.threshold = threshold;
@@ -357,10 +433,10 @@ TEST(AnalysisStop, StopBeforeRunEndsItAtTheFirstTestAndAfterRunIsHarmless)
         analysis.mystop();
         RecordingObserver observer;
         analysis.run(observer);
-        EXPECT_TRUE(observer.subjects("processed").empty()) << threshold;
+        EXPECT_TRUE(observer.subjects("processed").empty()) << zz::settingLabel(threshold);
         EXPECT_TRUE(observer.keywordRows.empty());
         EXPECT_TRUE(observer.rankRows.empty());
-        if (std::string(threshold) == "0.05") {
+        if (threshold == zz::KeynessThreshold::P05) {
             EXPECT_TRUE(observer.errors.empty());
             EXPECT_EQ(readAll(s.loggerStatsFile), STATS_HEADER);
         } else {

@@ -60,7 +60,7 @@ void runGuarded(zz::Analysis& analysis, RecordingObserver& observer)
 zz::AnalysisSettings keywordRun(const TempDir& dir)
 {
     zz::AnalysisSettings s = settingsIn(dir);
-    s.tabIndex = 1;
+    s.tabIndex = zz::AnalysisMode::KeywordList;
     writeAll(dir.file("kw.txt"), "apple pear");
     writeAll(dir.file("good.txt"), "An apple and a pear and an apple.");
     s.keywordFilenames = {dir.file("kw.txt")};
@@ -577,7 +577,7 @@ TEST(HostileInput, TwentyThousandTinyFilesRunThroughTheWholeAnalysis)
         s.tarFilenames.push_back(dir.file("f" + std::to_string(i) + ".txt"));
         writeAll(s.tarFilenames.back(), i % 2 ? "zebra the" : "zebra");
     }
-    s.threshold = "0.05";
+    s.threshold = zz::KeynessThreshold::P05;
     zz::Analysis analysis(s);
     RecordingObserver observer;
     runGuarded(analysis, observer);

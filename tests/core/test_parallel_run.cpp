@@ -181,7 +181,7 @@ zz::AnalysisSettings referenceRun()
     s.refFilenames = {dataPath("run/ref1.txt"), dataPath("run/ref2.txt"), dataPath("sep/a.txt")};
     s.tarFilenames = {dataPath("run/tar1.txt"), dataPath("run/tar2.txt"),  dataPath("run/tar3.txt"),
                       dataPath("run/tar1.txt"), dataPath("kw/target.txt"), dataPath("kw/none.txt")};
-    s.threshold = "0.0";
+    s.threshold = zz::KeynessThreshold::None;
     s.cutoff = -1;
     return s;
 }
@@ -215,13 +215,13 @@ INSTANTIATE_TEST_SUITE_P(
                              [] {
                                  zz::AnalysisSettings s = referenceRun();
                                  s.useTarFilesSep = true;
-                                 s.threshold = "0.05";
+                                 s.threshold = zz::KeynessThreshold::P05;
                                  return s;
                              }},
                     RunCase {"KeywordListMode",
                              [] {
                                  zz::AnalysisSettings s = referenceRun();
-                                 s.tabIndex = 1;
+                                 s.tabIndex = zz::AnalysisMode::KeywordList;
                                  s.keywordFilenames = {dataPath("kw/keywords.txt"), dataPath("run/tar2.txt")};
                                  return s;
                              }},
@@ -233,8 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  s.useRefCorpusList = true;
                                  s.refFilenames = {lists + "basic.tsv", lists + "spaced_freq.tsv"};
                                  s.tarFilenames = {lists + "apple.tsv", lists + "basic.tsv", lists + "apple.tsv"};
-                                 s.threshold = "0.0";
-                                 s.sort_section = "freq";
+                                 s.threshold = zz::KeynessThreshold::None;
+                                 s.sort_section = zz::SortSection::Freq;
                                  return s;
                              }},
                     RunCase {"CustomDefinitionKeepingCase",

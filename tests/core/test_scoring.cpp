@@ -30,11 +30,11 @@ std::string lower(std::string s)
     return s;
 }
 
-// --- Threshold labels -------------------------------------------------------------------------
+// --- Thresholds -------------------------------------------------------------------------------
 
 struct ThresholdCase
 {
-    const char* label;
+    zz::KeynessThreshold threshold;
     std::size_t typeCount;
     double expected; // to six places
 };
@@ -46,49 +46,52 @@ class Threshold : public testing::TestWithParam<ThresholdCase>
 TEST_P(Threshold, GivesTheChiSquaredCriticalValue)
 {
     const ThresholdCase& c = GetParam();
-    const auto t = zz::keywordThreshold(c.label, c.typeCount);
+    const auto t = zz::keywordThreshold(c.threshold, c.typeCount);
     ASSERT_TRUE(t.ok()) << t.error().message();
     ASSERT_TRUE(t->has_value());
     EXPECT_NEAR(**t, c.expected, 5e-7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Labels, Threshold,
-                         testing::Values(ThresholdCase {"0.05", 0, 3.841459}, ThresholdCase {"0.01", 0, 6.634897},
-                                         ThresholdCase {"0.001", 0, 10.827566}, ThresholdCase {"0.0001", 0, 15.136705},
-                                         ThresholdCase {"0.00001", 0, 19.511421},
-                                         ThresholdCase {"0.000001", 0, 23.928127},
-                                         ThresholdCase {"0.05 + Bonferroni", 1000, 16.448110},
-                                         ThresholdCase {"0.05 + Bonferroni", 10000, 20.837287},
-                                         // With one type the correction changes nothing.
-                                         ThresholdCase {"0.05 + Bonferroni", 1, 3.841459},
-                                         ThresholdCase {"0.01 + Bonferroni", 1, 6.634897},
-                                         ThresholdCase {"0.001 + Bonferroni", 1, 10.827566},
-                                         ThresholdCase {"0.0001 + Bonferroni", 1, 15.136705},
-                                         // 0.0001 / 10 and 0.001 / 100 are the fixed 0.00001.
-                                         ThresholdCase {"0.0001 + Bonferroni", 10, 19.511421},
-                                         ThresholdCase {"0.001 + Bonferroni", 100, 19.511421}));
+using zz::KeynessThreshold;
 
-TEST(ThresholdNone, ZeroEmptyAndUnknownLabelsGiveNoThreshold)
+INSTANTIATE_TEST_SUITE_P(Thresholds, Threshold,
+                         testing::Values(ThresholdCase {KeynessThreshold::P05, 0, 3.841459},
+                                         ThresholdCase {KeynessThreshold::P01, 0, 6.634897},
+                                         ThresholdCase {KeynessThreshold::P001, 0, 10.827566},
+                                         ThresholdCase {KeynessThreshold::P0001, 0, 15.136705},
+                                         ThresholdCase {KeynessThreshold::P00001, 0, 19.511421},
+                                         ThresholdCase {KeynessThreshold::P000001, 0, 23.928127},
+                                         ThresholdCase {KeynessThreshold::P05Bonferroni, 1000, 16.448110},
+                                         ThresholdCase {KeynessThreshold::P05Bonferroni, 10000, 20.837287},
+                                         // With one type the correction changes nothing.
+                                         ThresholdCase {KeynessThreshold::P05Bonferroni, 1, 3.841459},
+                                         ThresholdCase {KeynessThreshold::P01Bonferroni, 1, 6.634897},
+                                         ThresholdCase {KeynessThreshold::P001Bonferroni, 1, 10.827566},
+                                         ThresholdCase {KeynessThreshold::P0001Bonferroni, 1, 15.136705},
+                                         // 0.0001 / 10 and 0.001 / 100 are the fixed 0.00001.
+                                         ThresholdCase {KeynessThreshold::P0001Bonferroni, 10, 19.511421},
+                                         ThresholdCase {KeynessThreshold::P001Bonferroni, 100, 19.511421}));
+
+TEST(ThresholdNone, GivesNoThresholdWhateverTheTypes)
 {
-    for (const char* label : {"0.0", "", "0.5", "0.05 ", "0.00001 + Bonferroni", "Log Likelihood (4-term)"}) {
-        for (std::size_t types : {std::size_t(0), std::size_t(50)}) {
-            const auto t = zz::keywordThreshold(label, types);
-            ASSERT_TRUE(t.ok()) << label;
-            EXPECT_FALSE(t->has_value()) << '"' << label << '"';
-        }
+    for (std::size_t types : {std::size_t(0), std::size_t(50)}) {
+        const auto t = zz::keywordThreshold(KeynessThreshold::None, types);
+        ASSERT_TRUE(t.ok()) << types;
+        EXPECT_FALSE(t->has_value()) << types;
     }
 }
 
 TEST(ThresholdBonferroni, NoTargetTypesIsADivisionByZero)
 {
-    for (const char* label : {"0.05 + Bonferroni", "0.01 + Bonferroni", "0.001 + Bonferroni", "0.0001 + Bonferroni"}) {
-        const auto t = zz::keywordThreshold(label, 0);
-        ASSERT_FALSE(t.ok()) << label;
+    for (KeynessThreshold threshold : {KeynessThreshold::P05Bonferroni, KeynessThreshold::P01Bonferroni,
+                                       KeynessThreshold::P001Bonferroni, KeynessThreshold::P0001Bonferroni}) {
+        const auto t = zz::keywordThreshold(threshold, 0);
+        ASSERT_FALSE(t.ok()) << zz::settingLabel(threshold);
         EXPECT_EQ(t.error().code, zz::ErrorCode::DivisionByZero);
         EXPECT_NE(lower(t.error().description).find("division by zero"), std::string::npos);
     }
     // A fixed p-value needs no types.
-    EXPECT_TRUE(zz::keywordThreshold("0.05", 0).ok());
+    EXPECT_TRUE(zz::keywordThreshold(KeynessThreshold::P05, 0).ok());
 }
 
 TEST(ChiSquaredQuantile, FullDoublePrecisionForTinyProbabilities)
@@ -107,20 +110,18 @@ TEST(ChiSquaredQuantile, FullDoublePrecisionForTinyProbabilities)
 
 // --- Keyness scoring --------------------------------------------------------------------------
 
-TEST(CalcKeyness, LabelSelectsTheForm)
+constexpr auto LL2 = zz::KeynessMeasure::LogLikelihood2Term;
+constexpr auto LL4 = zz::KeynessMeasure::LogLikelihood4Term;
+
+TEST(CalcKeyness, MeasureSelectsTheForm)
 {
     const auto tar = counts({{"w", 10}});
     const auto ref = counts({{"w", 5}});
-    const std::pair<const char*, double> cases[] = {
-        {"Log Likelihood (2-term)", 6.931471805599453},
-        {"Log Likelihood (4-term)", 7.781600994441173},
-        {"", 7.781600994441173},
-        {"log likelihood (2-term)", 7.781600994441173}, // labels are exact texts
-    };
-    for (const auto& [label, expected] : cases) {
+    const std::pair<zz::KeynessMeasure, double> cases[] = {{LL2, 6.931471805599453}, {LL4, 7.781600994441173}};
+    for (const auto& [measure, expected] : cases) {
         zz::OrderedMap<double> keywords;
-        ASSERT_TRUE(zz::calcKeyness(tar, ref, 50, 100, label, std::nullopt, keywords).ok());
-        EXPECT_EQ(keywords.get("w", -1.0), expected) << label;
+        ASSERT_TRUE(zz::calcKeyness(tar, ref, 50, 100, measure, std::nullopt, keywords).ok());
+        EXPECT_EQ(keywords.get("w", -1.0), expected) << zz::settingLabel(measure);
     }
 }
 
@@ -130,7 +131,7 @@ TEST(CalcKeyness, QualifiesOnlyAboveTheThresholdAndInThePositiveDirection)
     // "new" absent from the reference.
     const auto tar = counts({{"up", 10}, {"down", 1}, {"same", 10}, {"new", 5}});
     const auto ref = counts({{"up", 5}, {"down", 20}, {"same", 20}});
-    const std::string twoTerm = "Log Likelihood (2-term)";
+    const zz::KeynessMeasure twoTerm = LL2;
 
     zz::OrderedMap<double> all;
     ASSERT_TRUE(zz::calcKeyness(tar, ref, 100, 200, twoTerm, std::nullopt, all).ok());
@@ -162,7 +163,7 @@ TEST(CalcKeyness, KeepsTheHighestKeynessAndThePlaceAcrossPasses)
     // frequent in the target than in the reference, "fresh" qualifies for the first time.
     const auto tar = counts({{"fresh", 5}, {"gone", 1}, {"rising", 5}, {"earlier", 5}});
     const auto ref = counts({{"gone", 20}});
-    ASSERT_TRUE(zz::calcKeyness(tar, ref, 100, 200, "Log Likelihood (2-term)", 3.841459, keywords).ok());
+    ASSERT_TRUE(zz::calcKeyness(tar, ref, 100, 200, LL2, 3.841459, keywords).ok());
 
     const std::vector<std::pair<std::string, double>> expected
         = {{"earlier", 12.0}, {"rising", 10.986122886681098}, {"gone", 50.0}, {"fresh", 10.986122886681098}};
@@ -172,14 +173,13 @@ TEST(CalcKeyness, KeepsTheHighestKeynessAndThePlaceAcrossPasses)
 TEST(CalcKeyness, EmptyReferenceCorpusFailsNamingTheType)
 {
     zz::OrderedMap<double> keywords;
-    const auto status
-        = zz::calcKeyness(counts({{"w", 3}}), {}, 3, 0, "Log Likelihood (4-term)", std::nullopt, keywords);
+    const auto status = zz::calcKeyness(counts({{"w", 3}}), {}, 3, 0, LL4, std::nullopt, keywords);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().code, zz::ErrorCode::DivisionByZero);
     EXPECT_NE(status.error().detail.find("\"w\""), std::string::npos) << status.error().detail;
 
     // Nothing to score, nothing to divide.
-    EXPECT_TRUE(zz::calcKeyness({}, {}, 0, 0, "Log Likelihood (4-term)", std::nullopt, keywords).ok());
+    EXPECT_TRUE(zz::calcKeyness({}, {}, 0, 0, LL4, std::nullopt, keywords).ok());
     EXPECT_TRUE(keywords.empty());
 }
 
@@ -205,16 +205,14 @@ TEST(CalcKeyness, SeveralThreadsScoreAsOneDoes)
         one.set("t5", 1e9);
         one.set("absent", 1.0);
         several = one;
-        ASSERT_TRUE(zz::calcKeyness(tar, ref, tarTotal, refTotal, "Log Likelihood (4-term)", threshold, one, 1).ok());
-        ASSERT_TRUE(
-            zz::calcKeyness(tar, ref, tarTotal, refTotal, "Log Likelihood (4-term)", threshold, several, 3).ok());
+        ASSERT_TRUE(zz::calcKeyness(tar, ref, tarTotal, refTotal, LL4, threshold, one, 1).ok());
+        ASSERT_TRUE(zz::calcKeyness(tar, ref, tarTotal, refTotal, LL4, threshold, several, 3).ok());
         EXPECT_GT(one.size(), 1000u);
         EXPECT_EQ(entriesOf(several), entriesOf(one));
     }
     for (const unsigned threads : {1u, 3u}) {
         zz::OrderedMap<double> keywords;
-        const auto status
-            = zz::calcKeyness(tar, ref, tarTotal, 0, "Log Likelihood (4-term)", std::nullopt, keywords, threads);
+        const auto status = zz::calcKeyness(tar, ref, tarTotal, 0, LL4, std::nullopt, keywords, threads);
         ASSERT_FALSE(status.ok());
         std::string named = "\"";
         named += tar.keyAt(0);
@@ -229,15 +227,15 @@ TEST(CalcKeyness, SingleTypeTargetQualifiesButHasNoOddsRatio)
 {
     const auto tar = counts({{"a", 20}});
     const auto ref = counts({{"a", 10}, {"b", 10}});
-    const auto threshold = zz::keywordThreshold("0.05", tar.size());
+    const auto threshold = zz::keywordThreshold(KeynessThreshold::P05, tar.size());
     ASSERT_TRUE(threshold.ok());
 
     zz::OrderedMap<double> keywords;
-    ASSERT_TRUE(zz::calcKeyness(tar, ref, 20, 20, "Log Likelihood (4-term)", *threshold, keywords).ok());
+    ASSERT_TRUE(zz::calcKeyness(tar, ref, 20, 20, LL4, *threshold, keywords).ok());
     EXPECT_EQ(entriesOf(keywords), (std::vector<std::pair<std::string, double>> {{"a", 17.26092434710685}}));
 
     zz::OrderedMap<double> effects;
-    const auto status = zz::calcEffect(tar, ref, 20, 20, "Odds Ratio", keywords, effects);
+    const auto status = zz::calcEffect(tar, ref, 20, 20, zz::EffectMeasure::OR, keywords, effects);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().code, zz::ErrorCode::DivisionByZero);
     EXPECT_EQ(status.error().description, "Division by zero in Odds Ratio");
@@ -245,7 +243,7 @@ TEST(CalcKeyness, SingleTypeTargetQualifiesButHasNoOddsRatio)
 
 // --- Effect scoring ---------------------------------------------------------------------------
 
-TEST(CalcEffect, EachLabelSelectsItsMeasure)
+TEST(CalcEffect, EachMeasureSelectsItsFunction)
 {
     const auto tar = counts({{"w", 10}});
     const auto ref = counts({{"w", 5}});
@@ -253,11 +251,12 @@ TEST(CalcEffect, EachLabelSelectsItsMeasure)
     keywords.set("w", 7.78);
     const double expected[]
         = {4.0, 0.15000000000000002, 0.6, 0.6521739130434783, 300.0, 0.3076923076923077, 2.0, 4.75, 2.0};
-    static_assert(std::size(expected) == zz::EFFECT_MEASURES.size());
-    for (std::size_t i = 0; i < zz::EFFECT_MEASURES.size(); ++i) {
+    const auto& measures = zz::EFFECT_MEASURES.entries;
+    static_assert(std::size(expected) == measures.size());
+    for (std::size_t i = 0; i < measures.size(); ++i) {
         zz::OrderedMap<double> effects;
-        ASSERT_TRUE(zz::calcEffect(tar, ref, 50, 100, zz::EFFECT_MEASURES[i], keywords, effects).ok());
-        EXPECT_EQ(effects.get("w", -1.0), expected[i]) << zz::EFFECT_MEASURES[i];
+        ASSERT_TRUE(zz::calcEffect(tar, ref, 50, 100, measures[i].value, keywords, effects).ok());
+        EXPECT_EQ(effects.get("w", -1.0), expected[i]) << measures[i].label;
     }
 }
 
@@ -273,20 +272,36 @@ TEST(CalcEffect, KeepsTheHighestEffectAndAppendsInKeywordOrder)
     effects.set("low", 3.0); // the new RRF 8 is higher: replaced
     effects.set("high", 20.0); // 8 is lower: kept
 
-    ASSERT_TRUE(zz::calcEffect(tar, ref, 100, 100, "Ratio of relative frequencies (RRF)", keywords, effects).ok());
+    ASSERT_TRUE(zz::calcEffect(tar, ref, 100, 100, zz::EffectMeasure::RRF, keywords, effects).ok());
     const std::vector<std::pair<std::string, double>> expected = {{"low", 8.0}, {"high", 20.0}, {"new", 16.0}};
     EXPECT_EQ(entriesOf(effects), expected);
 }
 
-TEST(CalcEffect, UnknownLabelFails)
+// A value cast from an integer outside the tables fails before anything is scored.
+TEST(Scoring, ValuesOutsideTheTablesFailWithInvalidSetting)
 {
+    const auto tar = counts({{"w", 10}});
+    const auto ref = counts({{"w", 5}});
     zz::OrderedMap<double> keywords;
     keywords.set("w", 1.0);
     zz::OrderedMap<double> effects;
-    for (const char* label : {"Odds ratio", "", "Log Likelihood (4-term)"}) {
-        const auto status = zz::calcEffect(counts({{"w", 1}}), {}, 1, 1, label, keywords, effects);
-        ASSERT_FALSE(status.ok()) << label;
-        EXPECT_EQ(status.error().description, std::string("Unknown effect-size measure: ") + label);
+    for (const int bad : {-1, 11, 99}) {
+        const auto t = zz::keywordThreshold(static_cast<KeynessThreshold>(bad), 10);
+        ASSERT_FALSE(t.ok()) << bad;
+        EXPECT_EQ(t.error().code, zz::ErrorCode::InvalidSetting);
+        EXPECT_EQ(t.error().description, "Unknown significance threshold: " + std::to_string(bad));
+
+        zz::OrderedMap<double> scored;
+        const auto k = zz::calcKeyness(tar, ref, 50, 100, static_cast<zz::KeynessMeasure>(bad), std::nullopt, scored);
+        ASSERT_FALSE(k.ok()) << bad;
+        EXPECT_EQ(k.error().description, "Unknown keyness statistic: " + std::to_string(bad));
+        EXPECT_TRUE(scored.empty());
+
+        const auto e = zz::calcEffect(tar, ref, 50, 100, static_cast<zz::EffectMeasure>(bad), keywords, effects);
+        ASSERT_FALSE(e.ok()) << bad;
+        EXPECT_EQ(e.error().code, zz::ErrorCode::InvalidSetting);
+        EXPECT_EQ(e.error().description, "Unknown effect-size measure: " + std::to_string(bad));
+        EXPECT_NE(e.error().detail.find("\"Odds Ratio\""), std::string::npos) << e.error().detail;
     }
     EXPECT_TRUE(effects.empty());
 }
