@@ -15,7 +15,7 @@ enum class ErrorCode {
     ReadFailed, // a file could not be opened or read
     DecodeFailed, // no decoding of the chain succeeded
     InvalidListRow, // a frequency-list row without three fields
-    InvalidFrequency, // a frequency-list field that is not a whole number, is negative or does not fit
+    InvalidFrequency, // a frequency-list field that is not a whole number or does not fit, or a count below 0
     DivisionByZero,
     InvalidLogarithm, // logarithm of a non-positive number
     WriteFailed, // a log file could not be created or written

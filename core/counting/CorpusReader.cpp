@@ -4,6 +4,7 @@
 #include "counting/TypeTally.h"
 #include "text/TextDecoding.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 #include <variant>
@@ -94,10 +95,9 @@ std::string_view stripSpace(std::string_view s)
     return s;
 }
 
-enum class ParseFailure { NotInteger, Negative, OutOfRange };
+enum class ParseFailure { NotInteger, OutOfRange };
 
-// An optionally signed run of ASCII digits, white space around it allowed, that is not below 0:
-// a frequency counts occurrences, and a negative one would take them away from the other rows.
+// An optionally signed run of ASCII digits, white space around it allowed, within 64 bits.
 std::variant<std::int64_t, ParseFailure> parseFrequency(std::string_view field)
 {
     std::string_view s = stripSpace(field);
@@ -111,14 +111,13 @@ std::variant<std::int64_t, ParseFailure> parseFrequency(std::string_view field)
     for (char c : s)
         if (c < '0' || c > '9')
             return ParseFailure::NotInteger;
-    // Before the size: a minus sign on more digits than fit is negative all the same, while "-0"
-    // is 0.
-    if (negative && s.find_first_not_of('0') != std::string_view::npos)
-        return ParseFailure::Negative;
+    // Accumulated on the negative side, which reaches one further than the positive.
     std::int64_t value = 0;
     for (char c : s)
-        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value))
+        if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, c - '0', &value))
             return ParseFailure::OutOfRange;
+    if (!negative && __builtin_mul_overflow(value, -1, &value))
+        return ParseFailure::OutOfRange;
     return value;
 }
 
@@ -145,6 +144,14 @@ std::string quoted(std::string_view s)
 template <class Map>
 Result<std::int64_t> parseListRows(std::string_view text, const std::string& path, Map& counts)
 {
+    // A negative frequency takes occurrences away from the type's other rows; a count that ends
+    // below 0 would give negative keyness and effect sizes, so it fails at the row that took it there.
+    struct Subtraction
+    {
+        std::string_view type, field;
+        std::size_t lineNumber;
+    };
+    std::vector<Subtraction> subtracted; // rare: kept as they come
     std::int64_t total = 0;
     std::size_t lineNumber = 0;
     std::size_t pos = 0;
@@ -186,11 +193,11 @@ Result<std::int64_t> parseListRows(std::string_view text, const std::string& pat
         if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {
             if (*failure == ParseFailure::NotInteger)
                 return invalid("is not a whole number", "a frequency is a whole number written with the digits 0 to 9");
-            if (*failure == ParseFailure::Negative)
-                return invalid("is negative", "a frequency counts occurrences and cannot be below 0");
             return outOfRange("the frequency does not fit in 64 bits");
         }
         const std::int64_t freq = std::get<std::int64_t>(parsed);
+        if (freq < 0)
+            subtracted.push_back(Subtraction {type, field, lineNumber});
         std::int64_t newTotal, newCount;
         if (__builtin_add_overflow(total, freq, &newTotal))
             return outOfRange("the file's total of frequencies does not fit in 64 bits");
@@ -199,6 +206,22 @@ Result<std::int64_t> parseListRows(std::string_view text, const std::string& pat
             return outOfRange("the count of the type does not fit in 64 bits");
         total = newTotal;
         count = newCount;
+    }
+    for (const Subtraction& first : subtracted) {
+        const std::int64_t count = counts.slot(first.type);
+        if (count >= 0)
+            continue;
+        // Told at the type's last subtraction, the row that left it below 0.
+        const Subtraction& row = *std::find_if(subtracted.rbegin(), subtracted.rend(),
+                                               [&](const Subtraction& r) { return r.type == first.type; });
+        const std::string line = std::to_string(row.lineNumber);
+        return Error {ErrorCode::InvalidFrequency,
+                      "Invalid frequency in " + path + " at line " + line + ": '" + quoted(row.field)
+                          + "' takes the count of '" + quoted(row.type) + "' below 0 (" + std::to_string(count)
+                          + " in all)",
+                      "while reading the frequency list " + path + ", line " + line
+                          + ": a negative frequency subtracts from the type's other rows, and a count cannot end "
+                            "below 0"};
     }
     return total;
 }

@@ -25,9 +25,11 @@ void countTypes(const std::vector<std::string>& tokens, TypeCounts& counts);
 // path + " at line " + n + ": " + line) or InvalidFrequency, whose description names path, line
 // and field: "Invalid frequency in " + path + " at line " + n + ": '" + field + "' is not a whole
 // number" for a field that is not an optionally signed decimal integer with optional white space
-// around it, the same ending in "' is negative" for one below 0 (a count never is; "-0" is 0);
-// "Frequency out of range in " + path + " at line " + n + ": '" + field + "'" for a value, a file
-// total or a type's count beyond 64 bits. A quoted line or field longer than 256 bytes is cut
+// around it; "Frequency out of range in " + path + " at line " + n + ": '" + field + "'" for a
+// value, a file total or a type's count beyond 64 bits. A negative frequency subtracts from the
+// type's count, which must not end below 0: "Invalid frequency in " + path + " at line " + n +
+// ": '" + field + "' takes the count of '" + type + "' below 0 (" + count + " in all)", told at
+// the type's last subtraction. A quoted line or field longer than 256 bytes is cut
 // there and followed by "... (" + its size + " bytes in all)". On failure counts may hold the rows
 // before the failing one.
 Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string& path, TypeCounts& counts);

@@ -8,12 +8,12 @@ import os
 import subprocess
 import sys
 
-NEGATIVE_FREQUENCY = "its frequency list holds a negative frequency, which the engine refuses as malformed"
+NEGATIVE_FREQUENCY = ("its reference list subtracts more occurrences of 'to' than it lists, and a count below 0 "
+                      "gave negative effect sizes reported as success: the engine refuses such a list")
 KNOWN_CONFLICTS = {
     "edge-folder-target": "a folder given to --target stands for the .txt files below it, so the "
                           "batch tool does not hand the folder itself to the engine as an unreadable file",
-    **{case: NEGATIVE_FREQUENCY for case in ("lists-001", "lists-002", "lists-003", "lists-negref-rrf",
-                                             "lists-negref-drf", "lists-negref-dcr", "lists-rank-kwmode")},
+    **{case: NEGATIVE_FREQUENCY for case in ("lists-negref-rrf", "lists-negref-drf", "lists-negref-dcr")},
     "latin-label-ll-nearmiss": "an unknown --keyness-label is refused with exit status 2 and the valid labels, "
                                "rather than quietly taken for the 4-term form",
     "latin-label-th-other": "an unknown --threshold-label is refused with exit status 2 and the valid labels, "

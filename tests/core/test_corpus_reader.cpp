@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                   16},
         ListCase {"SameTypeAddsUp", "1\t2\ta\n2\t3\tb\n3\t4\ta", {{"a", 6}, {"b", 3}}, 9},
         ListCase {"ZeroEntersAndMinusZeroIsZero", "1\t0\tz\n2\t5\ta\n3\t -0 \ta\n", {{"z", 0}, {"a", 5}}, 5},
+        // A negative frequency subtracts, before or after the rows it takes from.
+        ListCase {"NegativeSubtracts", "1\t-2\ta\n2\t0\tz\n3\t5\ta\n4\t-3\ta\n", {{"a", 0}, {"z", 0}}, 0},
         ListCase {
             "SignsAndSpaces", "1\t+7\ta\n2\t 7 \tb\n3\t\u00A0\u30008\u2003\tc\n", {{"a", 7}, {"b", 7}, {"c", 8}}, 22},
         ListCase {
@@ -156,12 +158,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Invalid frequency in {0} at line 1: '1_000' is not a whole number"},
                     ListErrorCase {"TooLarge", "1\t99999999999999999999\tword\n", zz::ErrorCode::InvalidFrequency,
                                    "Frequency out of range in {0} at line 1: '99999999999999999999'"},
-                    ListErrorCase {"Negative", "1\t5\tok\n2\t-4\tword\n", zz::ErrorCode::InvalidFrequency,
-                                   "Invalid frequency in {0} at line 2: '-4' is negative"},
-                    // Refused for its sign, however many digits follow.
-                    ListErrorCase {"NegativeBeyondSixtyFourBits", "1\t-9223372036854775809\tword\n",
+                    ListErrorCase {"TooSmall", "1\t-9223372036854775809\tword\n", zz::ErrorCode::InvalidFrequency,
+                                   "Frequency out of range in {0} at line 1: '-9223372036854775809'"},
+                    // A count below 0 would give negative keyness and effect sizes; it is told at
+                    // the type's last subtraction.
+                    ListErrorCase {"CountBelowZero", "1\t5\tok\n2\t-4\tword\n", zz::ErrorCode::InvalidFrequency,
+                                   "Invalid frequency in {0} at line 2: '-4' takes the count of 'word' below 0 (-4 "
+                                   "in all)"},
+                    ListErrorCase {"CountBelowZeroAfterSeveralRows", "1\t-1\tb\n2\t5\ta\n3\t-3\ta\n4\t-4\ta\n5\t1\tb\n",
                                    zz::ErrorCode::InvalidFrequency,
-                                   "Invalid frequency in {0} at line 1: '-9223372036854775809' is negative"},
+                                   "Invalid frequency in {0} at line 4: '-4' takes the count of 'a' below 0 (-2 in "
+                                   "all)"},
                     ListErrorCase {"TotalOverflows", "1\t9223372036854775807\ta\n2\t1\tb\n",
                                    zz::ErrorCode::InvalidFrequency, "Frequency out of range in {0} at line 2: '1'"},
                     ListErrorCase {"Undecodable", "1\t2\t\xFF\x81\n", zz::ErrorCode::DecodeFailed,

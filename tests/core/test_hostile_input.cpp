@@ -478,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   0},
                     OverflowCase {"NegativeBeyondSixtyFourBits",
                                   {"1\t -9223372036854775809 \tpear\n"},
-                                  "Invalid frequency in {0} at line 1: ' -9223372036854775809 ' is negative",
+                                  "Frequency out of range in {0} at line 1: ' -9223372036854775809 '",
                                   0},
                     OverflowCase {"FileTotalBeyondSixtyFourBits",
                                   {"1\t9223372036854775807\tapple\n2\t1\tpear\n"},
