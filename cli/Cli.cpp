@@ -136,7 +136,7 @@ std::vector<std::string> expandFolders(const std::vector<std::string>& paths, co
     return out;
 }
 
-// Ctrl+C asks the run to stop after the file it is on, so the logs stay whole; a second Ctrl+C
+// Ctrl+C asks the run to stop, leaving out the file it is on, so the logs stay whole; a second Ctrl+C
 // ends the process the usual way.
 std::atomic<zz::Analysis*> g_interruptible {nullptr};
 std::atomic<bool> g_interrupted {false};
