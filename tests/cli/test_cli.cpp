@@ -235,6 +235,35 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase {"TokenDefDoesNotCompile", referenceRun({"--token-def", "[a-"}), CLI_USAGE_ERROR, {"--token-def"}},
         BadInputCase {"TokenDefEmpty", referenceRun({"--token-def", ""}), CLI_USAGE_ERROR, {"--token-def"}},
         BadInputCase {"ThreadsNegative", referenceRun({"--threads", "-1"}), CLI_USAGE_ERROR, {"--threads"}},
+        // Inputs the analysis refuses: the first line says what is wrong and where.
+        BadInputCase {"EmptyReferenceCorpus",
+                      {"--target", TAR, "--reference", DATA + "../decoding/empty.txt"},
+                      CLI_ANALYSIS_FAILED,
+                      {"The reference corpus has no tokens, so keyness cannot be computed: no text of its files "
+                       "matches the token definition once \"Ignore case\" has lower-cased it, or its files are "
+                       "empty.\n\nDivision by zero"}},
+        BadInputCase {"DefinitionThatCaseFoldingDefeats",
+                      referenceRun({"--token-def", "[A-Z]+"}),
+                      CLI_ANALYSIS_FAILED,
+                      {"The target corpus has no tokens, so keyness cannot be computed: no text of its files matches "
+                       "the token definition once \"Ignore case\" has lower-cased it",
+                       "\n\nDivision by zero"}},
+        BadInputCase {"FrequencyNotAWholeNumber",
+                      {"--target", DATA + "../lists/decimal_freq.tsv", "--target-list", "--reference", REF},
+                      CLI_ANALYSIS_FAILED,
+                      {"Invalid frequency in " + DATA
+                       + "../lists/decimal_freq.tsv at line 1: '1.5' is not a whole "
+                         "number\n"}},
+        BadInputCase {"FrequencyBelowZero",
+                      {"--target", TAR, "--reference", DATA + "../lists/below_zero.tsv", "--reference-list"},
+                      CLI_ANALYSIS_FAILED,
+                      {"Invalid frequency in " + DATA
+                       + "../lists/below_zero.tsv at line 2: '-9' takes the count of "
+                         "'word' below 0 (-4 in all)\n"}},
+        BadInputCase {"Undecodable",
+                      {"--target", DATA + "../decoding/undecodable.bin", "--reference", REF},
+                      CLI_ANALYSIS_FAILED,
+                      {"byte 0xff at offset 0", "Unable to decode file: " + DATA + "../decoding/undecodable.bin\n"}},
         BadInputCase {"ThreadsNotANumber", referenceRun({"--threads", "all"}), CLI_USAGE_ERROR, {"--threads"}}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
 
