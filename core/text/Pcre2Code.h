@@ -38,11 +38,12 @@ inline PCRE2_SPTR sptr(std::string_view s)
     return reinterpret_cast<PCRE2_SPTR>(s.data() ? s.data() : "");
 }
 
-inline CodePtr compile(std::string_view tokenDef, std::string* errorText)
+inline CodePtr compile(std::string_view tokenDef, std::string* errorText, uint32_t moreOptions = 0)
 {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    CodePtr code(pcre2_compile(sptr(tokenDef), tokenDef.size(), kCompileOptions, &errorCode, &errorOffset, nullptr));
+    CodePtr code(pcre2_compile(sptr(tokenDef), tokenDef.size(), kCompileOptions | moreOptions, &errorCode, &errorOffset,
+                               nullptr));
     if (!code && errorText) {
         PCRE2_UCHAR buf[256];
         if (pcre2_get_error_message(errorCode, buf, sizeof buf) < 0)

@@ -6,6 +6,7 @@
 #include "text/TextDecoding.h"
 #include "text/UnicodeWordClasses.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <pcre2.h>
@@ -33,42 +34,18 @@ constexpr PCRE2_SIZE kHeapLimitKiB = 256 * 1024;
 constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
 constexpr PCRE2_SIZE kJitStackMax = 8 * 1024 * 1024;
 
-// The definition with a callout at its start, after the settings that must open a pattern, so that
-// a search can be stopped at each place where a match is tried (PCRE2's limits count per place,
-// and a text of many places can keep one search going for minutes).
-std::string withStartCallout(std::string_view tokenDef)
-{
-    std::size_t at = 0;
-    // (*UTF), (*LIMIT_MATCH=1000) and their kin must stand first.
-    while (tokenDef.substr(at, 2) == "(*") {
-        std::size_t i = at + 2;
-        while (i < tokenDef.size()
-               && ((tokenDef[i] >= 'A' && tokenDef[i] <= 'Z') || (tokenDef[i] >= '0' && tokenDef[i] <= '9')
-                   || tokenDef[i] == '_' || tokenDef[i] == '='))
-            ++i;
-        if (i == at + 2 || i >= tokenDef.size() || tokenDef[i] != ')')
-            break;
-        at = i + 1;
-    }
-    std::string out(tokenDef.substr(0, at));
-    out += "(?C)";
-    out += tokenDef.substr(at);
-    return out;
-}
-
-// Ends a search as soon as the run's stop flag is lowered.
-int stopWhenAsked(pcre2_callout_block*, void* stillRunning)
-{
-    return static_cast<const std::atomic<bool>*>(stillRunning)->load(std::memory_order_relaxed) ? 0
-                                                                                                : PCRE2_ERROR_CALLOUT;
-}
+// With a stop flag, a search may try the places where a match begins only this many bytes ahead of
+// where it starts; between such windows the flag is tested. PCRE2's limits count per place, so a
+// definition that backtracks at every place of a long text would otherwise keep one search going
+// for minutes. A window is long enough that texts where matches are rare pay little for it.
+constexpr PCRE2_SIZE kStopWindow = 256;
 
 } // namespace
 
 struct Tokenizer::Impl
 {
     CodePtr code; // null when the definition did not compile
-    CodePtr stoppable; // the same with withStartCallout(), or null
+    CodePtr stoppable; // the same compiled for windows (see kStopWindow), or null
     uint32_t captureCount = 0;
     const LetterTable* letters = nullptr; // set when the scanner finds the tokens
 };
@@ -94,14 +71,13 @@ Tokenizer::Tokenizer(std::string_view tokenDef, bool ignoreCase, Matcher matcher
     pcre2_jit_compile(m_impl->code.get(), PCRE2_JIT_COMPLETE);
     if (m_impl->letters)
         return; // the scanner takes no time to stop
-    // Should the callout not fit the definition after all, a stop waits for the search to end.
-    uint32_t groups = 0;
-    CodePtr stoppable = compile(withStartCallout(definition), nullptr);
-    if (stoppable && pcre2_pattern_info(stoppable.get(), PCRE2_INFO_CAPTURECOUNT, &groups) == 0
-        && groups == m_impl->captureCount) {
-        pcre2_jit_compile(stoppable.get(), PCRE2_JIT_COMPLETE);
-        m_impl->stoppable = std::move(stoppable);
-    }
+    // \G asserts the place where a search starts, which windows would move: such a definition
+    // is searched whole, and a stop waits for the search to end.
+    if (definition.find("\\G") != std::string::npos)
+        return;
+    m_impl->stoppable = compile(definition, nullptr, PCRE2_USE_OFFSET_LIMIT);
+    if (m_impl->stoppable)
+        pcre2_jit_compile(m_impl->stoppable.get(), PCRE2_JIT_COMPLETE);
 }
 
 Tokenizer::~Tokenizer() = default;
@@ -178,8 +154,6 @@ bool Tokenizer::forEachTokenBatch(std::string_view subject, bool subjectIsValidU
     pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
     if (jitStack)
         pcre2_jit_stack_assign(context.get(), nullptr, jitStack.get());
-    if (stoppable)
-        pcre2_set_callout(context.get(), &stopWhenAsked, const_cast<std::atomic<bool>*>(stillRunning));
 
     const PCRE2_SPTR subj = sptr(subject);
     const PCRE2_SIZE length = subject.size();
@@ -189,9 +163,23 @@ bool Tokenizer::forEachTokenBatch(std::string_view subject, bool subjectIsValidU
     PCRE2_SIZE start = 0;
     uint32_t retryOptions = 0; // set after an empty match
     for (;;) {
+        PCRE2_SIZE windowEnd = length;
+        if (stoppable) {
+            if (!stillRunning->load(std::memory_order_relaxed))
+                return false;
+            windowEnd = std::min(length, start + kStopWindow);
+            pcre2_set_offset_limit(context.get(), windowEnd);
+        }
         // The text was checked above, once, instead of at every search.
         const int rc
             = pcre2_match(code, subj, length, start, retryOptions | PCRE2_NO_UTF_CHECK, matchData.get(), context.get());
+        if (rc == PCRE2_ERROR_NOMATCH && !retryOptions && windowEnd < length) {
+            // No match begins in this window: the next one begins at the character after it.
+            start = windowEnd + 1;
+            while (start < length && (subj[start] & 0xC0) == 0x80)
+                ++start;
+            continue;
+        }
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (!retryOptions || start >= length) {
                 out.flush();

@@ -55,8 +55,9 @@ public:
     // The tokens of subject as it stands (no lower-casing), handed over in batches of views into
     // subject, in text order. subjectIsValidUtf8 skips the UTF-8 check for text known to be valid
     // (decoded text is). Returns false as forEachToken does; the batches then do not count.
-    // stillRunning, when given, is tested wherever PCRE2 tries a match: once it is false the call
-    // gives up within moments and returns false, also inside a search that would take minutes.
+    // stillRunning, when given, is tested between searches, which then try the places where a
+    // match begins a short window at a time: once it is false the call gives up within moments
+    // and returns false, also inside a text whose whole search would take minutes.
     using TokenBatch = std::span<const std::string_view>;
     bool forEachTokenBatch(std::string_view subject, bool subjectIsValidUtf8,
                            const std::function<void(TokenBatch)>& onBatch,

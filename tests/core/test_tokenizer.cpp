@@ -138,6 +138,30 @@ TEST(Tokenize, FailureAfterSomeMatchesDropsThemAll)
     EXPECT_FALSE(tokenizer.forEachToken(text, [](std::string_view) {}));
 }
 
+TEST(Tokenize, SearchInWindowsFindsTheSameTokens)
+{
+    // Matches far apart, multi-byte characters across the windows' edges, and definitions that
+    // look behind or ahead of where a window begins.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += std::string(97 + i * 13, ' ') + (i % 3 == 0 ? "é€😀x" : "ab\nc") + "y";
+    const std::atomic<bool> running {true};
+    for (const char* definition : {"[xy]", "(?<=😀)x", "x(?=y)", "(?m)\\S+$", "(?m)^c", "\\S+", "y|€😀", " {300}"}) {
+        const zz::Tokenizer tokenizer(definition, false);
+        Tokens whole, windowed;
+        tokenizer.forEachToken(text, [&](std::string_view t) { whole.emplace_back(t); });
+        tokenizer.forEachTokenBatch(
+            text, true,
+            [&](zz::Tokenizer::TokenBatch batch) {
+                for (std::string_view t : batch)
+                    windowed.emplace_back(t);
+            },
+            &running);
+        EXPECT_EQ(windowed, whole) << definition;
+        EXPECT_FALSE(whole.empty()) << definition;
+    }
+}
+
 TEST(Tokenize, LoweredStopFlagEndsASearchThatWouldNotEnd)
 {
     // Every place where a match could begin takes up to a million steps: without the stop flag this
