@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/LargeBlock.h"
+#include "common/Tuning.h"
 #include "counting/SlotIndex.h"
 #include "counting/TextHash.h"
 
@@ -124,8 +125,8 @@ public:
                 heads[i] = headOfPadded(token);
                 hashes[i] = hashWithHead(token, heads[i]);
             }
-            // Slots 16 tokens ahead, then the entries they name 8 tokens ahead.
-            constexpr std::size_t kAhead = 16, kEntryAhead = 8;
+            // Slots some tokens ahead, then the entries they name a few tokens ahead.
+            constexpr std::size_t kAhead = tuning::kSlotAhead, kEntryAhead = tuning::kEntryAhead;
             for (std::size_t i = 0; i < n && i < kAhead; ++i)
                 prefetch(hashes[i]);
             for (std::size_t i = 0; i < n && i < kEntryAhead; ++i)

@@ -1,5 +1,6 @@
 #include "statistics/Scoring.h"
 
+#include "common/Tuning.h"
 #include "statistics/EffectMeasures.h"
 #include "statistics/KeynessMeasures.h"
 
@@ -71,14 +72,13 @@ std::vector<std::int64_t> countsOfTypes(const OrderedMap<V>& types, const TypeCo
     hashes.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i)
         hashes.push_back(hashText(keyAt(i)));
-    constexpr std::size_t kSlotAhead = 16, kEntryAhead = 8;
     std::vector<std::int64_t> out;
     out.reserve(end - begin);
     for (std::size_t k = 0; k < hashes.size(); ++k) {
-        if (k + kSlotAhead < hashes.size())
-            counts.prefetch(hashes[k + kSlotAhead]);
-        if (k + kEntryAhead < hashes.size())
-            counts.prefetchEntry(hashes[k + kEntryAhead]);
+        if (k + tuning::kSlotAhead < hashes.size())
+            counts.prefetch(hashes[k + tuning::kSlotAhead]);
+        if (k + tuning::kEntryAhead < hashes.size())
+            counts.prefetchEntry(hashes[k + tuning::kEntryAhead]);
         out.push_back(counts.getWithHash(keyAt(begin + k), hashes[k], 0));
     }
     return out;
@@ -90,8 +90,8 @@ std::vector<std::int64_t> countsOfTypes(const OrderedMap<V>& types, const TypeCo
 template <class Work>
 void inRanges(std::size_t n, unsigned threads, Work work)
 {
-    constexpr std::size_t kLeastPerThread = 8192;
-    const std::size_t parts = std::clamp<std::size_t>(n / kLeastPerThread, 1, std::max(1u, threads));
+    const std::size_t parts
+        = std::clamp<std::size_t>(n / tuning::kLeastTypesPerScoringThread, 1, std::max(1u, threads));
     std::vector<std::exception_ptr> errors(parts);
     auto run = [&](std::size_t part) {
         try {
