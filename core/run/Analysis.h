@@ -91,7 +91,6 @@ public:
     // What the steps have found so far, for a summary after the run.
     const TypeCounts& targetTypes() const { return tarTypes; }
     const TypeCounts& referenceTypes() const { return refTypes; }
-    std::int64_t targetTokens() const { return tarTokenCount; }
     std::int64_t referenceTokens() const { return refTokenCount; }
     // Keyword to keyness (to its occurrences in the keyword files, in keyword-list mode), in the
     // keyword list's order.
