@@ -48,8 +48,6 @@ public:
     // target file twice. The run announces it to its observer before anything else.
     static std::int64_t progressTotal(const AnalysisSettings& settings);
 
-    const AnalysisSettings& settings() const { return m_settings; }
-
     // How many threads read and count files: 0 (the default) as many as the machine has cores, 1
     // none besides the run's own. Whatever the number, the results, the logs and the order of the
     // reports are those of reading the files one by one. Call before run().
