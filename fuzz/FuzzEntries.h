@@ -107,7 +107,7 @@ inline bool hasUndefinedCp1252Byte(std::string_view bytes)
 inline Finding checkDecoding(std::string_view bytes)
 {
     const std::string path = "input.txt";
-    Result<std::string> text = decodeText(bytes, path);
+    Result<std::string> text = decodeOwnedText(std::string(bytes), path);
     if (!text) {
         const Error& e = text.error();
         if (e.code != ErrorCode::DecodeFailed)
