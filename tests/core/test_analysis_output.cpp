@@ -141,7 +141,7 @@ TEST(KeywordOutput, FreqSortListsOnlyKeywordsInTargetOrder)
     tarTypes.set("other", 50);
     tarTypes.set("k2", 3);
     tarTypes.set("k1", 3);
-    run.tarTypes = tarTypes;
+    run.tarTypes = std::move(tarTypes);
     EXPECT_EQ(run.output(), (Keywords {"k2", "k1"}));
 }
 

@@ -202,9 +202,10 @@ TEST(CalcKeyness, SeveralThreadsScoreAsOneDoes)
     }
     for (const std::optional<double> threshold : {std::optional<double>(), std::optional<double>(3.841459)}) {
         zz::OrderedMap<double> one, several;
-        one.set("t5", 1e9);
-        one.set("absent", 1.0);
-        several = one;
+        for (zz::OrderedMap<double>* keywords : {&one, &several}) {
+            keywords->set("t5", 1e9);
+            keywords->set("absent", 1.0);
+        }
         ASSERT_TRUE(zz::calcKeyness(tar, ref, tarTotal, refTotal, LL4, threshold, one, 1).ok());
         ASSERT_TRUE(zz::calcKeyness(tar, ref, tarTotal, refTotal, LL4, threshold, several, 3).ok());
         EXPECT_GT(one.size(), 1000u);

@@ -145,7 +145,7 @@ TEST(TypeTally, TellsTypesApartBeyondTheirFirstSixteenBytes)
     }
 }
 
-TEST(OrderedMap, KeepsOrderAndLookupsThroughGrowthCopyAndMove)
+TEST(OrderedMap, KeepsOrderAndLookupsThroughGrowthAndMove)
 {
     zz::TypeCounts counts;
     constexpr int kTypes = 100000;
@@ -161,12 +161,11 @@ TEST(OrderedMap, KeepsOrderAndLookupsThroughGrowthCopyAndMove)
         ASSERT_EQ(count, i);
         ++i;
     }
-    zz::TypeCounts copy = counts;
     zz::TypeCounts moved = std::move(counts);
-    EXPECT_EQ(copy.get(key(kTypes - 1)), kTypes - 1);
+    EXPECT_EQ(moved.get(key(kTypes - 1)), kTypes - 1);
     EXPECT_EQ(moved.get(key(12345)), 12345);
-    EXPECT_FALSE(copy.contains("absent"));
-    EXPECT_EQ(copy.size(), static_cast<std::size_t>(kTypes));
+    EXPECT_FALSE(moved.contains("absent"));
+    EXPECT_EQ(moved.size(), static_cast<std::size_t>(kTypes));
     moved.clear();
     EXPECT_TRUE(moved.empty());
     moved.slot("again") = 1;
