@@ -147,9 +147,8 @@ public:
         }
     }
 
-    // The entry number of type (in order of first appearance), appended with count 0 when absent.
-    std::uint32_t indexWithHash(std::string_view type, std::uint32_t hash) { return indexIn(type, headOf(type), hash); }
-    // The same for an entry of another tally, whose head is known.
+    // The entry number (in order of first appearance) of the type of an entry of another tally,
+    // appended with count 0 when absent.
     std::uint32_t indexOfEntry(const Entry& e) { return indexIn(e.type(), e.head, e.hash); }
     Entry& entryAt(std::uint32_t index) { return m_entries[index]; }
 

@@ -74,7 +74,9 @@ TEST(TypeTally, CountsInFirstAppearanceOrderAndStartsAfreshAfterReset)
     EXPECT_EQ(tally.find("dog"), nullptr);
     EXPECT_EQ(tally.size(), 5u);
 
-    EXPECT_EQ(tally.indexWithHash("hat", zz::hashText("hat")), 3u);
+    zz::TypeTally other;
+    ++other.slot("hat");
+    EXPECT_EQ(tally.indexOfEntry(other.entries()[0]), 3u);
     EXPECT_EQ(tally.entryAt(2).count, 2);
     EXPECT_EQ(tally.entryAt(2).hash, zz::hashText("and"));
 
