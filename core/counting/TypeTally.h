@@ -17,8 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <stdexcept>
-#include <string>
 #include <string_view>
 #include <vector>
 
