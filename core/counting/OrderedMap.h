@@ -108,13 +108,13 @@ public:
         return i == SlotIndex::kNone ? nullptr : &entry(i).second;
     }
 
-    // The value for key, or fallback when absent; never inserts.
-    V get(std::string_view key, V fallback = V {}) const { return getWithHash(key, hashText(key), fallback); }
+    // The value for key, or a value-initialised V when absent; never inserts.
+    V get(std::string_view key) const { return getWithHash(key, hashText(key)); }
     // get() for a key whose hashText() the caller already has.
-    V getWithHash(std::string_view key, std::uint32_t hash, V fallback = V {}) const
+    V getWithHash(std::string_view key, std::uint32_t hash) const
     {
         const std::uint32_t i = findIndex(key, hash);
-        return i == SlotIndex::kNone ? fallback : entry(i).second;
+        return i == SlotIndex::kNone ? V {} : entry(i).second;
     }
 
     // The value slot for key, appended with a value-initialised V when absent. The reference stays

@@ -79,7 +79,7 @@ std::vector<std::int64_t> countsOfTypes(const OrderedMap<V>& types, const TypeCo
             counts.prefetch(hashes[k + tuning::kSlotAhead]);
         if (k + tuning::kEntryAhead < hashes.size())
             counts.prefetchEntry(hashes[k + tuning::kEntryAhead]);
-        out.push_back(counts.getWithHash(keyAt(begin + k), hashes[k], 0));
+        out.push_back(counts.getWithHash(keyAt(begin + k), hashes[k]));
     }
     return out;
 }

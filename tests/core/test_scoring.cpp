@@ -121,7 +121,7 @@ TEST(CalcKeyness, MeasureSelectsTheForm)
     for (const auto& [measure, expected] : cases) {
         zz::OrderedMap<double> keywords;
         ASSERT_TRUE(zz::calcKeyness(tar, ref, 50, 100, measure, std::nullopt, keywords).ok());
-        EXPECT_EQ(keywords.get("w", -1.0), expected) << zz::settingLabel(measure);
+        EXPECT_EQ(keywords.get("w"), expected) << zz::settingLabel(measure);
     }
 }
 
@@ -257,7 +257,7 @@ TEST(CalcEffect, EachMeasureSelectsItsFunction)
     for (std::size_t i = 0; i < measures.size(); ++i) {
         zz::OrderedMap<double> effects;
         ASSERT_TRUE(zz::calcEffect(tar, ref, 50, 100, measures[i].value, keywords, effects).ok());
-        EXPECT_EQ(effects.get("w", -1.0), expected[i]) << measures[i].label;
+        EXPECT_EQ(effects.get("w"), expected[i]) << measures[i].label;
     }
 }
 
