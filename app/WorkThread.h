@@ -28,8 +28,6 @@ public:
     // run ends at its first test, and after the run has ended nothing happens.
     void mystop();
 
-    const zz::AnalysisSettings& settings() const { return m_analysis.settings(); }
-
 signals:
     // Emitted on the worker thread; every payload is a copy. See zz::AnalysisObserver.
     void progressTotal(qint64 files);

@@ -22,7 +22,6 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <utility>
 
 #ifdef _WIN32
 #include <io.h>

@@ -107,7 +107,7 @@ inline bool hasUndefinedCp1252Byte(std::string_view bytes)
 inline Finding checkDecoding(std::string_view bytes)
 {
     const std::string path = "input.txt";
-    Result<std::string> text = decodeText(bytes, path);
+    Result<std::string> text = decodeOwnedText(std::string(bytes), path);
     if (!text) {
         const Error& e = text.error();
         if (e.code != ErrorCode::DecodeFailed)
@@ -218,7 +218,7 @@ inline Finding checkNaturalOrder(std::string_view bytes)
 {
     std::vector<std::string> texts = detail::splitTexts(bytes, 6);
     auto less = [](const std::string& a, const std::string& b) {
-        return naturalLess(a, b);
+        return naturalCompare(a, b) < 0;
     };
     if (Finding f = detail::checkStrictWeakOrder(texts, less))
         return f;
@@ -226,7 +226,7 @@ inline Finding checkNaturalOrder(std::string_view bytes)
         return f;
     naturalSort(texts);
     for (std::size_t i = 1; i < texts.size(); ++i)
-        if (naturalLess(texts[i], texts[i - 1]))
+        if (naturalCompare(texts[i], texts[i - 1]) < 0)
             return std::string("naturalSort left texts out of order");
     return std::nullopt;
 }

@@ -18,7 +18,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <exception>
-#include <memory>
 #include <string_view>
 #include <vector>
 

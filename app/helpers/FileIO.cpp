@@ -66,11 +66,6 @@ QString FileIO::baseName(const QString& path)
     return fromUtf8(zz::baseName(toUtf8(path)));
 }
 
-QString FileIO::extensionOf(const QString& path)
-{
-    return fromUtf8(zz::extensionOf(toUtf8(path)));
-}
-
 bool FileIO::isCorpusFileName(const QString& path)
 {
     return zz::isCorpusFileName(toUtf8(path));

@@ -20,10 +20,6 @@ public:
     // The last component of a path.
     static QString baseName(const QString& path);
 
-    // The extension of a path's last component, leading dot included, or an empty text when the
-    // component has no dot other than a first or last character.
-    static QString extensionOf(const QString& path);
-
     // True when the name is that of a corpus file: its extension is ".txt" or ".TXT" exactly.
     static bool isCorpusFileName(const QString& path);
 

@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <compare>
 #include <optional>
-#include <vector>
 
 // One parsed version. Numbers are kept as digit texts without leading zeros, so a version with
 // numbers of any length compares exactly, as the release scheme allows.

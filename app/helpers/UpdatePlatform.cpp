@@ -45,11 +45,6 @@ std::optional<QString> detect_windows_distribution_type(const UpdatePlatformFact
     return u"windows_portable"_s;
 }
 
-std::optional<QString> detect_windows_distribution_type()
-{
-    return detect_windows_distribution_type(UpdatePlatformFacts::running());
-}
-
 QString _get_platform_name(const UpdatePlatformFacts& facts)
 {
     switch (facts.system) {

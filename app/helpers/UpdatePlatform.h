@@ -24,9 +24,9 @@ struct UpdatePlatformFacts
 namespace UpdateCheck {
 
 // "windows_installer" when an "unins*.exe" (any letter case) lies beside the executable, otherwise
-// "windows_portable"; no value on a system other than Windows.
+// "windows_portable"; no value on a system other than Windows. The facts of the running system are
+// UpdatePlatformFacts::running().
 std::optional<QString> detect_windows_distribution_type(const UpdatePlatformFacts& facts);
-std::optional<QString> detect_windows_distribution_type();
 
 // The PlatformKey of the system the facts describe (of the running system without them).
 QString _get_platform_name(const UpdatePlatformFacts& facts);

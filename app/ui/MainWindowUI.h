@@ -2,7 +2,7 @@
 // values. The window class inherits it and works on the widgets by these names. GUI thread.
 #pragma once
 
-#include <QStringList>
+#include <QList>
 
 class CopyContentsTableWidget;
 class ListWidgetDragDrop;

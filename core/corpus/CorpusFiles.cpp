@@ -126,11 +126,6 @@ int naturalCompare(std::string_view a, std::string_view b)
     return c != 0 ? c : compareWhole(a, b);
 }
 
-bool naturalLess(std::string_view a, std::string_view b)
-{
-    return naturalCompare(a, b) < 0;
-}
-
 std::vector<std::size_t> naturalOrder(const std::vector<std::string>& texts)
 {
     // No character lower-cases to an ASCII digit or from one, so the pieces of the lowered text are

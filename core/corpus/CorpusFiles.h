@@ -26,9 +26,6 @@ namespace zz {
 // Negative when a sorts before b, positive when after, zero only when the texts are identical.
 int naturalCompare(std::string_view a, std::string_view b);
 
-// True when a sorts before b.
-bool naturalLess(std::string_view a, std::string_view b);
-
 // The positions of texts in natural order: texts[order[0]] sorts first. Each text is lower-cased
 // once, not at every comparison.
 std::vector<std::size_t> naturalOrder(const std::vector<std::string>& texts);

@@ -322,28 +322,21 @@ Result<std::int64_t> addCorpusFileTokens(const std::string& path, const Tokenize
 }
 
 Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
-                                     TypeCounts& counts, StageTimings* timings)
+                                     TypeCounts& counts)
 {
     if (listFormat) {
         // Straight into counts: a type's count that leaves the 64-bit range together with earlier
         // files is reported at its row.
-        StageClock clock(timings);
         Result<std::string> text = readTextFile(path);
-        clock.lap(Stage::Read);
         if (!text)
             return std::move(text).error();
-        Result<std::int64_t> total = parseFrequencyList(*text, path, counts);
-        clock.lap(Stage::Count);
-        return total;
+        return parseFrequencyList(*text, path, counts);
     }
     std::string text;
     TypeTally tally;
-    Result<std::int64_t> total = tallyCorpusFile(path, false, tokenizer, text, tally, timings);
-    if (total) {
-        StageClock clock(timings);
+    Result<std::int64_t> total = tallyCorpusFile(path, false, tokenizer, text, tally);
+    if (total)
         addTally(tally, counts);
-        clock.lap(Stage::Count);
-    }
     return total;
 }
 

@@ -37,9 +37,8 @@ Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string
 // Reads one corpus file into counts: running text is decoded, tokenised and counted (result: its
 // number of tokens); a frequency list (listFormat) is parsed (result: the sum of its frequencies).
 // Fails with the reading and decoding errors of readTextFile or those of parseFrequencyList.
-// With timings, the CPU time of each stage is added to it.
 Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
-                                     TypeCounts& counts, StageTimings* timings = nullptr);
+                                     TypeCounts& counts);
 
 // Reads one corpus file as updateTypesDict does, but counts into tally (emptied first), whose types
 // then view text: text receives the file's text, and its memory is reused when the same string is

@@ -22,7 +22,8 @@ namespace zz {
 // Every token of a corpus is looked up here, so the layout is chosen for that: the entries sit in
 // segments that double in size and never move (no copy of the whole map when it grows, stable
 // addresses), and a SlotIndex finds them. The standard unordered_map allocates a node per key and
-// chases a pointer per probe, which made counting the slowest part of a run.
+// chases a pointer per probe, which made counting the slowest part of a run. A map moves but does
+// not copy: nothing needs a second copy of a corpus's counts.
 template <class V>
 class OrderedMap
 {
@@ -80,17 +81,6 @@ public:
     };
 
     OrderedMap() = default;
-    OrderedMap(const OrderedMap& other) { *this = other; }
-    OrderedMap& operator=(const OrderedMap& other)
-    {
-        if (this != &other) {
-            clear();
-            reserve(other.size());
-            for (const auto& [k, v] : other)
-                append(k, v, hashText(k));
-        }
-        return *this;
-    }
     OrderedMap(OrderedMap&& other) noexcept { swap(other); }
     OrderedMap& operator=(OrderedMap&& other) noexcept
     {
@@ -118,13 +108,13 @@ public:
         return i == SlotIndex::kNone ? nullptr : &entry(i).second;
     }
 
-    // The value for key, or fallback when absent; never inserts.
-    V get(std::string_view key, V fallback = V {}) const { return getWithHash(key, hashText(key), fallback); }
+    // The value for key, or a value-initialised V when absent; never inserts.
+    V get(std::string_view key) const { return getWithHash(key, hashText(key)); }
     // get() for a key whose hashText() the caller already has.
-    V getWithHash(std::string_view key, std::uint32_t hash, V fallback = V {}) const
+    V getWithHash(std::string_view key, std::uint32_t hash) const
     {
         const std::uint32_t i = findIndex(key, hash);
-        return i == SlotIndex::kNone ? fallback : entry(i).second;
+        return i == SlotIndex::kNone ? V {} : entry(i).second;
     }
 
     // The value slot for key, appended with a value-initialised V when absent. The reference stays
@@ -197,13 +187,6 @@ private:
     std::uint32_t findIndex(std::string_view key, std::uint32_t hash) const
     {
         return m_index.find(hash, [&](std::uint32_t i) { return sameText(entry(i).first, key); });
-    }
-
-    // Appends a key known to be absent.
-    void append(std::string_view key, const V& value, std::uint32_t hash)
-    {
-        m_index.findOrAdd(
-            hash, m_size, [](std::uint32_t) { return false; }, [&] { appendEntry(key, value); });
     }
 
     Entry& appendEntry(std::string_view key, const V& value)

@@ -10,7 +10,7 @@
 
 namespace zz {
 
-// Bytes that a "padded" text (see hashPaddedText) must have readable after its end.
+// Bytes that a "padded" text (see headOfPadded) must have readable after its end.
 inline constexpr std::size_t kTextPadding = 16;
 
 namespace detail {
@@ -132,12 +132,6 @@ inline std::uint32_t hashWithHead(std::string_view text, const TextHead& head)
 inline std::uint32_t hashText(std::string_view text)
 {
     return hashWithHead(text, headOf(text));
-}
-
-// hashText of a padded text (see headOfPadded), without branching on the length.
-inline std::uint32_t hashPaddedText(std::string_view text)
-{
-    return hashWithHead(text, headOfPadded(text));
 }
 
 // Equality of two texts, inline for the short ones that word types mostly are (a call to memcmp

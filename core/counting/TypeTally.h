@@ -17,8 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <stdexcept>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -95,20 +93,12 @@ public:
     // must stay valid and unchanged until reset().
     std::int64_t& slot(std::string_view type) { return slotWithHash(type, hashText(type)); }
 
-    // slot() for running text, the hot path: type must be followed by kTextPadding readable bytes
-    // (a view into a padded text), which lets hashing and comparing go without branches on the
-    // length.
-    std::int64_t& tokenSlot(std::string_view type)
-    {
-        const TextHead head = headOfPadded(type);
-        return slotIn(type, head, hashWithHead(type, head));
-    }
-
     std::int64_t& slotWithHash(std::string_view type, std::uint32_t hash) { return slotIn(type, headOf(type), hash); }
 
-    // Adds 1 to the count of each token of a batch, as tokenSlot() does one by one. The heads and
-    // hashes of the whole batch come first and the table's slots are fetched ahead, so that the
-    // lookups find them in the cache.
+    // Adds 1 to the count of each token of a batch: the hot path of running text. Each token must be
+    // followed by kTextPadding readable bytes (a view into a padded text), which lets hashing and
+    // comparing go without branches on the length. The heads and hashes of the whole batch come
+    // first and the table's slots are fetched ahead, so that the lookups find them in the cache.
     // onCounted, when given, receives the entry number of each token's type in turn (up to 1024 at
     // a time).
     template <class Batch>
@@ -155,9 +145,8 @@ public:
         }
     }
 
-    // The entry number of type (in order of first appearance), appended with count 0 when absent.
-    std::uint32_t indexWithHash(std::string_view type, std::uint32_t hash) { return indexIn(type, headOf(type), hash); }
-    // The same for an entry of another tally, whose head is known.
+    // The entry number (in order of first appearance) of the type of an entry of another tally,
+    // appended with count 0 when absent.
     std::uint32_t indexOfEntry(const Entry& e) { return indexIn(e.type(), e.head, e.hash); }
     Entry& entryAt(std::uint32_t index) { return m_entries[index]; }
 

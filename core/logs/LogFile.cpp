@@ -62,16 +62,6 @@ Status LogFile::create(const std::string& path, std::string_view firstLine)
     return log.close();
 }
 
-Status LogFile::appendLine(const std::string& path, std::string_view line)
-{
-    LogFile log;
-    if (Status s = log.openForAppending(path); !s)
-        return s;
-    if (Status s = log.writeLine(line); !s)
-        return s;
-    return log.close();
-}
-
 LogFile::~LogFile()
 {
     if (m_file)

@@ -20,9 +20,6 @@ public:
     // Creates or empties the file at path, writes firstLine and "\n" unless firstLine is empty, and
     // closes the file again.
     static Status create(const std::string& path, std::string_view firstLine = {});
-    // Opens the file for appending, writes one line and "\n", and closes it again, so the line is
-    // on disk (in the system's cache) when this returns.
-    static Status appendLine(const std::string& path, std::string_view line);
 
     LogFile() = default;
     ~LogFile();

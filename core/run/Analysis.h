@@ -48,8 +48,6 @@ public:
     // target file twice. The run announces it to its observer before anything else.
     static std::int64_t progressTotal(const AnalysisSettings& settings);
 
-    const AnalysisSettings& settings() const { return m_settings; }
-
     // How many threads read and count files: 0 (the default) as many as the machine has cores, 1
     // none besides the run's own. Whatever the number, the results, the logs and the order of the
     // reports are those of reading the files one by one. Call before run().
@@ -91,7 +89,6 @@ public:
     // What the steps have found so far, for a summary after the run.
     const TypeCounts& targetTypes() const { return tarTypes; }
     const TypeCounts& referenceTypes() const { return refTypes; }
-    std::int64_t targetTokens() const { return tarTokenCount; }
     std::int64_t referenceTokens() const { return refTokenCount; }
     // Keyword to keyness (to its occurrences in the keyword files, in keyword-list mode), in the
     // keyword list's order.

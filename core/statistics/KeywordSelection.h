@@ -8,7 +8,6 @@
 #include "settings/SettingLabels.h"
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 namespace zz {

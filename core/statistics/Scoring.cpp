@@ -72,15 +72,14 @@ std::vector<std::int64_t> countsOfTypes(const OrderedMap<V>& types, const TypeCo
     hashes.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i)
         hashes.push_back(hashText(keyAt(i)));
-    constexpr std::size_t kSlotAhead = tuning::kSlotAhead, kEntryAhead = tuning::kEntryAhead;
     std::vector<std::int64_t> out;
     out.reserve(end - begin);
     for (std::size_t k = 0; k < hashes.size(); ++k) {
-        if (k + kSlotAhead < hashes.size())
-            counts.prefetch(hashes[k + kSlotAhead]);
-        if (k + kEntryAhead < hashes.size())
-            counts.prefetchEntry(hashes[k + kEntryAhead]);
-        out.push_back(counts.getWithHash(keyAt(begin + k), hashes[k], 0));
+        if (k + tuning::kSlotAhead < hashes.size())
+            counts.prefetch(hashes[k + tuning::kSlotAhead]);
+        if (k + tuning::kEntryAhead < hashes.size())
+            counts.prefetchEntry(hashes[k + tuning::kEntryAhead]);
+        out.push_back(counts.getWithHash(keyAt(begin + k), hashes[k]));
     }
     return out;
 }

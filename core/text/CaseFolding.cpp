@@ -2,7 +2,6 @@
 
 #include "common/LargeBlock.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <unicode/casemap.h>

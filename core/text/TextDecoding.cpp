@@ -177,22 +177,19 @@ std::string hexByte(unsigned char b)
     return buf;
 }
 
-// The chain. When owned is given it holds the same bytes as `bytes`, and valid UTF-8 is moved
-// out of it instead of copied.
-Result<std::string> decodeChain(std::string_view bytes, const std::string& path, std::string* owned)
+// The chain. Valid UTF-8 is moved out of owned instead of copied.
+Result<std::string> decodeChain(std::string& owned, const std::string& path)
 {
+    const std::string_view bytes = owned;
     // 1. UTF-8.
     const Utf8Scan scan = scanUtf8(bytes);
     if (scan.state != Utf8State::Invalid) {
         const std::size_t end = scan.end;
         const std::size_t begin = hasUtf8Mark(bytes.substr(0, end)) ? 3 : 0;
-        if (owned) {
-            std::string text = std::move(*owned);
-            text.resize(end);
-            text.erase(0, begin);
-            return text;
-        }
-        return std::string(bytes.substr(begin, end - begin));
+        std::string text = std::move(owned);
+        text.resize(end);
+        text.erase(0, begin);
+        return text;
     }
     const std::string utf8Why = "not UTF-8 (byte " + hexByte(static_cast<unsigned char>(bytes[scan.end]))
         + " at offset " + std::to_string(scan.end) + ")";
@@ -269,11 +266,6 @@ std::optional<std::string> notRegular(const struct stat& st)
 bool isValidUtf8(std::string_view bytes)
 {
     return scanUtf8(bytes).state == Utf8State::Valid;
-}
-
-Result<std::string> decodeText(std::string_view bytes, const std::string& path)
-{
-    return decodeChain(bytes, path, nullptr);
 }
 
 #ifdef _WIN32
@@ -384,8 +376,7 @@ Result<std::string> readFileBytes(const std::string& path)
 
 Result<std::string> decodeOwnedText(std::string bytes, const std::string& path)
 {
-    const std::string_view view = bytes;
-    return decodeChain(view, path, &bytes);
+    return decodeChain(bytes, path);
 }
 
 Result<std::string> readTextFile(const std::string& path)

@@ -9,14 +9,6 @@
 
 namespace zz {
 
-// Decodes raw bytes to UTF-8 by the chain: UTF-8 (a leading mark removed, a sequence cut off at
-// the very end dropped); UTF-16LE/BE only when the bytes begin with FF FE / FE FF (mark removed,
-// unpaired surrogates fail, a last odd byte or a trailing high surrogate dropped); Windows-1252
-// (fails on 0x81, 0x8D, 0x8F, 0x90, 0x9D); ASCII. When all fail: DecodeFailed, "The file is not
-// UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0xff at offset 0 is not ASCII): Unable to
-// decode file: " + path, naming the first byte above 0x7F and its zero-based offset.
-Result<std::string> decodeText(std::string_view bytes, const std::string& path);
-
 // The file's bytes. Fails with ReadFailed, "Unable to read file: " + path, the operating
 // system's reason in the detail. path is UTF-8 on every system. Anything but a regular file (a
 // folder, a FIFO, a device) fails the same way without being read, so nothing blocks.
@@ -25,10 +17,16 @@ Result<std::string> readFileBytes(const std::string& path);
 // allocate a new block for every file.
 Result<std::string> readFileBytes(const std::string& path, std::string buffer);
 
-// decodeText of bytes that the caller hands over: valid UTF-8 is handed on without a copy.
+// Decodes raw bytes to UTF-8 by the chain: UTF-8 (a leading mark removed, a sequence cut off at
+// the very end dropped); UTF-16LE/BE only when the bytes begin with FF FE / FE FF (mark removed,
+// unpaired surrogates fail, a last odd byte or a trailing high surrogate dropped); Windows-1252
+// (fails on 0x81, 0x8D, 0x8F, 0x90, 0x9D); ASCII. When all fail: DecodeFailed, "The file is not
+// UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0xff at offset 0 is not ASCII): Unable to
+// decode file: " + path, naming the first byte above 0x7F and its zero-based offset. The caller
+// hands the bytes over: valid UTF-8 is handed on without a copy.
 Result<std::string> decodeOwnedText(std::string bytes, const std::string& path);
 
-// readFileBytes, then decodeText. Valid UTF-8 is handed on without a second copy.
+// readFileBytes, then decodeOwnedText. Valid UTF-8 is handed on without a second copy.
 Result<std::string> readTextFile(const std::string& path);
 
 // Appends the UTF-8 form of the code point cp (below 0x110000) to out.

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <pcre2.h>
-#include <stdexcept>
 #include <string>
 #include <utility>
 

@@ -31,7 +31,6 @@ public:
     // The engine's own message when tokenDef does not compile, nothing when it does.
     static std::optional<std::string> validate(std::string_view tokenDef);
 
-    bool ignoreCase() const { return m_ignoreCase; }
     // True when the dedicated scanner finds the tokens instead of PCRE2.
     bool usesLetterScanner() const;
 

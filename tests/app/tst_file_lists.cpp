@@ -66,8 +66,6 @@ class TestFileLists : public QObject
 private slots:
     void naturalOrder_data();
     void naturalOrder();
-    void extension_data();
-    void extension();
 
     void addFilesSortsDeduplicatesAndFilters();
     void addFilesTakesCorpusFileNamesOnly_data();
@@ -148,36 +146,6 @@ void TestFileLists::naturalOrder()
     QCOMPARE_GT(FileIO::naturalCompare(larger, smaller), 0);
     QCOMPARE(FileIO::natural_sort({larger, smaller}), QStringList({smaller, larger}));
     QCOMPARE(ListWidgetDragDrop::naturalSort({larger, smaller}), QStringList({smaller, larger}));
-}
-
-void TestFileLists::extension_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("extension");
-
-    QTest::addRow("plain") << "/d/notes.txt"
-                           << ".txt";
-    QTest::addRow("last dot counts") << "/d/a.tar.gz"
-                                     << ".gz";
-    QTest::addRow("dot-file has none") << "/d/.txt"
-                                       << "";
-    QTest::addRow("trailing dot has none") << "/d/notes."
-                                           << "";
-    QTest::addRow("no dot") << "/d/notes"
-                            << "";
-    QTest::addRow("dot in folder only") << "/d.txt/notes"
-                                        << "";
-    QTest::addRow("empty") << ""
-                           << "";
-    QTest::addRow("upper case kept") << "NOTES.TXT"
-                                     << ".TXT";
-}
-
-void TestFileLists::extension()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, extension);
-    QCOMPARE(FileIO::extensionOf(path), extension);
 }
 
 void TestFileLists::addFilesSortsDeduplicatesAndFilters()

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -140,7 +141,7 @@ TEST(KeywordOutput, FreqSortListsOnlyKeywordsInTargetOrder)
     tarTypes.set("other", 50);
     tarTypes.set("k2", 3);
     tarTypes.set("k1", 3);
-    run.tarTypes = tarTypes;
+    run.tarTypes = std::move(tarTypes);
     EXPECT_EQ(run.output(), (Keywords {"k2", "k1"}));
 }
 
@@ -260,12 +261,23 @@ TEST(FileRef, BaseNameIsTheLastComponent)
 
 // --- Log files --------------------------------------------------------------------------------
 
+// One more line in a log that has its first lines, as the ranking continues its two logs.
+zz::Status appendLine(const std::string& path, std::string_view line)
+{
+    zz::LogFile log;
+    if (zz::Status s = log.openForAppending(path); !s)
+        return s;
+    if (zz::Status s = log.writeLine(line); !s)
+        return s;
+    return log.close();
+}
+
 TEST(LogFile, WritesBytesAsGivenWithLineFeeds)
 {
     TempDir dir;
     const std::string path = dir.file("log.txt");
     ASSERT_TRUE(zz::LogFile::create(path, "Header\tX").ok());
-    ASSERT_TRUE(zz::LogFile::appendLine(path, "über\t1").ok());
+    ASSERT_TRUE(appendLine(path, "über\t1").ok());
     EXPECT_EQ(readAll(path),
               "Header\tX\n\xc3\xbc"
               "ber\t1\n");
@@ -277,7 +289,7 @@ TEST(LogFile, ReportsFailuresWithThePathAndTheSystemsReason)
 {
     TempDir dir;
     const std::string missing = dir.file("missing/log.txt");
-    for (zz::Status status : {zz::LogFile::create(missing, "h"), zz::LogFile::appendLine(missing, "x")}) {
+    for (zz::Status status : {zz::LogFile::create(missing, "h"), appendLine(missing, "x")}) {
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().code, zz::ErrorCode::WriteFailed);
         EXPECT_EQ(status.error().description, "Unable to write log file: " + missing);
@@ -285,7 +297,7 @@ TEST(LogFile, ReportsFailuresWithThePathAndTheSystemsReason)
     }
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full on this system";
-    for (zz::Status status : {zz::LogFile::create("/dev/full", "h"), zz::LogFile::appendLine("/dev/full", "x")}) {
+    for (zz::Status status : {zz::LogFile::create("/dev/full", "h"), appendLine("/dev/full", "x")}) {
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().description, "Unable to write log file: /dev/full");
         EXPECT_EQ(status.error().detail, "No space left on device");

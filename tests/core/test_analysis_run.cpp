@@ -417,9 +417,17 @@ TEST(AnalysisStop, StopAfterTargetReadingScoresOnlyTheFilesRead)
         analysis.run(observer);
         ASSERT_TRUE(observer.errors.empty());
         results.push_back(observer.keywordRows);
-        EXPECT_EQ(analysis.targetTokens(), 9);
     }
     EXPECT_EQ(results[0], results[1]);
+
+    TempDir dir;
+    zz::AnalysisSettings tar1Alone = referenceRun(dir);
+    tar1Alone.tarFilenames = {TAR1};
+    zz::Analysis analysis(tar1Alone);
+    RecordingObserver observer;
+    analysis.run(observer);
+    ASSERT_TRUE(observer.errors.empty());
+    EXPECT_EQ(results[0], observer.keywordRows);
 }
 
 TEST(AnalysisStop, StopBeforeRunEndsItAtTheFirstTestAndAfterRunIsHarmless)

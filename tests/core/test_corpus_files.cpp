@@ -27,8 +27,6 @@ class NaturalOrder : public ::testing::TestWithParam<OrderCase>
 
 TEST_P(NaturalOrder, SortsBefore)
 {
-    EXPECT_TRUE(zz::naturalLess(GetParam().before, GetParam().after));
-    EXPECT_FALSE(zz::naturalLess(GetParam().after, GetParam().before));
     EXPECT_LT(zz::naturalCompare(GetParam().before, GetParam().after), 0);
     EXPECT_GT(zz::naturalCompare(GetParam().after, GetParam().before), 0);
 }
@@ -58,7 +56,7 @@ TEST(NaturalOrderTotal, OnlyIdenticalTextsCompareEqual)
 }
 
 // Sorting lower-cases each text once instead of at each comparison: the order must still be that
-// of naturalLess, and the same whatever order the texts come in.
+// of naturalCompare, and the same whatever order the texts come in.
 TEST(NaturalOrderTotal, SortAgreesWithTheComparison)
 {
     std::vector<std::string> texts = {"İx2",
@@ -85,7 +83,7 @@ TEST(NaturalOrderTotal, SortAgreesWithTheComparison)
     for (int round = 0; round < 3; ++round) {
         std::vector<std::string> expected = texts;
         std::sort(expected.begin(), expected.end(),
-                  [](const std::string& a, const std::string& b) { return zz::naturalLess(a, b); });
+                  [](const std::string& a, const std::string& b) { return zz::naturalCompare(a, b) < 0; });
         std::vector<std::string> sorted = texts;
         zz::naturalSort(sorted);
         EXPECT_EQ(sorted, expected);

@@ -47,7 +47,7 @@ class DecodeSucceeds : public testing::TestWithParam<DecodeCase>
 TEST_P(DecodeSucceeds, GivesText)
 {
     const auto& c = GetParam();
-    const auto text = zz::decodeText(c.input, "mem.txt");
+    const auto text = zz::decodeOwnedText(c.input, "mem.txt");
     ASSERT_TRUE(text.ok()) << text.error().description;
     EXPECT_EQ(*text, c.expected);
 }
@@ -104,7 +104,7 @@ class DecodeFails : public testing::TestWithParam<DecodeFailCase>
 TEST_P(DecodeFails, NamesFirstNonAsciiByte)
 {
     const auto& c = GetParam();
-    const auto text = zz::decodeText(c.input, "dir/some file.txt");
+    const auto text = zz::decodeOwnedText(c.input, "dir/some file.txt");
     ASSERT_FALSE(text.ok());
     EXPECT_EQ(text.error().code, zz::ErrorCode::DecodeFailed);
     EXPECT_EQ(text.error().description,

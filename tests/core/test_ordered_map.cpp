@@ -27,18 +27,18 @@ TEST(OrderedMap, KeepsFirstInsertionOrderAndLookupAddsNothing)
     EXPECT_EQ(counts.size(), 2u);
 }
 
-TEST(OrderedMap, CopyAndMoveKeepLookupsWorking)
+TEST(OrderedMap, MoveKeepsLookupsWorking)
 {
     zz::TypeCounts counts;
-    for (int i = 0; i < 100; ++i)
-        counts.slot("type" + std::to_string(i)) = i;
-    zz::TypeCounts copy = counts;
-    zz::TypeCounts moved = std::move(counts);
+    std::vector<std::string> keys;
     for (int i = 0; i < 100; ++i) {
-        EXPECT_EQ(copy.get("type" + std::to_string(i)), i);
-        EXPECT_EQ(moved.get("type" + std::to_string(i)), i);
+        keys.push_back("type" + std::to_string(i));
+        counts.slot(keys.back()) = i;
     }
-    EXPECT_EQ(keysOf(copy), keysOf(moved));
+    zz::TypeCounts moved = std::move(counts);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(moved.get("type" + std::to_string(i)), i);
+    EXPECT_EQ(keysOf(moved), keys);
 }
 
 } // namespace

@@ -121,7 +121,7 @@ TEST(CalcKeyness, MeasureSelectsTheForm)
     for (const auto& [measure, expected] : cases) {
         zz::OrderedMap<double> keywords;
         ASSERT_TRUE(zz::calcKeyness(tar, ref, 50, 100, measure, std::nullopt, keywords).ok());
-        EXPECT_EQ(keywords.get("w", -1.0), expected) << zz::settingLabel(measure);
+        EXPECT_EQ(keywords.get("w"), expected) << zz::settingLabel(measure);
     }
 }
 
@@ -202,9 +202,10 @@ TEST(CalcKeyness, SeveralThreadsScoreAsOneDoes)
     }
     for (const std::optional<double> threshold : {std::optional<double>(), std::optional<double>(3.841459)}) {
         zz::OrderedMap<double> one, several;
-        one.set("t5", 1e9);
-        one.set("absent", 1.0);
-        several = one;
+        for (zz::OrderedMap<double>* keywords : {&one, &several}) {
+            keywords->set("t5", 1e9);
+            keywords->set("absent", 1.0);
+        }
         ASSERT_TRUE(zz::calcKeyness(tar, ref, tarTotal, refTotal, LL4, threshold, one, 1).ok());
         ASSERT_TRUE(zz::calcKeyness(tar, ref, tarTotal, refTotal, LL4, threshold, several, 3).ok());
         EXPECT_GT(one.size(), 1000u);
@@ -256,7 +257,7 @@ TEST(CalcEffect, EachMeasureSelectsItsFunction)
     for (std::size_t i = 0; i < measures.size(); ++i) {
         zz::OrderedMap<double> effects;
         ASSERT_TRUE(zz::calcEffect(tar, ref, 50, 100, measures[i].value, keywords, effects).ok());
-        EXPECT_EQ(effects.get("w", -1.0), expected[i]) << measures[i].label;
+        EXPECT_EQ(effects.get("w"), expected[i]) << measures[i].label;
     }
 }
 

@@ -180,7 +180,6 @@ TEST(Tokenize, MovedTokenizerKeepsWorking)
     zz::Tokenizer a(kDefault, true);
     zz::Tokenizer b = std::move(a);
     EXPECT_EQ(b.tokenizeText("Ab Cd"), (Tokens {"ab", "cd"}));
-    EXPECT_TRUE(b.ignoreCase());
 }
 
 TEST(TokenDefinition, ValidateGivesEngineMessage)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,7 +26,8 @@ TEST(TextHash, PaddedFormsAgreeWithThePlainOnes)
             // Garbage after the end must not matter to the padded forms.
             std::string padded = text + std::string(zz::kTextPadding, static_cast<char>(round));
             const std::string_view inPadded(padded.data(), length);
-            ASSERT_EQ(zz::hashPaddedText(inPadded), zz::hashText(text)) << "length " << length;
+            ASSERT_EQ(zz::hashWithHead(inPadded, zz::headOfPadded(inPadded)), zz::hashText(text))
+                << "length " << length;
 
             EXPECT_TRUE(zz::headOfPadded(inPadded) == zz::headOf(text)) << "length " << length;
 
@@ -57,12 +59,14 @@ TEST(TypeTally, CountsInFirstAppearanceOrderAndStartsAfreshAfterReset)
 {
     std::string text = "the cat and the hat and the bat";
     text.reserve(text.size() + zz::kTextPadding);
-    zz::TypeTally tally;
+    std::vector<std::string_view> tokens;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = std::min(text.find(' ', at), text.size());
-        ++tally.tokenSlot(std::string_view(text).substr(at, end - at));
+        tokens.push_back(std::string_view(text).substr(at, end - at));
         at = end + 1;
     }
+    zz::TypeTally tally;
+    tally.countTokens(tokens);
     using Entries = std::vector<std::pair<std::string, std::int64_t>>;
     EXPECT_EQ(entriesOf(tally), (Entries {{"the", 3}, {"cat", 1}, {"and", 2}, {"hat", 1}, {"bat", 1}}));
     ASSERT_NE(tally.find("and"), nullptr);
@@ -70,7 +74,9 @@ TEST(TypeTally, CountsInFirstAppearanceOrderAndStartsAfreshAfterReset)
     EXPECT_EQ(tally.find("dog"), nullptr);
     EXPECT_EQ(tally.size(), 5u);
 
-    EXPECT_EQ(tally.indexWithHash("hat", zz::hashText("hat")), 3u);
+    zz::TypeTally other;
+    ++other.slot("hat");
+    EXPECT_EQ(tally.indexOfEntry(other.entries()[0]), 3u);
     EXPECT_EQ(tally.entryAt(2).count, 2);
     EXPECT_EQ(tally.entryAt(2).hash, zz::hashText("and"));
 
@@ -124,11 +130,13 @@ TEST(TypeTally, TellsTypesApartBeyondTheirFirstSixteenBytes)
     text.reserve(text.size() + zz::kTextPadding);
     zz::TypeTally tally;
     for (int pass = 0; pass < 3; ++pass) {
+        std::vector<std::string_view> tokens;
         std::size_t at = 0;
         for (const std::string& t : types) {
-            ++tally.tokenSlot(std::string_view(text).substr(at, t.size()));
+            tokens.push_back(std::string_view(text).substr(at, t.size()));
             at += t.size();
         }
+        tally.countTokens(tokens);
     }
     ASSERT_EQ(tally.size(), types.size());
     for (std::size_t i = 0; i < types.size(); ++i) {
@@ -139,7 +147,7 @@ TEST(TypeTally, TellsTypesApartBeyondTheirFirstSixteenBytes)
     }
 }
 
-TEST(OrderedMap, KeepsOrderAndLookupsThroughGrowthCopyAndMove)
+TEST(OrderedMap, KeepsOrderAndLookupsThroughGrowthAndMove)
 {
     zz::TypeCounts counts;
     constexpr int kTypes = 100000;
@@ -155,12 +163,11 @@ TEST(OrderedMap, KeepsOrderAndLookupsThroughGrowthCopyAndMove)
         ASSERT_EQ(count, i);
         ++i;
     }
-    zz::TypeCounts copy = counts;
     zz::TypeCounts moved = std::move(counts);
-    EXPECT_EQ(copy.get(key(kTypes - 1)), kTypes - 1);
+    EXPECT_EQ(moved.get(key(kTypes - 1)), kTypes - 1);
     EXPECT_EQ(moved.get(key(12345)), 12345);
-    EXPECT_FALSE(copy.contains("absent"));
-    EXPECT_EQ(copy.size(), static_cast<std::size_t>(kTypes));
+    EXPECT_FALSE(moved.contains("absent"));
+    EXPECT_EQ(moved.size(), static_cast<std::size_t>(kTypes));
     moved.clear();
     EXPECT_TRUE(moved.empty());
     moved.slot("again") = 1;
@@ -180,7 +187,7 @@ TEST(TypeTally, OwningItsKeysCountsTextAfterTextInOneBuffer)
         for (const std::string& token : tokens) {
             text = token;
             text.reserve(text.size() + zz::kTextPadding);
-            ++tally.tokenSlot(text);
+            tally.countTokens(std::vector<std::string_view> {text});
             text.assign(text.size(), '#');
         }
     };
