@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zz {
 
@@ -21,11 +22,17 @@ public:
     virtual void reading(const std::string& path) { (void)path; }
     // A corpus file has been read and counted, or a target file has been ranked.
     virtual void processed(const std::string& path) = 0;
+    // The keyword list has been chosen, before its rows are written. Optional.
+    virtual void selected(const KeywordSelectionCounts& counts) { (void)counts; }
     // A keyword has been written to the keywords log.
     virtual void keyed(const KeywordRow& row) = 0;
     // A target file's keywords, then its measures, have been written to the two ranking logs.
     virtual void filekeyed(const FileKeywordsRow& row) = 0;
     virtual void ranked(const FileRankRow& row) = 0;
+    // Every target file has been ranked: the dispersion of each keyword of the keywords log, in its
+    // order (written to the dispersion log first, when there is one). Not called when the ranking
+    // was stopped or failed. Optional.
+    virtual void dispersed(const std::vector<KeywordDispersion>& rows) { (void)rows; }
     // The run failed: description, an empty line, diagnostic detail. At most once, last.
     virtual void errored(const std::string& message) = 0;
 };

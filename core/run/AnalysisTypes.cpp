@@ -9,4 +9,19 @@ FileRef makeFileRef(const std::string& path)
     return FileRef {std::string(baseName(path)), path};
 }
 
+std::string describeSelection(const KeywordSelectionCounts& counts, bool keywordList)
+{
+    const auto n = [](std::int64_t v) { return std::to_string(v); };
+    std::string text = keywordList ? n(counts.passed) + " listed keywords occur in the target corpus"
+                                   : n(counts.passed) + " types passed the threshold";
+    text += "; removed: " + n(counts.stopListed) + " by the stop list, " + n(counts.belowRange)
+        + " by the minimum range, ";
+    if (!keywordList)
+        text += n(counts.belowEffect) + " by the minimum effect size, " + n(counts.cutOff) + " by the cut-off";
+    else
+        text.resize(text.size() - 2);
+    // Written out as above, the count that kept the list short stays visible even when it is 0.
+    return text + "; " + n(counts.kept) + " kept.";
+}
+
 } // namespace zz

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -52,8 +53,45 @@ struct FileRankRow
     double normKeyTokens = 0;
     std::int64_t allTypes = 0;
     std::int64_t allTokens = 0;
+    // The expected numbers of distinct keyword types and of distinct types in a random sample of
+    // the run's sample size drawn from the file's tokens; none for a file with fewer tokens.
+    std::optional<double> rarefiedKeyTypes;
+    std::optional<double> rarefiedTypes;
 
     friend bool operator==(const FileRankRow&, const FileRankRow&) = default;
 };
+
+// How a keyword is spread over the target files: in how many it occurs (its range) and Gries's DP,
+// from 0 (spread exactly like the text) towards 1 (all in one small file); no DP for a keyword
+// without occurrences.
+struct KeywordDispersion
+{
+    std::string keyword;
+    std::int64_t range = 0;
+    std::optional<double> dp;
+
+    friend bool operator==(const KeywordDispersion&, const KeywordDispersion&) = default;
+};
+
+// How the keyword list came about: the types that passed the threshold (in keyword-list mode, the
+// listed keywords found in the target corpus), those each filter removed in turn (stop list, then
+// range, then effect size), those the cut-off removed, and the keywords kept.
+struct KeywordSelectionCounts
+{
+    std::int64_t passed = 0;
+    std::int64_t stopListed = 0;
+    std::int64_t belowRange = 0;
+    std::int64_t belowEffect = 0;
+    std::int64_t cutOff = 0;
+    std::int64_t kept = 0;
+
+    friend bool operator==(const KeywordSelectionCounts&, const KeywordSelectionCounts&) = default;
+};
+
+// The one-line account of counts that the window's status bar and the batch tool's summary show:
+// "1274 types passed the threshold; removed: 0 by the stop list, 12 by the minimum range, 0 by the
+// minimum effect size, 262 by the cut-off; 1000 kept." keywordList: the wording of keyword-list
+// mode, where the listed keywords found in the target corpus take the place of the threshold.
+std::string describeSelection(const KeywordSelectionCounts& counts, bool keywordList);
 
 } // namespace zz

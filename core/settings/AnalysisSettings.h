@@ -6,6 +6,7 @@
 #include "settings/SettingLabels.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,23 @@ struct AnalysisSettings
     bool useTarFilesSep = false;
     SortSection sort_section = defaultSetting<SortSection>();
     bool reverse_order = true; // true: descending
+    // Keyword filters, applied before the cut-off; their defaults filter nothing. A keyword found in
+    // fewer than minRange target files, one whose effect size is below minEffect (reference-corpus
+    // mode only), and one listed in a stop-list file (a word a line, folded as the run folds) is
+    // left out of the keyword list: it neither appears nor ranks any file.
+    std::int64_t minRange = 1;
+    std::optional<double> minEffect;
+    std::vector<std::string> stopListFilenames;
+    // The sample size, in tokens, of the rarefied measures of the ranking; 0: the token count of the
+    // shortest non-empty target file, but at least 100.
+    std::int64_t rarefySample = 0;
     std::string loggerKeywordsFile;
     std::string loggerFileKeywordsFile;
     std::string loggerStatsFile;
+    // The two logs beside the three: each keyword's dispersion, each file's rarefied measures. An
+    // empty path writes no such log.
+    std::string loggerDispersionFile;
+    std::string loggerRarefiedFile;
 };
 
 // Ok when every choice of settings is one of its table's values; otherwise InvalidSetting for the
