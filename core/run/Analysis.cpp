@@ -364,8 +364,9 @@ Status Analysis::rankTexts()
     Ranking ranking(tokenizer(), threads, counting().scratch(threads), m_timings);
     if (Status s = ranking.rank(target, keywords, sink(), stillRunning, m_where, &dispersion); !s)
         return s;
-    // Dispersion is a property of the whole corpus: a ranking cut short by a stop gives none.
-    if (dispersion.files() != files.size())
+    // Dispersion is a property of the whole corpus: a ranking cut short by a stop gives none, also
+    // when the files after the stop were measured but not reported.
+    if (dispersion.files() != files.size() || sink().rankedFiles() != files.size())
         return Ok {};
     m_where = "while writing the dispersion log";
     std::vector<KeywordDispersion> rows;

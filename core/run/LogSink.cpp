@@ -114,6 +114,7 @@ std::string LogSink::rankingContext(std::size_t index) const
 Status LogSink::beginRanking(const std::vector<std::string>& files)
 {
     m_files = &files;
+    m_rankedFiles = 0;
     if (Status s = LogFile::create(m_fileKeywordsLog, "Word\tKeywords"); !s)
         return inContext(std::move(s).error(), kFileKeywordsContext);
     if (Status s
@@ -192,6 +193,7 @@ Status LogSink::flushRanking()
         m_observer.filekeyed(m_pending[k].keywordsRow);
         m_observer.ranked(m_pending[k].rankRow);
         m_observer.processed((*m_files)[m_pending[k].index]);
+        ++m_rankedFiles;
         if (!m_stillRunning.load() && k + 1 < m_pending.size()) {
             // Stopped between files: the logs end with this one, as when written line by line.
             if (keywordsBefore >= 0 && k + 1 < keywordLines)

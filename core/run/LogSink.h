@@ -50,6 +50,9 @@ public:
     Status flushRanking();
     Status endRanking();
 
+    // How many files of the ranking have been written and reported.
+    std::size_t rankedFiles() const { return m_rankedFiles; }
+
     // Reports that a file of the ranking is about to be read.
     void announce(const std::string& path) { m_observer.reading(path); }
 
@@ -74,6 +77,7 @@ private:
     const std::vector<std::string>* m_files = nullptr;
     LogFile m_fileKeywordsOut, m_statsOut, m_rarefiedOut;
     std::vector<Pending> m_pending;
+    std::size_t m_rankedFiles = 0;
     std::string m_keywordsBlock, m_statsBlock, m_rarefiedBlock;
 };
 

@@ -9,11 +9,14 @@ namespace zz {
 
 namespace {
 
-// ln C(n, k) − ln C(n, 0)-free part: lnΓ(n + 1) − lnΓ(n − k + 1). Boost's lgamma rather than
-// std::lgamma, which writes the global signgam and so races between threads.
-double logFalling(std::int64_t n, std::int64_t k)
+// ln(n! / (n − k)!) = lnΓ(n + 1) − lnΓ(n − k + 1). The two log-gammas are large and close, so
+// they are formed in long double, where the difference keeps about three more digits than in
+// double; Boost's lgamma rather than std::lgamma, which writes the global signgam and so races
+// between threads.
+long double logFalling(std::int64_t n, std::int64_t k)
 {
-    return boost::math::lgamma(static_cast<double>(n) + 1.0) - boost::math::lgamma(static_cast<double>(n - k) + 1.0);
+    return boost::math::lgamma(static_cast<long double>(n) + 1.0L)
+        - boost::math::lgamma(static_cast<long double>(n - k) + 1.0L);
 }
 
 // C(N − f, S) / C(N, S) for f = 0..limit, as a running product of (N − j − S) / (N − j): for
@@ -39,7 +42,7 @@ double ratioOf(std::int64_t count, std::int64_t fileTokens, std::int64_t sample)
 {
     if (fileTokens - count < sample)
         return 0.0;
-    return std::exp(logFalling(fileTokens - count, sample) - logFalling(fileTokens, sample));
+    return static_cast<double>(std::exp(logFalling(fileTokens - count, sample) - logFalling(fileTokens, sample)));
 }
 
 } // namespace
