@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "common/StageTimings.h"
+#include "concordance/Concordance.h"
 #include "corpus/CorpusFiles.h"
 #include "run/Analysis.h"
 #include "run/AnalysisObserver.h"
@@ -141,9 +142,13 @@ std::atomic<zz::Analysis*> g_interruptible {nullptr};
 std::atomic<bool> g_interrupted {false};
 static_assert(std::atomic<zz::Analysis*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
+// The stop flag of a --kwic search.
+std::atomic<bool> g_kwicRunning {true};
+
 extern "C" void onInterrupt(int)
 {
     g_interrupted.store(true);
+    g_kwicRunning.store(false);
     if (zz::Analysis* analysis = g_interruptible.load())
         analysis->mystop();
     std::signal(SIGINT, SIG_DFL);
@@ -251,14 +256,57 @@ void printTimings(std::ostream& err, const zz::StageTimings& timings, unsigned t
     line("wall clock", wallSeconds);
 }
 
+// --kwic: the concordance of one word over the target files on out, a line per hit (path, line
+// number, left context, hit, right context, tab-separated); a file that cannot be searched is
+// named on err and the search goes on, ending with CLI_ANALYSIS_FAILED.
+int runKwic(const zz::AnalysisSettings& settings, const std::string& word, int contextChars, unsigned threads,
+            std::ostream& out, std::ostream& err)
+{
+    const zz::Tokenizer tokenizer(settings.tokenDef, settings.ignoreCase);
+    const zz::ConcordanceRequest request {settings.tarFilenames, word, contextChars};
+    bool problems = false;
+    std::string text;
+    g_interrupted.store(false);
+    g_kwicRunning.store(true);
+    auto previousHandler = std::signal(SIGINT, onInterrupt);
+    const zz::Result<std::int64_t> hits = zz::searchConcordance(
+        request, tokenizer, threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : threads, g_kwicRunning,
+        [&](zz::ConcordanceFile&& file) {
+            const std::string& path = settings.tarFilenames[file.file];
+            if (file.problem) {
+                err << "zizezir-cli: " << path << ": " << *file.problem << "\n";
+                problems = true;
+                return;
+            }
+            text.clear();
+            for (const zz::ConcordanceLine& line : file.lines) {
+                text += path;
+                text += '\t';
+                text += std::to_string(line.line);
+                for (const std::string* field : {&line.left, &line.hit, &line.right}) {
+                    text += '\t';
+                    text += *field;
+                }
+                text += '\n';
+            }
+            out << text;
+        });
+    std::signal(SIGINT, previousHandler);
+    out.flush();
+    if (!hits && hits.error().code == zz::ErrorCode::Stopped)
+        return CLI_INTERRUPTED;
+    return problems ? CLI_ANALYSIS_FAILED : CLI_OK;
+}
+
 } // namespace
 
 int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
 {
-    CLI::App app {"Finds the keywords of a target corpus and ranks its files by how many keyword types and tokens "
-                  "they hold. Writes logger_keywords.txt, logger_file_keywords.txt and logger_stats.txt, and beside them "
-                  "logger_dispersion.txt and logger_rarefied.txt.",
-                  "zizezir-cli"};
+    CLI::App app {
+        "Finds the keywords of a target corpus and ranks its files by how many keyword types and tokens "
+        "they hold. Writes logger_keywords.txt, logger_file_keywords.txt and logger_stats.txt, and beside them "
+        "logger_dispersion.txt and logger_rarefied.txt.",
+        "zizezir-cli"};
     app.set_version_flag("--version", std::string("zizezir-cli ") + ZIZEZIR_VERSION);
 
     zz::AnalysisSettings settings;
@@ -346,6 +394,15 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         ->check(CLI::Range(std::int64_t {0}, std::numeric_limits<std::int64_t>::max()))
         ->capture_default_str();
     app.add_option("--out-dir", outDir, "folder of the logs")->capture_default_str();
+    std::optional<std::string> kwic;
+    int contextChars = zz::kDefaultContextChars;
+    app.add_option("--kwic", kwic,
+                   "instead of an analysis, print every occurrence of WORD in the target files, found as the "
+                   "analysis counts it: path, line, left context, hit, right context, tab-separated")
+        ->type_name("WORD");
+    app.add_option("--context", contextChars, "characters of context on each side of a --kwic hit")
+        ->check(CLI::Range(0, 100000))
+        ->capture_default_str();
     app.add_flag("--quiet", quiet, "no progress bar and no summary");
     app.add_option("--threads", threads,
                    "how many threads read and count files; 0 for one per core (the results are the same "
@@ -380,7 +437,9 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         if (settings.tarFilenames.empty())
             throw UsageError {"--target needs at least one file or folder"};
         settings.tarFilenames = expandFolders(settings.tarFilenames, "--target", err);
-        if (settings.tabIndex == zz::AnalysisMode::KeywordList) {
+        if (kwic) {
+            // A concordance reads the target files only.
+        } else if (settings.tabIndex == zz::AnalysisMode::KeywordList) {
             if (settings.keywordFilenames.empty())
                 throw UsageError {"--keyword-list is required with " + modeOption(settings.tabIndex)};
             settings.keywordFilenames = expandFolders(settings.keywordFilenames, "--keyword-list", err);
@@ -393,6 +452,13 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
             throw UsageError {"--token-def: the token definition is empty"};
         if (auto problem = zz::Tokenizer::validate(settings.tokenDef))
             throw UsageError {"--token-def: " + *problem};
+        if (kwic) {
+            if (settings.useTarCorpusList)
+                throw UsageError {"--kwic: frequency lists (--target-list) hold no running text to show in context"};
+            if (kwic->empty())
+                throw UsageError {"--kwic: the word is empty"};
+            return runKwic(settings, *kwic, contextChars, threads, out, err);
+        }
 
         std::error_code ec;
         const fs::path dir = toPath(outDir);
@@ -455,8 +521,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         out << "Keywords found:   " << observer.keywords() << "\n";
         if (observer.selection())
             out << "Keyword choice:   " << zz::describeSelection(*observer.selection(), keywordMode) << "\n";
-        out
-            << "Logs written to:  " << logFolder << "\n"
+        out << "Logs written to:  " << logFolder << "\n"
             << "Time:             " << formatSeconds(elapsed.count()) << "\n";
     }
     if (g_interrupted.load()) {

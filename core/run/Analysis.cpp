@@ -295,8 +295,9 @@ Status Analysis::outputKeywords()
     if (Status s = sink().openKeywords(); !s)
         return s;
     KeywordSelectionCounts counts;
-    const std::vector<KeywordRow> rows = selectKeywords(tarTypes, keywords, effectSizes, m_settings.sort_section,
-                                                        m_settings.reverse_order, m_settings.cutoff, filters(), &counts);
+    const std::vector<KeywordRow> rows
+        = selectKeywords(tarTypes, keywords, effectSizes, m_settings.sort_section, m_settings.reverse_order,
+                         m_settings.cutoff, filters(), &counts);
     m_observer->selected(counts);
     Status written = sink().writeKeywords(rows);
     if (written) {
@@ -346,8 +347,12 @@ Status Analysis::rankTexts()
     const std::int64_t sample = m_settings.rarefySample > 0
         ? m_settings.rarefySample
         : std::max<std::int64_t>(100, m_counting ? m_counting->fewestTokens() : 0);
-    const Ranking::Target target {files, m_settings.useTarCorpusList, m_settings.normValue, tarTypes,
-                                  m_counting ? m_counting->kept() : kNothingKept, sample};
+    const Ranking::Target target {files,
+                                  m_settings.useTarCorpusList,
+                                  m_settings.normValue,
+                                  tarTypes,
+                                  m_counting ? m_counting->kept() : kNothingKept,
+                                  sample};
 
     // Each keyword's total and the corpus's, which the files' counts add up to.
     std::vector<std::int64_t> totals;

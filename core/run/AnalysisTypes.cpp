@@ -11,7 +11,9 @@ FileRef makeFileRef(const std::string& path)
 
 std::string describeSelection(const KeywordSelectionCounts& counts, bool keywordList)
 {
-    const auto n = [](std::int64_t v) { return std::to_string(v); };
+    const auto n = [](std::int64_t v) {
+        return std::to_string(v);
+    };
     std::string text = keywordList ? n(counts.passed) + " listed keywords occur in the target corpus"
                                    : n(counts.passed) + " types passed the threshold";
     text += "; removed: " + n(counts.stopListed) + " by the stop list, " + n(counts.belowRange)

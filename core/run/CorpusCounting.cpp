@@ -216,7 +216,8 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
             if (keep) {
                 if (e.count > std::int64_t(UINT32_MAX))
                     file.fits = false;
-                file.types.push_back(KeptType {index, static_cast<std::uint32_t>(std::min<std::int64_t>(e.count, UINT32_MAX))});
+                file.types.push_back(
+                    KeptType {index, static_cast<std::uint32_t>(std::min<std::int64_t>(e.count, UINT32_MAX))});
             }
         }
         mine.tally.reset();

@@ -107,8 +107,8 @@ Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList
             if (__builtin_add_overflow(keyTokens, count, &keyTokens))
                 return countOverflow("The keyword tokens of the file");
         }
-        fillMeasures(ranked, keyTokens, static_cast<std::int64_t>(file.types.size()), file.tokens, normValue,
-                     allCounts, rarefySample);
+        fillMeasures(ranked, keyTokens, static_cast<std::int64_t>(file.types.size()), file.tokens, normValue, allCounts,
+                     rarefySample);
         return ranked;
     };
     // Runs on the pipeline's threads; the keyword list does not change while they work.

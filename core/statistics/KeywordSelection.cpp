@@ -31,17 +31,17 @@ std::vector<std::string_view> sortedKeywords(std::vector<std::pair<std::string_v
 void countRemoval(FilteredBy by, KeywordSelectionCounts& counts)
 {
     switch (by) {
-    case FilteredBy::StopList:
-        ++counts.stopListed;
-        break;
-    case FilteredBy::Range:
-        ++counts.belowRange;
-        break;
-    case FilteredBy::Effect:
-        ++counts.belowEffect;
-        break;
-    case FilteredBy::None:
-        break;
+        case FilteredBy::StopList:
+            ++counts.stopListed;
+            break;
+        case FilteredBy::Range:
+            ++counts.belowRange;
+            break;
+        case FilteredBy::Effect:
+            ++counts.belowEffect;
+            break;
+        case FilteredBy::None:
+            break;
     }
 }
 
@@ -54,9 +54,8 @@ FilteredBy filteredBy(std::string_view keyword, const TypeCounts& tarTypes, std:
         return FilteredBy::StopList;
     if (filters.minRange > 1) {
         const std::optional<std::uint32_t> type = tarTypes.indexOf(keyword);
-        const std::int64_t range = type && filters.ranges != nullptr && *type < filters.ranges->size()
-            ? (*filters.ranges)[*type]
-            : 0;
+        const std::int64_t range
+            = type && filters.ranges != nullptr && *type < filters.ranges->size() ? (*filters.ranges)[*type] : 0;
         if (range < filters.minRange)
             return FilteredBy::Range;
     }

@@ -43,8 +43,8 @@ FilteredBy filteredBy(std::string_view keyword, const TypeCounts& tarTypes, std:
 // cut off after cutoff rows (-1: no limit; below -1: none). Each row holds the keyword's count in
 // tarTypes and its effect size. counts, when given, receives how each step narrowed the list.
 std::vector<KeywordRow> selectKeywords(const TypeCounts& tarTypes, const OrderedMap<double>& keyness,
-                                       const OrderedMap<double>& effectSizes, SortSection sortSection,
-                                       bool descending, std::int64_t cutoff, const KeywordFilters& filters = {},
+                                       const OrderedMap<double>& effectSizes, SortSection sortSection, bool descending,
+                                       std::int64_t cutoff, const KeywordFilters& filters = {},
                                        KeywordSelectionCounts* counts = nullptr);
 
 // The rows of the keywords log in keyword-list mode: every keyword of keywordMap (in its order) that

@@ -1,8 +1,7 @@
 #include "statistics/Rarefaction.h"
 
-#include <boost/math/special_functions/gamma.hpp>
-
 #include <algorithm>
+#include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
 
 namespace zz {

@@ -31,6 +31,9 @@ public:
     // The engine's own message when tokenDef does not compile, nothing when it does.
     static std::optional<std::string> validate(std::string_view tokenDef);
 
+    // Whether the text is lower-cased before it is tokenised.
+    bool ignoresCase() const { return m_ignoreCase; }
+
     // True when the dedicated scanner finds the tokens instead of PCRE2.
     bool usesLetterScanner() const;
 

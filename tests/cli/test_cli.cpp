@@ -305,9 +305,17 @@ TEST_F(CliRun, WritesTheLogsAndASummary)
 // new logs are written beside the three.
 TEST_F(CliRun, FilterDefaultsLeaveTheLogsAsTheyWere)
 {
-    const std::vector<std::string> base = {"--target", DATA + "run/tar1.txt", DATA + "run/tar2.txt",
-                                           DATA + "run/tar3.txt", "--reference", DATA + "run/ref1.txt",
-                                           DATA + "run/ref2.txt", "--threshold", "none", "--cutoff", "-1"};
+    const std::vector<std::string> base = {"--target",
+                                           DATA + "run/tar1.txt",
+                                           DATA + "run/tar2.txt",
+                                           DATA + "run/tar3.txt",
+                                           "--reference",
+                                           DATA + "run/ref1.txt",
+                                           DATA + "run/ref2.txt",
+                                           "--threshold",
+                                           "none",
+                                           "--cutoff",
+                                           "-1"};
     auto logs = [&] {
         std::string all;
         for (const char* name : {"logger_keywords.txt", "logger_file_keywords.txt", "logger_stats.txt",

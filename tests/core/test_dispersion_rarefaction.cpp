@@ -7,9 +7,8 @@
 #include "statistics/KeywordSelection.h"
 #include "statistics/Rarefaction.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -245,8 +244,8 @@ std::string dispersionLine(const char* keyword, int range, double dp)
 
 TEST(DispersionRun, LogAndReportFollowTheKeywordsLog)
 {
-    const std::string expected = "Keyword\tRange\tDP\n" + dispersionLine("x", 2, 5.0 / 21) + dispersionLine("y", 1, 4.0 / 7)
-        + dispersionLine("z", 1, 3.0 / 7);
+    const std::string expected = "Keyword\tRange\tDP\n" + dispersionLine("x", 2, 5.0 / 21)
+        + dispersionLine("y", 1, 4.0 / 7) + dispersionLine("z", 1, 3.0 / 7);
     for (const bool lists : {false, true}) {
         SmallCorpus corpus(lists);
         const RecordingObserver observer = corpus.run();
@@ -300,7 +299,9 @@ TEST(FilterRun, FilteredKeywordsNeitherAppearNorRank)
         zz::KeywordSelectionCounts counts;
     };
     const std::vector<Case> cases {
-        {"min range 2", [](SmallCorpus& c) { c.settings.minRange = 2; }, "a.txt\tx\nb.txt\tx\nc.txt\t\n",
+        {"min range 2",
+         [](SmallCorpus& c) { c.settings.minRange = 2; },
+         "a.txt\tx\nb.txt\tx\nc.txt\t\n",
          {3, 0, 2, 0, 0, 1}},
         // Folded as the run folds: "X" stops x when case is ignored.
         {"stop list",
@@ -308,20 +309,23 @@ TEST(FilterRun, FilteredKeywordsNeitherAppearNorRank)
              writeAll(c.dir.file("stop.txt"), "\xEF\xBB\xBF  X \r\n\r\n\ty\r\n");
              c.settings.stopListFilenames = {c.dir.file("stop.txt")};
          },
-         "a.txt\t\nb.txt\tz\nc.txt\t\n", {3, 2, 0, 0, 0, 1}},
+         "a.txt\t\nb.txt\tz\nc.txt\t\n",
+         {3, 2, 0, 0, 0, 1}},
         {"stop list, case kept",
          [](SmallCorpus& c) {
              writeAll(c.dir.file("stop.txt"), "X\ny\n");
              c.settings.stopListFilenames = {c.dir.file("stop.txt")};
              c.settings.ignoreCase = false;
          },
-         "a.txt\tx\nb.txt\tz\nc.txt\t\n", {4, 2, 0, 0, 0, 2}},
+         "a.txt\tx\nb.txt\tz\nc.txt\t\n",
+         {4, 2, 0, 0, 0, 2}},
         {"cut-off after the filters",
          [](SmallCorpus& c) {
              c.settings.minRange = 2;
              c.settings.cutoff = 0;
          },
-         "a.txt\t\nb.txt\t\nc.txt\t\n", {3, 0, 2, 0, 1, 0}},
+         "a.txt\t\nb.txt\t\nc.txt\t\n",
+         {3, 0, 2, 0, 1, 0}},
     };
     for (const Case& c : cases) {
         SmallCorpus corpus;

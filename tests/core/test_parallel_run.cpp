@@ -132,8 +132,9 @@ RunResult runWith(zz::AnalysisSettings settings, unsigned threads, long stopAt =
     settings.loggerStatsFile = dir.file("logger_stats.txt");
     settings.loggerDispersionFile = dir.file("logger_dispersion.txt");
     settings.loggerRarefiedFile = dir.file("logger_rarefied.txt");
-    for (const std::string& log : {settings.loggerKeywordsFile, settings.loggerFileKeywordsFile,
-                                   settings.loggerStatsFile, settings.loggerDispersionFile, settings.loggerRarefiedFile})
+    for (const std::string& log :
+         {settings.loggerKeywordsFile, settings.loggerFileKeywordsFile, settings.loggerStatsFile,
+          settings.loggerDispersionFile, settings.loggerRarefiedFile})
         writeAll(log, "previous run\n");
     zz::Analysis analysis(settings);
     analysis.setThreads(threads);

@@ -1,0 +1,195 @@
+#include "concordance/Concordance.h"
+
+#include "common/Tuning.h"
+#include "concordance/TextLocator.h"
+#include "run/OrderedPipeline.h"
+#include "text/TextDecoding.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace zz {
+
+namespace {
+
+bool isContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Where the context of width characters before at begins: whole characters, a CR LF pair as one.
+std::size_t leftContextStart(std::string_view text, std::size_t at, int width)
+{
+    std::size_t p = at;
+    for (int n = 0; n < width && p > 0; ++n) {
+        --p;
+        while (p > 0 && isContinuation(text[p]))
+            --p;
+        if (text[p] == '\n' && p > 0 && text[p - 1] == '\r')
+            --p;
+    }
+    return p;
+}
+
+// Where the context of width characters after at ends.
+std::size_t rightContextEnd(std::string_view text, std::size_t at, int width)
+{
+    std::size_t p = at;
+    for (int n = 0; n < width && p < text.size(); ++n) {
+        if (text[p] == '\r' && p + 1 < text.size() && text[p + 1] == '\n') {
+            p += 2;
+            continue;
+        }
+        ++p;
+        while (p < text.size() && isContinuation(text[p]))
+            ++p;
+    }
+    return p;
+}
+
+// The text with each tab and line break (LF, CR LF, a lone CR, VT, FF, NEL, LS, PS) as one space,
+// so that a context stays on one line of a table or of tab-separated output.
+std::string onOneLine(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += ' ';
+            ++i;
+        } else if (c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+            out += ' ';
+        } else if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\x85') {
+            out += ' ';
+            ++i;
+        } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80'
+                   && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+            out += ' ';
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Line breaks (LF, CR LF, a lone CR) that end in [from, to); a CR at to - 1 whose LF is at to
+// counts with the LF, in the next range.
+std::int64_t lineBreaks(std::string_view text, std::size_t from, std::size_t to)
+{
+    std::int64_t n = 0;
+    const char* p = text.data() + from;
+    const char* end = text.data() + to;
+    n += std::count(p, end, '\n');
+    if (std::memchr(p, '\r', static_cast<std::size_t>(end - p)) != nullptr)
+        for (std::size_t i = from; i < to; ++i)
+            if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))
+                ++n;
+    return n;
+}
+
+// One line of text for a file that could not be searched.
+std::string problemLine(const Error& error)
+{
+    std::string line = error.description;
+    const std::string firstDetail = error.detail.substr(0, error.detail.find('\n'));
+    if (!firstDetail.empty())
+        line += " (" + firstDetail + ")";
+    return onOneLine(line);
+}
+
+} // namespace
+
+std::string foldKeyword(const std::string& keyword, const Tokenizer& tokenizer)
+{
+    std::string folded = keyword;
+    if (isValidUtf8(folded))
+        tokenizer.foldCase(folded);
+    return folded;
+}
+
+Result<std::vector<ConcordanceLine>> concordanceIn(std::string_view text, std::size_t file,
+                                                   const std::string& foldedKeyword, int contextChars,
+                                                   const Tokenizer& tokenizer, const std::atomic<bool>* stillRunning)
+{
+    std::vector<ConcordanceLine> lines;
+    std::string previous; // the token before the current one
+    std::size_t waitingForRight = 0; // lines from here on still lack their rightWord
+    Result<std::int64_t> tokens = locateTokensIn(
+        text, tokenizer,
+        [&](const LocatedToken& t) {
+            for (; waitingForRight < lines.size(); ++waitingForRight)
+                lines[waitingForRight].rightWord = std::string(t.token);
+            if (t.token == foldedKeyword) {
+                ConcordanceLine line;
+                line.file = file;
+                line.begin = t.begin;
+                line.end = t.end;
+                line.leftWord = previous;
+                lines.push_back(std::move(line));
+            }
+            previous.assign(t.token);
+        },
+        stillRunning);
+    if (!tokens)
+        return std::move(tokens).error();
+    if (*tokens == 0)
+        lines.clear(); // a failed match: as in the run, the text has no tokens
+    const int width = std::max(0, contextChars);
+    std::size_t counted = 0;
+    std::int64_t line = 1;
+    for (ConcordanceLine& l : lines) {
+        line += lineBreaks(text, counted, l.begin);
+        counted = l.begin;
+        l.line = line;
+        const std::size_t from = leftContextStart(text, l.begin, width);
+        const std::size_t to = rightContextEnd(text, l.end, width);
+        l.left = onOneLine(text.substr(from, l.begin - from));
+        l.hit = onOneLine(text.substr(l.begin, l.end - l.begin));
+        l.right = onOneLine(text.substr(l.end, to - l.end));
+    }
+    return lines;
+}
+
+Result<std::int64_t> searchConcordance(const ConcordanceRequest& request, const Tokenizer& tokenizer, unsigned threads,
+                                       const std::atomic<bool>& stillRunning,
+                                       const std::function<void(ConcordanceFile&&)>& onFile)
+{
+    const std::vector<std::string>& files = request.files;
+    const std::string keyword = foldKeyword(request.keyword, tokenizer);
+    const unsigned workers = std::max(1u, threads);
+    auto search = [&](std::size_t i, std::size_t) -> ConcordanceFile {
+        ConcordanceFile result;
+        result.file = i;
+        if (!stillRunning.load())
+            return result;
+        Result<std::string> text = readTextFile(files[i]);
+        if (!text) {
+            result.problem = problemLine(text.error());
+            return result;
+        }
+        Result<std::vector<ConcordanceLine>> lines
+            = concordanceIn(*text, i, keyword, request.contextChars, tokenizer, &stillRunning);
+        if (lines)
+            result.lines = std::move(*lines);
+        return result;
+    };
+    OrderedPipeline<ConcordanceFile> pipeline(files.size(), workers, tuning::kFilesAheadPerThread * workers, search);
+    std::int64_t hits = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!stillRunning.load())
+            break;
+        ConcordanceFile result = pipeline.take(i);
+        if (!stillRunning.load())
+            break;
+        hits += static_cast<std::int64_t>(result.lines.size());
+        onFile(std::move(result));
+    }
+    if (!stillRunning.load())
+        return Error {ErrorCode::Stopped, "Stopped", "The search was cancelled."};
+    return hits;
+}
+
+} // namespace zz

@@ -1,0 +1,113 @@
+#include "concordance/TextLocator.h"
+
+#include "text/CaseFolding.h"
+#include "text/TextDecoding.h"
+
+#include <algorithm>
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/edits.h>
+
+namespace zz {
+
+namespace {
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Maps offsets of the lower-cased text back to the text as written, for offsets asked in
+// increasing order (the fine iterator moves forward cheaply). Inside a change that has no
+// character-by-character correspondence, an offset maps to the change's end in the source.
+class OffsetMap
+{
+public:
+    explicit OffsetMap(const icu::Edits* edits)
+        : m_edits(edits)
+    {
+        if (edits)
+            m_iterator = edits->getFineIterator();
+    }
+    std::size_t source(std::size_t folded)
+    {
+        if (!m_edits)
+            return folded;
+        UErrorCode error = U_ZERO_ERROR;
+        const int32_t at = m_iterator.sourceIndexFromDestinationIndex(static_cast<int32_t>(folded), error);
+        return U_FAILURE(error) ? folded : static_cast<std::size_t>(at);
+    }
+
+private:
+    const icu::Edits* m_edits;
+    icu::Edits::Iterator m_iterator;
+};
+
+} // namespace
+
+Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& tokenizer,
+                                    const std::function<void(const LocatedToken&)>& onToken,
+                                    const std::atomic<bool>* stillRunning)
+{
+    // The subject the run tokenises: the text itself, or its lower-cased form. ASCII lower-cases
+    // byte for byte; anything else goes through ICU in one piece, which lower-cases exactly as the
+    // run does (it is the form the run's faster lower-casing is checked against) and records
+    // where the lengths change.
+    std::string folded;
+    std::string_view subject = text;
+    icu::Edits edits;
+    bool mapped = false;
+    if (tokenizer.ignoresCase()) {
+        if (isAscii(text)) {
+            folded.assign(text);
+            std::transform(folded.begin(), folded.end(), folded.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+        } else {
+            folded.reserve(text.size() + text.size() / 8);
+            icu::StringByteSink<std::string> sink(&folded);
+            UErrorCode error = U_ZERO_ERROR;
+            icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
+                                      &edits, error);
+            if (U_FAILURE(error))
+                folded = toLowerFull(text); // not reached with decoded text; offsets then as written
+            else
+                mapped = edits.hasChanges() && edits.lengthDelta() != 0;
+        }
+        subject = folded;
+    }
+    OffsetMap map(mapped ? &edits : nullptr);
+    std::int64_t tokens = 0;
+    const bool ok = tokenizer.forEachTokenBatch(
+        subject, true,
+        [&](Tokenizer::TokenBatch batch) {
+            tokens += static_cast<std::int64_t>(batch.size());
+            for (const std::string_view token : batch) {
+                if (token.empty())
+                    continue;
+                const auto at = static_cast<std::size_t>(token.data() - subject.data());
+                const std::size_t begin = map.source(at);
+                const std::size_t end = std::max(begin, map.source(at + token.size()));
+                onToken(LocatedToken {token, begin, end});
+            }
+        },
+        stillRunning);
+    if (!ok) {
+        if (stillRunning && !stillRunning->load())
+            return Error {ErrorCode::Stopped, "Stopped", "The stop came while the text was being tokenised."};
+        return std::int64_t {0};
+    }
+    return tokens;
+}
+
+Result<std::int64_t> locateTokens(const std::string& path, const Tokenizer& tokenizer, std::string& text,
+                                  const std::function<void(const LocatedToken&)>& onToken,
+                                  const std::atomic<bool>* stillRunning)
+{
+    Result<std::string> decoded = readTextFile(path);
+    if (!decoded)
+        return std::move(decoded).error();
+    text = std::move(*decoded);
+    return locateTokensIn(text, tokenizer, onToken, stillRunning);
+}
+
+} // namespace zz

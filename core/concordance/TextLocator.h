@@ -1,0 +1,44 @@
+// Where a file's tokens lie in its text as written: the file read and decoded as the run reads it,
+// lower-cased and tokenised as the run does, and each token traced back to its bytes in the
+// decoded text, also where lower-casing changed the text's length (İ becomes two characters, ẞ
+// one). The concordance and the text view stand on it, so that they find exactly the tokens the
+// run counted. Pure functions; safe on any thread.
+#pragma once
+
+#include "common/Error.h"
+#include "text/Tokenizer.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace zz {
+
+// A token of the text: as the run counts it (lower-cased when the run ignores case), and the
+// bytes [begin, end) of the decoded text that it came from.
+struct LocatedToken
+{
+    std::string_view token;
+    std::size_t begin;
+    std::size_t end;
+};
+
+// Reads and decodes path into text (UTF-8, without a byte-order mark), then hands every non-empty
+// token, in text order, to onToken. Returns the number of tokens, as the run counts them (empty
+// ones too). Fails as the run's reading does (ReadFailed, DecodeFailed) and with Stopped when
+// stillRunning turns false while the text is tokenised. A token definition that fails to match
+// gives no tokens, as in the run: the result is then 0, and the tokens already handed over do not
+// count, so a caller keeps what it was handed only until the call returns.
+Result<std::int64_t> locateTokens(const std::string& path, const Tokenizer& tokenizer, std::string& text,
+                                  const std::function<void(const LocatedToken&)>& onToken,
+                                  const std::atomic<bool>* stillRunning = nullptr);
+
+// The same over a text already decoded.
+Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& tokenizer,
+                                    const std::function<void(const LocatedToken&)>& onToken,
+                                    const std::atomic<bool>* stillRunning = nullptr);
+
+} // namespace zz
