@@ -85,7 +85,7 @@ void warnAboutIdleOptions(const CLI::App& app, zz::AnalysisMode mode, std::ostre
         // keyword list is the keyword files' keywords in their order.
         for (const char* name :
              {"--reference", "--reference-list", "--keyness", "--keyness-label", "--threshold", "--threshold-label",
-              "--effect", "--effect-label", "--separately", "--cutoff", "--sort", "--ascending"})
+              "--effect", "--effect-label", "--separately", "--cutoff", "--sort", "--ascending", "--min-effect"})
             if (app.count(name) > 0)
                 err << "warning: " << name << " has no effect with " << modeOption(mode) << "\n";
     } else if (app.count("--keyword-list") > 0) {
@@ -168,10 +168,13 @@ public:
         ++m_done;
         draw();
     }
+    void selected(const zz::KeywordSelectionCounts& counts) override { m_selection = counts; }
     void keyed(const zz::KeywordRow&) override { ++m_keywords; }
     void filekeyed(const zz::FileKeywordsRow&) override { }
     void ranked(const zz::FileRankRow& row) override { m_tokens += row.allTokens; }
     void errored(const std::string& message) override { m_error = message; }
+
+    const std::optional<zz::KeywordSelectionCounts>& selection() const { return m_selection; }
 
     // Removes the progress bar so that the next line starts clean.
     void clear()
@@ -216,6 +219,7 @@ private:
     std::size_t m_lastWidth = 0;
     std::int64_t m_keywords = 0;
     std::int64_t m_tokens = 0;
+    std::optional<zz::KeywordSelectionCounts> m_selection;
     std::optional<std::string> m_error;
 };
 
@@ -252,7 +256,8 @@ void printTimings(std::ostream& err, const zz::StageTimings& timings, unsigned t
 int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
 {
     CLI::App app {"Finds the keywords of a target corpus and ranks its files by how many keyword types and tokens "
-                  "they hold. Writes logger_keywords.txt, logger_file_keywords.txt and logger_stats.txt.",
+                  "they hold. Writes logger_keywords.txt, logger_file_keywords.txt and logger_stats.txt, and beside them "
+                  "logger_dispersion.txt and logger_rarefied.txt.",
                   "zizezir-cli"};
     app.set_version_flag("--version", std::string("zizezir-cli ") + ZIZEZIR_VERSION);
 
@@ -323,7 +328,24 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         ->check(settingValidator<zz::SortSection>(false))
         ->capture_default_str();
     app.add_flag("--ascending", ascending, "sort the keyword list in ascending order (default descending)");
-    app.add_option("--out-dir", outDir, "folder of the three logs")->capture_default_str();
+    app.add_option("--min-range", settings.minRange,
+                   "leave out keywords found in fewer target files than this (applied before --cutoff)")
+        ->check(CLI::Range(std::int64_t {1}, std::numeric_limits<std::int64_t>::max()))
+        ->capture_default_str();
+    std::optional<double> minEffect;
+    app.add_option("--min-effect", minEffect,
+                   "leave out keywords whose effect size, in the measure's own units, is below this (applied "
+                   "before --cutoff; off by default)")
+        ->check(CLI::Range(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()));
+    app.add_option("--stop-list", settings.stopListFilenames,
+                   "plain-text files of words, one a line, that are never keywords (folded as the run folds)")
+        ->expected(1, -1);
+    app.add_option("--sample", settings.rarefySample,
+                   "sample size in tokens of the rarefied measures; 0 for the token count of the shortest non-empty "
+                   "target file, but at least 100")
+        ->check(CLI::Range(std::int64_t {0}, std::numeric_limits<std::int64_t>::max()))
+        ->capture_default_str();
+    app.add_option("--out-dir", outDir, "folder of the logs")->capture_default_str();
     app.add_flag("--quiet", quiet, "no progress bar and no summary");
     app.add_option("--threads", threads,
                    "how many threads read and count files; 0 for one per core (the results are the same "
@@ -352,6 +374,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         settings.effect_measure = chosenSetting<zz::EffectMeasure>(effect, effectLabelOption, effectLabel);
         settings.sort_section = *zz::settingFromShortName<zz::SortSection>(sort);
         settings.reverse_order = !ascending;
+        settings.minEffect = minEffect;
         warnAboutIdleOptions(app, settings.tabIndex, err);
 
         if (settings.tarFilenames.empty())
@@ -381,6 +404,8 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         settings.loggerKeywordsFile = pathText(dir / "logger_keywords.txt");
         settings.loggerFileKeywordsFile = pathText(dir / "logger_file_keywords.txt");
         settings.loggerStatsFile = pathText(dir / "logger_stats.txt");
+        settings.loggerDispersionFile = pathText(dir / "logger_dispersion.txt");
+        settings.loggerRarefiedFile = pathText(dir / "logger_rarefied.txt");
     } catch (const UsageError& e) {
         err << e.message << "\n"
             << "Run with --help for more information.\n";
@@ -427,7 +452,10 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         else
             out << "Reference corpus: " << references << " files, " << analysis.referenceTokens() << " tokens, "
                 << analysis.referenceTypes().size() << " types\n";
-        out << "Keywords found:   " << observer.keywords() << "\n"
+        out << "Keywords found:   " << observer.keywords() << "\n";
+        if (observer.selection())
+            out << "Keyword choice:   " << zz::describeSelection(*observer.selection(), keywordMode) << "\n";
+        out
             << "Logs written to:  " << logFolder << "\n"
             << "Time:             " << formatSeconds(elapsed.count()) << "\n";
     }

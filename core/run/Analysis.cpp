@@ -4,8 +4,9 @@
 #include "run/CorpusCounting.h"
 #include "run/LogSink.h"
 #include "run/Ranking.h"
-#include "statistics/KeywordSelection.h"
+#include "statistics/Dispersion.h"
 #include "statistics/Scoring.h"
+#include "text/TextDecoding.h"
 
 #include <algorithm>
 #include <exception>
@@ -79,7 +80,8 @@ LogSink& Analysis::sink()
 {
     if (!m_sink)
         m_sink = std::make_unique<LogSink>(m_settings.loggerKeywordsFile, m_settings.loggerFileKeywordsFile,
-                                           m_settings.loggerStatsFile, *m_observer, stillRunning);
+                                           m_settings.loggerStatsFile, *m_observer, stillRunning,
+                                           m_settings.loggerDispersionFile, m_settings.loggerRarefiedFile);
     return *m_sink;
 }
 
@@ -113,6 +115,8 @@ Status Analysis::runSteps()
         return s;
     m_where = "while compiling the token definition";
     tokenizer();
+    if (Status s = readStopLists(); !s)
+        return s;
     if (m_settings.tabIndex == AnalysisMode::KeywordList) {
         if (Status s = readKeywordFiles(); !s)
             return s;
@@ -143,7 +147,8 @@ Status Analysis::readReferenceCorpus()
 
 Status Analysis::readTargetCorpus()
 {
-    const CorpusCounting::Corpus target {m_settings.tarFilenames, "target", m_settings.useTarCorpusList, true};
+    const CorpusCounting::Corpus target {m_settings.tarFilenames, "target", m_settings.useTarCorpusList, true,
+                                         m_settings.minRange > 1 ? &m_ranges : nullptr};
     if (m_settings.tabIndex == AnalysisMode::KeywordList)
         return counting().read(target, tarTypes, nullptr, stillRunning, *m_observer, m_where);
     if (!m_settings.useTarFilesSep)
@@ -176,6 +181,46 @@ Status Analysis::readKeywordFiles()
             return inContext(std::move(s).error(), m_where);
     }
     return Ok {};
+}
+
+Status Analysis::readStopLists()
+{
+    const auto& files = m_settings.stopListFilenames;
+    if (files.empty())
+        return Ok {};
+    m_stopWords.emplace();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        m_where = fileContext("reading", "stop-list", i, files.size(), files[i]);
+        Result<std::string> text = readTextFile(files[i]);
+        if (!text)
+            return inContext(std::move(text).error(), m_where);
+        std::string_view rest = *text;
+        while (!rest.empty()) {
+            const std::size_t end = std::min(rest.find('\n'), rest.size());
+            std::string_view line = rest.substr(0, end);
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+            // A word a line; the spaces and tabs around it, and a CR of a CRLF line end, are not part of it.
+            const std::size_t first = line.find_first_not_of(" \t\r");
+            if (first == std::string_view::npos)
+                continue;
+            line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+            std::string word(line);
+            tokenizer().foldCase(word);
+            m_stopWords->set(word, 1);
+        }
+    }
+    return Ok {};
+}
+
+KeywordFilters Analysis::filters() const
+{
+    KeywordFilters f;
+    f.stopWords = m_stopWords ? &*m_stopWords : nullptr;
+    f.minRange = m_settings.minRange;
+    f.ranges = &m_ranges;
+    if (m_settings.tabIndex == AnalysisMode::ReferenceCorpus)
+        f.minEffect = m_settings.minEffect;
+    return f;
 }
 
 Status Analysis::scorePass(const std::string& where)
@@ -249,8 +294,10 @@ Status Analysis::outputKeywords()
     // Emptied before anything is sorted, so the log is empty also when no keyword follows.
     if (Status s = sink().openKeywords(); !s)
         return s;
+    KeywordSelectionCounts counts;
     const std::vector<KeywordRow> rows = selectKeywords(tarTypes, keywords, effectSizes, m_settings.sort_section,
-                                                        m_settings.reverse_order, m_settings.cutoff);
+                                                        m_settings.reverse_order, m_settings.cutoff, filters(), &counts);
+    m_observer->selected(counts);
     Status written = sink().writeKeywords(rows);
     if (written) {
         OrderedMap<double> output;
@@ -268,12 +315,19 @@ Status Analysis::outputKeywordsFromKeywordFile()
     StageClock clock(m_timings);
     if (Status s = sink().openKeywords(); !s)
         return s;
-    Status written = sink().writeKeywords(listedKeywords(m_keywordMap, tarTypes));
+    const KeywordFilters keywordFilters = filters();
+    KeywordSelectionCounts counts;
+    const std::vector<KeywordRow> rows = listedKeywords(m_keywordMap, tarTypes, keywordFilters, &counts);
+    m_observer->selected(counts);
+    Status written = sink().writeKeywords(rows);
     if (written) {
-        // Only the keys and their order matter from here on.
+        // Only the keys and their order matter from here on; a keyword the filters removed ranks
+        // no file.
         keywords.clear();
         for (const auto& [keyword, occurrences] : m_keywordMap)
-            keywords.set(keyword, static_cast<double>(occurrences));
+            if (!keywordFilters.active()
+                || filteredBy(keyword, tarTypes, std::nullopt, keywordFilters) == FilteredBy::None)
+                keywords.set(keyword, static_cast<double>(occurrences));
     }
     clock.lap(Stage::Output);
     return written;
@@ -287,10 +341,43 @@ Status Analysis::rankTexts()
         return s;
     static const std::vector<KeptFile> kNothingKept;
     const unsigned threads = workerThreads();
+    // Automatic: the shortest file with tokens, so that every such file gets a value, but never
+    // a sample too small to tell files apart.
+    const std::int64_t sample = m_settings.rarefySample > 0
+        ? m_settings.rarefySample
+        : std::max<std::int64_t>(100, m_counting ? m_counting->fewestTokens() : 0);
     const Ranking::Target target {files, m_settings.useTarCorpusList, m_settings.normValue, tarTypes,
-                                  m_counting ? m_counting->kept() : kNothingKept};
+                                  m_counting ? m_counting->kept() : kNothingKept, sample};
+
+    // Each keyword's total and the corpus's, which the files' counts add up to.
+    std::vector<std::int64_t> totals;
+    totals.reserve(keywords.size());
+    Int128 corpusTokens = 0;
+    for (const auto& [keyword, value] : keywords)
+        totals.push_back(tarTypes.get(keyword));
+    for (const auto& [type, count] : tarTypes)
+        corpusTokens += count;
+    // Totals beyond 64 bits (only absurd frequency lists) leave DP without a value.
+    DispersionTally dispersion(std::move(totals),
+                               corpusTokens > INT64_MAX ? 0 : static_cast<std::int64_t>(corpusTokens));
+
     Ranking ranking(tokenizer(), threads, counting().scratch(threads), m_timings);
-    return ranking.rank(target, keywords, sink(), stillRunning, m_where);
+    if (Status s = ranking.rank(target, keywords, sink(), stillRunning, m_where, &dispersion); !s)
+        return s;
+    // Dispersion is a property of the whole corpus: a ranking cut short by a stop gives none, also
+    // when the files after the stop were measured but not reported.
+    if (dispersion.files() != files.size() || sink().rankedFiles() != files.size())
+        return Ok {};
+    m_where = "while writing the dispersion log";
+    std::vector<KeywordDispersion> rows;
+    std::size_t place = 0;
+    for (const auto& [keyword, value] : keywords) {
+        // In keyword-list mode the keywords log holds only the keywords found in the target.
+        if (tarTypes.contains(keyword))
+            rows.push_back(KeywordDispersion {keyword, dispersion.range(place), dispersion.dp(place)});
+        ++place;
+    }
+    return sink().writeDispersion(rows);
 }
 
 } // namespace zz

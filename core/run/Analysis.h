@@ -10,6 +10,7 @@
 #include "counting/OrderedMap.h"
 #include "run/AnalysisObserver.h"
 #include "settings/AnalysisSettings.h"
+#include "statistics/KeywordSelection.h"
 #include "text/Tokenizer.h"
 
 #include <atomic>
@@ -61,16 +62,18 @@ public:
 
     // The steps of run(), public so that each can be driven on its own. They report to the observer
     // given to setObserver() (or run()). In reference-corpus mode they follow each other as
-    //   readReferenceCorpus, readTargetCorpus, setkeywordThreshold, calcKeyness, calcEffect,
-    //   outputKeywords, rankTexts
+    //   readStopLists, readReferenceCorpus, readTargetCorpus, setkeywordThreshold, calcKeyness,
+    //   calcEffect, outputKeywords, rankTexts
     // (calcKeyness converts the threshold itself when it has not been), in keyword-list mode as
-    //   readKeywordFiles, readTargetCorpus, outputKeywordsFromKeywordFile, rankTexts.
+    //   readStopLists, readKeywordFiles, readTargetCorpus, outputKeywordsFromKeywordFile, rankTexts.
     // A step may be left out (its results are then empty) but not moved before one it follows.
     void setObserver(AnalysisObserver& observer);
     Status readReferenceCorpus();
     // With "Treat files separately" every target file is followed by a scoring pass.
     Status readTargetCorpus();
     Status readKeywordFiles();
+    // Reads the stop-list files into the stop words, folded as the run folds.
+    Status readStopLists();
     // Converts the threshold label to a critical value (or to no threshold).
     Status setkeywordThreshold();
     // Scores every target type and adds the qualifying ones to the keyword list.
@@ -83,7 +86,8 @@ public:
     // Writes and reports every keyword of the keyword files that occurs in the target corpus, then
     // makes all of them the keyword list.
     Status outputKeywordsFromKeywordFile();
-    // Writes and reports the keywords and measures of every target file.
+    // Writes and reports the keywords and measures of every target file; once all are ranked, the
+    // dispersion of the keywords.
     Status rankTexts();
 
     // What the steps have found so far, for a summary after the run.
@@ -97,6 +101,7 @@ public:
 private:
     Status runSteps();
     Status scorePass(const std::string& where);
+    KeywordFilters filters() const;
     // A failure of the scoring of a corpus without tokens, told as such.
     Error explainEmptyCorpus(Error error) const;
     const Tokenizer& tokenizer();
@@ -109,6 +114,9 @@ private:
     TypeCounts tarTypes;
     TypeCounts refTypes;
     std::int64_t tarTokenCount = 0; // reference-corpus mode only
+    // With a minimum range: per entry of tarTypes, the target files it occurs in.
+    std::vector<std::uint32_t> m_ranges;
+    std::optional<TypeCounts> m_stopWords; // with stop-list files
     std::int64_t refTokenCount = 0;
     // Keyword to keyness after scoring; after the keyword output only the output keywords, in
     // output order. In keyword-list mode keyword to its occurrences in the keyword files.

@@ -182,7 +182,8 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
             }
             file.tokens = *tokens;
             // One block of the exact size, where growing the list would copy it again and again.
-            if (keep && file.fits)
+            // A file whose counts do not fit is listed all the same, for the ranges.
+            if (keep)
                 file.types.assign(listed.begin(), listed.end());
             out.files.push_back(std::move(file));
         }
@@ -212,11 +213,10 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
             // A chunk of several files is running text, whose counts stay far below this.
             if (__builtin_add_overflow(count, e.count, &count))
                 throw std::overflow_error("a type's count exceeds 64 bits");
-            if (keep && file.fits) {
-                if (e.count <= std::int64_t(UINT32_MAX))
-                    file.types.push_back(KeptType {index, static_cast<std::uint32_t>(e.count)});
-                else
+            if (keep) {
+                if (e.count > std::int64_t(UINT32_MAX))
                     file.fits = false;
+                file.types.push_back(KeptType {index, static_cast<std::uint32_t>(std::min<std::int64_t>(e.count, UINT32_MAX))});
             }
         }
         mine.tally.reset();
@@ -227,10 +227,12 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
 }
 
 // Adds a chunk's types to into; with keep, the types of its files (the first of them being file
-// number first) are kept for the ranking as far as the budget goes.
-Status CorpusCounting::mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCounts& into, bool keep,
+// number first) are kept for the ranking as far as the budget goes, and counted in the ranges.
+Status CorpusCounting::mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCounts& into, const Corpus& corpus,
                                   std::size_t& keptBytes)
 {
+    const bool keep = corpus.keepForRanking;
+    std::vector<std::uint32_t>* ranges = keep ? corpus.ranges : nullptr;
     std::vector<std::uint32_t> corpusIndex; // of each of the chunk's types
     if (keep)
         corpusIndex.reserve(chunk.types->size());
@@ -242,8 +244,14 @@ Status CorpusCounting::mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCou
     m_tallies.give(std::move(chunk.types));
     if (!merged || !keep)
         return merged;
+    if (ranges && ranges->size() < into.size())
+        ranges->resize(into.size(), 0);
     for (std::size_t k = 0; k < chunk.files.size(); ++k) {
         ChunkCounts::File& file = chunk.files[k];
+        if (ranges) {
+            for (const KeptType& t : file.types)
+                ++(*ranges)[corpusIndex[t.type]];
+        }
         const std::size_t bytes = file.types.size() * sizeof(KeptType);
         // A file whose counts do not fit is read again.
         if (!file.fits || keptBytes + bytes > m_keepBudget)
@@ -267,6 +275,9 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
 {
     const std::vector<std::string>& paths = corpus.paths;
     m_kept.clear();
+    m_fewestTokens = 0;
+    if (corpus.ranges)
+        corpus.ranges->clear();
     if (corpus.keepForRanking)
         m_kept.resize(paths.size());
     std::size_t keptBytes = 0;
@@ -296,7 +307,7 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
             if (one.failure)
                 return inContext(*one.failure, where);
             StageClock clock(m_timings);
-            Status merged = mergeChunk(one, f, into, corpus.keepForRanking, keptBytes);
+            Status merged = mergeChunk(one, f, into, corpus, keptBytes);
             clock.lap(Stage::Count);
             if (!merged)
                 return inContext(std::move(merged).error(), where);
@@ -325,7 +336,7 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
             // exactly as the file would be on its own.
             if (i + 1 == end) {
                 StageClock clock(m_timings);
-                Status merged = mergeChunk(*chunk, begin, into, corpus.keepForRanking, keptBytes);
+                Status merged = mergeChunk(*chunk, begin, into, corpus, keptBytes);
                 clock.lap(Stage::Count);
                 if (!merged)
                     return inContext(std::move(merged).error(), where);
@@ -333,6 +344,9 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
             if (tokenTotal && __builtin_add_overflow(*tokenTotal, chunk->files[k].tokens, tokenTotal))
                 return inContext(countOverflow(std::string("The token total of the ") + corpus.what + " corpus"),
                                  where);
+            if (const std::int64_t tokens = chunk->files[k].tokens;
+                tokens > 0 && (m_fewestTokens == 0 || tokens < m_fewestTokens))
+                m_fewestTokens = tokens;
             observer.processed(paths[i]);
             if (afterEachFile) {
                 if (Status s = afterEachFile(i); !s)

@@ -69,6 +69,9 @@ public:
         bool listFormat;
         // Keep what is learnt of each file for the ranking (see kept()).
         bool keepForRanking = false;
+        // With keepForRanking: when given, receives for each entry of the counts read into the
+        // number of the corpus's files that it occurs in (sized to the counts at the end).
+        std::vector<std::uint32_t>* ranges = nullptr;
     };
 
     // Reads the corpus's files in order into into, adding each file's token total to tokenTotal when
@@ -85,6 +88,8 @@ public:
 
     // After read() with keepForRanking: one entry per file of that corpus; empty otherwise.
     const std::vector<KeptFile>& kept() const { return m_kept; }
+    // After read(): the token count of the corpus's shortest file that has tokens, 0 when none has.
+    std::int64_t fewestTokens() const { return m_fewestTokens; }
     // How much memory kept files may take; see tuning::kRankingMemoryBudget. Call before read().
     void setKeepBudget(std::size_t bytes) { m_keepBudget = bytes; }
 
@@ -103,7 +108,8 @@ private:
     static ChunkPlan planChunks(const std::vector<std::string>& paths, unsigned threads, bool multiFile);
     ChunkCounts readChunk(const Corpus& corpus, std::size_t begin, std::size_t end, std::size_t expectedTypes,
                           bool direct, ReadingScratch& mine, const std::atomic<bool>* stillRunning);
-    Status mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCounts& into, bool keep, std::size_t& keptBytes);
+    Status mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCounts& into, const Corpus& corpus,
+                      std::size_t& keptBytes);
 
     const Tokenizer& m_tokenizer;
     const unsigned m_threads;
@@ -111,6 +117,7 @@ private:
     TallyPool m_tallies;
     std::vector<ReadingScratch> m_scratch;
     std::vector<KeptFile> m_kept;
+    std::int64_t m_fewestTokens = 0;
     std::size_t m_keepBudget = tuning::kRankingMemoryBudget;
 };
 

@@ -13,14 +13,24 @@ namespace {
 const std::string kKeywordsContext = "while writing the keywords log";
 const std::string kFileKeywordsContext = "while writing the file-keywords log";
 const std::string kStatsContext = "while writing the statistics log";
+const std::string kDispersionContext = "while writing the dispersion log";
+const std::string kRarefiedContext = "while writing the rarefied log";
+
+// A value that may be missing: empty when it is.
+std::string formatOptional(const std::optional<double>& value)
+{
+    return value ? formatShortest(*value) : std::string();
+}
 
 } // namespace
 
 LogSink::LogSink(std::string keywordsLog, std::string fileKeywordsLog, std::string statsLog, AnalysisObserver& observer,
-                 const std::atomic<bool>& stillRunning)
+                 const std::atomic<bool>& stillRunning, std::string dispersionLog, std::string rarefiedLog)
     : m_keywordsLog(std::move(keywordsLog))
     , m_fileKeywordsLog(std::move(fileKeywordsLog))
     , m_statsLog(std::move(statsLog))
+    , m_dispersionLog(std::move(dispersionLog))
+    , m_rarefiedLog(std::move(rarefiedLog))
     , m_observer(observer)
     , m_stillRunning(stillRunning)
 { }
@@ -29,6 +39,35 @@ Status LogSink::openKeywords()
 {
     if (Status s = m_keywords.open(m_keywordsLog); !s)
         return inContext(std::move(s).error(), kKeywordsContext);
+    if (!m_dispersionLog.empty()) {
+        if (Status s = LogFile::create(m_dispersionLog, "Keyword\tRange\tDP"); !s)
+            return inContext(std::move(s).error(), kDispersionContext);
+    }
+    return Ok {};
+}
+
+Status LogSink::writeDispersion(const std::vector<KeywordDispersion>& rows)
+{
+    if (!m_dispersionLog.empty()) {
+        std::string text;
+        for (const KeywordDispersion& row : rows) {
+            text += row.keyword;
+            text += '\t';
+            text += formatInteger(row.range);
+            text += '\t';
+            text += formatOptional(row.dp);
+            text += '\n';
+        }
+        LogFile log;
+        Status written = log.openForAppending(m_dispersionLog);
+        if (written)
+            written = log.writeLines(text);
+        if (written)
+            written = log.close();
+        if (!written)
+            return inContext(std::move(written).error(), kDispersionContext);
+    }
+    m_observer.dispersed(rows);
     return Ok {};
 }
 
@@ -75,16 +114,25 @@ std::string LogSink::rankingContext(std::size_t index) const
 Status LogSink::beginRanking(const std::vector<std::string>& files)
 {
     m_files = &files;
+    m_rankedFiles = 0;
     if (Status s = LogFile::create(m_fileKeywordsLog, "Word\tKeywords"); !s)
         return inContext(std::move(s).error(), kFileKeywordsContext);
     if (Status s
         = LogFile::create(m_statsLog, "File\tKeyTypes\tKeyTokens\tNormKeyTypes\tNormKeyTokens\tAllTypes\tAllTokens");
         !s)
         return inContext(std::move(s).error(), kStatsContext);
+    if (!m_rarefiedLog.empty()) {
+        if (Status s = LogFile::create(m_rarefiedLog, "File\tRarefiedKeyTypes\tRarefiedTypes"); !s)
+            return inContext(std::move(s).error(), kRarefiedContext);
+    }
     if (Status s = m_fileKeywordsOut.openForAppending(m_fileKeywordsLog); !s)
         return inContext(std::move(s).error(), kFileKeywordsContext);
     if (Status s = m_statsOut.openForAppending(m_statsLog); !s)
         return inContext(std::move(s).error(), kStatsContext);
+    if (!m_rarefiedLog.empty()) {
+        if (Status s = m_rarefiedOut.openForAppending(m_rarefiedLog); !s)
+            return inContext(std::move(s).error(), kRarefiedContext);
+    }
     return Ok {};
 }
 
@@ -106,8 +154,16 @@ Status LogSink::addRankedFile(std::size_t index, bool announced, FileKeywordsRow
         m_statsBlock += field;
     }
     m_statsBlock += '\n';
+    if (!m_rarefiedLog.empty()) {
+        m_rarefiedBlock += rankRow.file.baseName;
+        m_rarefiedBlock += '\t';
+        m_rarefiedBlock += formatOptional(rankRow.rarefiedKeyTypes);
+        m_rarefiedBlock += '\t';
+        m_rarefiedBlock += formatOptional(rankRow.rarefiedTypes);
+        m_rarefiedBlock += '\n';
+    }
     m_pending.push_back(Pending {index, announced, std::move(keywordsRow), std::move(rankRow), m_keywordsBlock.size(),
-                                 m_statsBlock.size()});
+                                 m_statsBlock.size(), m_rarefiedBlock.size()});
     if (announced || m_pending.size() >= tuning::kLinesPerWrite)
         return flushRanking();
     return Ok {};
@@ -127,6 +183,7 @@ Status LogSink::flushRanking()
     if (!wroteStats && keywordsBefore >= 0 && statsLines + 1 < keywordLines)
         (void)m_fileKeywordsOut.truncate(keywordsBefore + static_cast<long long>(m_pending[statsLines].keywordsEnd));
     const std::size_t whole = std::min(keywordLines, statsLines);
+    std::size_t reported = whole;
     auto announceIfNot = [&](const Pending& p) {
         if (!p.announced)
             announce((*m_files)[p.index]);
@@ -136,6 +193,7 @@ Status LogSink::flushRanking()
         m_observer.filekeyed(m_pending[k].keywordsRow);
         m_observer.ranked(m_pending[k].rankRow);
         m_observer.processed((*m_files)[m_pending[k].index]);
+        ++m_rankedFiles;
         if (!m_stillRunning.load() && k + 1 < m_pending.size()) {
             // Stopped between files: the logs end with this one, as when written line by line.
             if (keywordsBefore >= 0 && k + 1 < keywordLines)
@@ -144,9 +202,16 @@ Status LogSink::flushRanking()
                 (void)m_statsOut.truncate(statsBefore + static_cast<long long>(m_pending[k].statsEnd));
             wroteKeywords = Ok {};
             wroteStats = Ok {};
+            reported = k + 1;
             break;
         }
     }
+    // The rarefied lines of the files reported, after theirs in the other two logs.
+    Status wroteRarefied = Ok {};
+    std::size_t rarefiedLines = 0;
+    if (!m_rarefiedLog.empty() && reported > 0)
+        wroteRarefied = m_rarefiedOut.writeLines(
+            std::string_view(m_rarefiedBlock).substr(0, m_pending[reported - 1].rarefiedEnd), &rarefiedLines);
     Status status = Ok {};
     if (!wroteStats) {
         announceIfNot(m_pending[whole]);
@@ -155,10 +220,13 @@ Status LogSink::flushRanking()
     } else if (!wroteKeywords) {
         announceIfNot(m_pending[whole]);
         status = inContext(std::move(wroteKeywords).error(), rankingContext(m_pending[whole].index));
+    } else if (!wroteRarefied) {
+        status = inContext(std::move(wroteRarefied).error(), rankingContext(m_pending[rarefiedLines].index));
     }
     m_pending.clear();
     m_keywordsBlock.clear();
     m_statsBlock.clear();
+    m_rarefiedBlock.clear();
     return status;
 }
 
@@ -170,6 +238,10 @@ Status LogSink::endRanking()
         return inContext(std::move(s).error(), kFileKeywordsContext);
     if (Status s = m_statsOut.close(); !s)
         return inContext(std::move(s).error(), kStatsContext);
+    if (!m_rarefiedLog.empty()) {
+        if (Status s = m_rarefiedOut.close(); !s)
+            return inContext(std::move(s).error(), kRarefiedContext);
+    }
     return Ok {};
 }
 

@@ -4,6 +4,7 @@
 #include "counting/CorpusReader.h"
 #include "run/OrderedPipeline.h"
 #include "statistics/ExactArithmetic.h"
+#include "statistics/Rarefaction.h"
 
 #include <algorithm>
 #include <optional>
@@ -26,12 +27,22 @@ struct RankedFile
 {
     FileKeywordsRow keywordsRow;
     FileRankRow rankRow;
+    // (place in the keyword list, count) of each keyword of the file, in list order.
+    std::vector<std::pair<std::int32_t, std::int64_t>> found;
 };
 
-// The measures of a file whose keywords are in ranked.keywordsRow.
+// The measures of a file whose keywords are in ranked.keywordsRow and ranked.found; allCounts: how
+// many of all its types have each count.
 void fillMeasures(RankedFile& ranked, std::int64_t keyTokens, std::int64_t allTypes, std::int64_t allTokens,
-                  std::int64_t normValue)
+                  std::int64_t normValue, const CountHistogram& allCounts, std::int64_t rarefySample)
 {
+    if (rarefySample >= 1 && allTokens >= rarefySample) {
+        CountHistogram keyCounts;
+        for (const auto& [place, count] : ranked.found)
+            keyCounts.add(count);
+        ranked.rankRow.rarefiedKeyTypes = keyCounts.expectedTypes(allTokens, rarefySample);
+        ranked.rankRow.rarefiedTypes = allCounts.expectedTypes(allTokens, rarefySample);
+    }
     FileRankRow& rankRow = ranked.rankRow;
     rankRow.file = ranked.keywordsRow.file;
     rankRow.keyTypes = static_cast<std::int64_t>(ranked.keywordsRow.keywords.size());
@@ -53,8 +64,9 @@ Ranking::Ranking(const Tokenizer& tokenizer, unsigned threads, std::vector<Readi
 { }
 
 Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList, LogSink& sink,
-                     const std::atomic<bool>& stillRunning, std::string& where)
+                     const std::atomic<bool>& stillRunning, std::string& where, DispersionTally* dispersion)
 {
+    const std::int64_t rarefySample = target.rarefySample;
     const std::vector<std::string>& files = target.files;
     const std::vector<KeptFile>& kept = target.kept;
     const std::int64_t normValue = target.normValue;
@@ -79,20 +91,24 @@ Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList
     }
     auto fromKept = [&](std::size_t i) -> Result<RankedFile> {
         const KeptFile& file = kept[i];
-        RankedFile ranked {FileKeywordsRow {makeFileRef(files[i]), {}}, {}};
-        std::vector<std::pair<std::int32_t, std::uint32_t>> found; // (place in the keyword list, count)
-        for (const KeptType& t : file.types)
+        RankedFile ranked {FileKeywordsRow {makeFileRef(files[i]), {}}, {}, {}};
+        std::vector<std::pair<std::int32_t, std::int64_t>>& found = ranked.found;
+        CountHistogram allCounts;
+        for (const KeptType& t : file.types) {
+            allCounts.add(t.count);
             if (const std::int32_t place = keywordPlace[t.type]; place >= 0)
                 found.emplace_back(place, t.count);
+        }
         std::sort(found.begin(), found.end());
         std::int64_t keyTokens = 0;
         ranked.keywordsRow.keywords.reserve(found.size());
         for (const auto& [place, count] : found) {
             ranked.keywordsRow.keywords.emplace_back(keywordAt[static_cast<std::size_t>(place)]);
-            if (__builtin_add_overflow(keyTokens, std::int64_t(count), &keyTokens))
+            if (__builtin_add_overflow(keyTokens, count, &keyTokens))
                 return countOverflow("The keyword tokens of the file");
         }
-        fillMeasures(ranked, keyTokens, static_cast<std::int64_t>(file.types.size()), file.tokens, normValue);
+        fillMeasures(ranked, keyTokens, static_cast<std::int64_t>(file.types.size()), file.tokens, normValue,
+                     allCounts, rarefySample);
         return ranked;
     };
     // Runs on the pipeline's threads; the keyword list does not change while they work.
@@ -110,16 +126,24 @@ Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList
         if (!tokens)
             return std::move(tokens).error();
         StageClock clock(timings);
-        RankedFile ranked {FileKeywordsRow {makeFileRef(files[i]), {}}, {}};
+        RankedFile ranked {FileKeywordsRow {makeFileRef(files[i]), {}}, {}, {}};
         std::int64_t keyTokens = 0;
+        std::int32_t place = 0;
         for (const auto& [keyword, value] : keywordList) {
             if (const std::int64_t* count = types.find(keyword)) {
                 ranked.keywordsRow.keywords.push_back(keyword);
+                ranked.found.emplace_back(place, *count);
                 if (__builtin_add_overflow(keyTokens, *count, &keyTokens))
                     return countOverflow("The keyword tokens of the file");
             }
+            ++place;
         }
-        fillMeasures(ranked, keyTokens, static_cast<std::int64_t>(types.size()), *tokens, normValue);
+        CountHistogram allCounts;
+        if (rarefySample >= 1 && *tokens >= rarefySample)
+            for (const TypeTally::Entry& e : types.entries())
+                allCounts.add(e.count);
+        fillMeasures(ranked, keyTokens, static_cast<std::int64_t>(types.size()), *tokens, normValue, allCounts,
+                     rarefySample);
         clock.lap(Stage::Rank);
         return ranked;
     };
@@ -156,6 +180,8 @@ Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList
                 sink.announce(files[i]);
             return inContext(std::move(ranked).error(), where);
         }
+        if (dispersion)
+            dispersion->addFile(ranked->rankRow.allTokens, ranked->found);
         Status added = sink.addRankedFile(i, !keptFile, std::move(ranked->keywordsRow), std::move(ranked->rankRow));
         clock.lap(Stage::Rank);
         if (!added)

@@ -8,6 +8,7 @@
 #include "counting/OrderedMap.h"
 #include "run/CorpusCounting.h"
 #include "run/LogSink.h"
+#include "statistics/Dispersion.h"
 #include "text/Tokenizer.h"
 
 #include <atomic>
@@ -29,6 +30,8 @@ public:
         // file is measured from there, any other is read again with tokenizer.
         const TypeCounts& tarTypes;
         const std::vector<KeptFile>& kept;
+        // The sample size of the rarefied measures (see FileRankRow); below 1 gives none.
+        std::int64_t rarefySample = 0;
     };
 
     // tokenizer must outlive the stage; threads >= 1 read files again; scratch holds at least
@@ -41,9 +44,10 @@ public:
     // step in progress. A stop ends the ranking before the next file; one that came while a file
     // was measured gives that file up. Fails with the first failure of a file (unreadable, undecodable, a count
     // overflow) in context, after the files before it are written and reported, or with a write
-    // failure of the sink.
+    // failure of the sink. dispersion, when given, receives every file measured, its keywords
+    // numbered by their place in keywordList.
     Status rank(const Target& target, const OrderedMap<double>& keywordList, LogSink& sink,
-                const std::atomic<bool>& stillRunning, std::string& where);
+                const std::atomic<bool>& stillRunning, std::string& where, DispersionTally* dispersion = nullptr);
 
 private:
     const Tokenizer& m_tokenizer;

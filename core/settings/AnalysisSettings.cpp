@@ -1,5 +1,6 @@
 #include "settings/AnalysisSettings.h"
 
+#include <cmath>
 #include <utility>
 
 namespace zz {
@@ -15,6 +16,18 @@ Status checkSettings(const AnalysisSettings& settings)
             return error;
         }
     }
+    const std::string before = "Found while checking the settings, before any file was read.";
+    if (settings.minRange < 1)
+        return Error {ErrorCode::InvalidSetting, "Invalid minimum range: " + std::to_string(settings.minRange),
+                      "The minimum range is a number of files, at least 1.\n" + before};
+    if (settings.minEffect && !std::isfinite(*settings.minEffect))
+        return Error {ErrorCode::InvalidSetting, "Invalid minimum effect size: not a finite number",
+                      "The minimum effect size must be a finite number.\n" + before};
+    if (settings.rarefySample < 0)
+        return Error {ErrorCode::InvalidSetting, "Invalid sample size: " + std::to_string(settings.rarefySample),
+                      "The sample size of the rarefied measures is a number of tokens, or 0 for the automatic "
+                      "size.\n"
+                          + before};
     return Ok {};
 }
 

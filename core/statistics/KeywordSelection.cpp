@@ -27,12 +27,69 @@ std::vector<std::string_view> sortedKeywords(std::vector<std::pair<std::string_v
     return out;
 }
 
+// Counts a removal by filter.
+void countRemoval(FilteredBy by, KeywordSelectionCounts& counts)
+{
+    switch (by) {
+    case FilteredBy::StopList:
+        ++counts.stopListed;
+        break;
+    case FilteredBy::Range:
+        ++counts.belowRange;
+        break;
+    case FilteredBy::Effect:
+        ++counts.belowEffect;
+        break;
+    case FilteredBy::None:
+        break;
+    }
+}
+
 } // namespace
 
-std::vector<KeywordRow> selectKeywords(const TypeCounts& tarTypes, const OrderedMap<double>& keyness,
-                                       const OrderedMap<double>& effectSizes, SortSection sortSection,
-                                       bool descending, std::int64_t cutoff)
+FilteredBy filteredBy(std::string_view keyword, const TypeCounts& tarTypes, std::optional<double> effect,
+                      const KeywordFilters& filters)
 {
+    if (filters.stopWords != nullptr && filters.stopWords->contains(keyword))
+        return FilteredBy::StopList;
+    if (filters.minRange > 1) {
+        const std::optional<std::uint32_t> type = tarTypes.indexOf(keyword);
+        const std::int64_t range = type && filters.ranges != nullptr && *type < filters.ranges->size()
+            ? (*filters.ranges)[*type]
+            : 0;
+        if (range < filters.minRange)
+            return FilteredBy::Range;
+    }
+    if (filters.minEffect && effect && *effect < *filters.minEffect)
+        return FilteredBy::Effect;
+    return FilteredBy::None;
+}
+
+std::vector<KeywordRow> selectKeywords(const TypeCounts& tarTypes, const OrderedMap<double>& allKeyness,
+                                       const OrderedMap<double>& allEffectSizes, SortSection sortSection,
+                                       bool descending, std::int64_t cutoff, const KeywordFilters& filters,
+                                       KeywordSelectionCounts* counts)
+{
+    KeywordSelectionCounts tally;
+    tally.passed = static_cast<std::int64_t>(allKeyness.size());
+    // Filtered copies only when a filter is on: the default path sorts the maps as they stand.
+    OrderedMap<double> keptKeyness, keptEffectSizes;
+    if (filters.active()) {
+        for (const auto& [keyword, value] : allKeyness) {
+            const double* effect = allEffectSizes.find(keyword);
+            const FilteredBy by
+                = filteredBy(keyword, tarTypes, effect ? std::optional<double>(*effect) : std::nullopt, filters);
+            countRemoval(by, tally);
+            if (by != FilteredBy::None)
+                continue;
+            keptKeyness.set(keyword, value);
+            if (effect)
+                keptEffectSizes.set(keyword, *effect);
+        }
+    }
+    const OrderedMap<double>& keyness = filters.active() ? keptKeyness : allKeyness;
+    const OrderedMap<double>& effectSizes = filters.active() ? keptEffectSizes : allEffectSizes;
+
     std::vector<std::string_view> ordered;
     if (sortSection == SortSection::Keyness || sortSection == SortSection::EffectSize) {
         const OrderedMap<double>& source = sortSection == SortSection::Keyness ? keyness : effectSizes;
@@ -56,8 +113,13 @@ std::vector<KeywordRow> selectKeywords(const TypeCounts& tarTypes, const Ordered
             sequence.emplace_back(keyword, keyword);
         ordered = sortedKeywords(std::move(sequence), descending);
     }
+    const auto filteredCount = static_cast<std::int64_t>(ordered.size());
     if (cutoff != -1)
         ordered.resize(std::min<std::uint64_t>(ordered.size(), cutoff < 0 ? 0 : static_cast<std::uint64_t>(cutoff)));
+    tally.kept = static_cast<std::int64_t>(ordered.size());
+    tally.cutOff = filteredCount - tally.kept;
+    if (counts)
+        *counts = tally;
 
     std::vector<KeywordRow> rows;
     rows.reserve(ordered.size());
@@ -67,12 +129,24 @@ std::vector<KeywordRow> selectKeywords(const TypeCounts& tarTypes, const Ordered
     return rows;
 }
 
-std::vector<KeywordRow> listedKeywords(const TypeCounts& keywordMap, const TypeCounts& tarTypes)
+std::vector<KeywordRow> listedKeywords(const TypeCounts& keywordMap, const TypeCounts& tarTypes,
+                                       const KeywordFilters& filters, KeywordSelectionCounts* counts)
 {
+    KeywordSelectionCounts tally;
     std::vector<KeywordRow> rows;
-    for (const auto& [keyword, occurrences] : keywordMap)
-        if (const std::int64_t* freq = tarTypes.find(keyword))
+    for (const auto& [keyword, occurrences] : keywordMap) {
+        const std::int64_t* freq = tarTypes.find(keyword);
+        if (!freq)
+            continue;
+        ++tally.passed;
+        const FilteredBy by = filteredBy(keyword, tarTypes, std::nullopt, filters);
+        countRemoval(by, tally);
+        if (by == FilteredBy::None)
             rows.push_back(KeywordRow {keyword, *freq, *freq, *freq});
+    }
+    tally.kept = static_cast<std::int64_t>(rows.size());
+    if (counts)
+        *counts = tally;
     return rows;
 }
 

@@ -301,6 +301,57 @@ TEST_F(CliRun, WritesTheLogsAndASummary)
     EXPECT_EQ(out.str(), "");
 }
 
+// The filters and the sample at their defaults, given or not, leave every log as it was; the two
+// new logs are written beside the three.
+TEST_F(CliRun, FilterDefaultsLeaveTheLogsAsTheyWere)
+{
+    const std::vector<std::string> base = {"--target", DATA + "run/tar1.txt", DATA + "run/tar2.txt",
+                                           DATA + "run/tar3.txt", "--reference", DATA + "run/ref1.txt",
+                                           DATA + "run/ref2.txt", "--threshold", "none", "--cutoff", "-1"};
+    auto logs = [&] {
+        std::string all;
+        for (const char* name : {"logger_keywords.txt", "logger_file_keywords.txt", "logger_stats.txt",
+                                 "logger_dispersion.txt", "logger_rarefied.txt"})
+            all += std::string(name) + ":\n" + log(name);
+        return all;
+    };
+    ASSERT_EQ(run(base), CLI_OK) << err.str();
+    const std::string plain = logs();
+    EXPECT_NE(log("logger_dispersion.txt").rfind("Keyword\tRange\tDP\n", 0), std::string::npos);
+    EXPECT_NE(log("logger_rarefied.txt").rfind("File\tRarefiedKeyTypes\tRarefiedTypes\n", 0), std::string::npos);
+    std::vector<std::string> explicitDefaults = base;
+    explicitDefaults.insert(explicitDefaults.end(), {"--min-range", "1", "--sample", "0"});
+    ASSERT_EQ(run(explicitDefaults), CLI_OK) << err.str();
+    EXPECT_EQ(logs(), plain);
+    EXPECT_EQ(log("logger_stats.txt"), readAll(DATA + "expected/stats.txt"));
+}
+
+TEST_F(CliRun, FiltersNarrowTheListAndTheSummarySaysHow)
+{
+    const std::string stop = m_dir + "/stop.txt";
+    {
+        std::ofstream(stop) << "AND\n"; // folded as the run folds
+    }
+    ASSERT_EQ(run(referenceRun({"--threshold", "none", "--cutoff", "2", "--min-range", "1", "--stop-list", stop,
+                                "--min-effect", "-1000"})),
+              CLI_OK)
+        << err.str();
+    // "and" led the list; the cut-off now keeps the next two.
+    const std::string keywords = log("logger_keywords.txt");
+    EXPECT_EQ(keywords.rfind("ran\t", 0), 0u) << keywords;
+    EXPECT_NE(keywords.find("\ncats\t"), std::string::npos) << keywords;
+    EXPECT_NE(out.str().find("Keyword choice:   7 types passed the threshold; removed: 1 by the stop list, 0 by the "
+                             "minimum range, 0 by the minimum effect size, 4 by the cut-off; 2 kept.\n"),
+              std::string::npos)
+        << out.str();
+
+    EXPECT_EQ(run(referenceRun({"--min-range", "0"})), CLI_USAGE_ERROR);
+    EXPECT_EQ(run(referenceRun({"--sample", "-5"})), CLI_USAGE_ERROR);
+    ASSERT_EQ(run(keywordRun({"--min-effect", "2"})), CLI_OK);
+    EXPECT_NE(err.str().find("warning: --min-effect has no effect with --mode keywords"), std::string::npos)
+        << err.str();
+}
+
 // --timings adds the stage split on standard error and changes nothing else.
 TEST_F(CliRun, TimingsListEveryStageOnStandardError)
 {

@@ -65,13 +65,15 @@ private:
     std::string m_path;
 };
 
-// Settings with the three logs in dir and everything else at the window's defaults.
+// Settings with the five logs in dir and everything else at the window's defaults.
 inline zz::AnalysisSettings settingsIn(const TempDir& dir)
 {
     zz::AnalysisSettings s;
     s.loggerKeywordsFile = dir.file("logger_keywords.txt");
     s.loggerFileKeywordsFile = dir.file("logger_file_keywords.txt");
     s.loggerStatsFile = dir.file("logger_stats.txt");
+    s.loggerDispersionFile = dir.file("logger_dispersion.txt");
+    s.loggerRarefiedFile = dir.file("logger_rarefied.txt");
     return s;
 }
 
@@ -82,6 +84,16 @@ class RecordingObserver : public zz::AnalysisObserver
 public:
     void reading(const std::string& path) override { note("reading:" + path); }
     void processed(const std::string& path) override { note("processed:" + path); }
+    void selected(const zz::KeywordSelectionCounts& counts) override
+    {
+        selections.push_back(counts);
+        note("selected");
+    }
+    void dispersed(const std::vector<zz::KeywordDispersion>& rows) override
+    {
+        dispersionRows.push_back(rows);
+        note("dispersed");
+    }
     void keyed(const zz::KeywordRow& row) override
     {
         keywordRows.push_back(row);
@@ -117,6 +129,8 @@ public:
     std::vector<zz::KeywordRow> keywordRows;
     std::vector<zz::FileKeywordsRow> fileKeywordRows;
     std::vector<zz::FileRankRow> rankRows;
+    std::vector<zz::KeywordSelectionCounts> selections;
+    std::vector<std::vector<zz::KeywordDispersion>> dispersionRows; // one entry per report
     std::vector<std::string> errors;
     std::function<void(const std::string& event)> onEvent;
 

@@ -218,7 +218,7 @@ TEST(Ranking, NormalisesRatioFirstAndWritesOneDecimal)
               "corpus.txt\t30\t50\t150.0\t125.0\t200\t400\n");
     ASSERT_EQ(observer.rankRows.size(), 1u);
     EXPECT_EQ(observer.rankRows[0],
-              (zz::FileRankRow {{"corpus.txt", s.tarFilenames[0]}, 30, 50, 150.0, 125.0, 200, 400}));
+              (zz::FileRankRow {{"corpus.txt", s.tarFilenames[0]}, 30, 50, 150.0, 125.0, 200, 400, {}, {}}));
     EXPECT_EQ(observer.fileKeywordRows[0].keywords.size(), 30u);
 }
 
@@ -244,7 +244,7 @@ TEST(Ranking, FilesWithoutKeywordsOrTokensAreNoError)
               "b.txt\t2\t3\t1000.0\t1000.0\t2\t3\n");
     observer.rankRows.clear();
     ASSERT_TRUE(rankFiles(s, {}, observer).ok());
-    EXPECT_EQ(observer.rankRows[0], (zz::FileRankRow {{"a.txt", s.tarFilenames[0]}, 0, 0, 0.0, 0.0, 2, 2}));
+    EXPECT_EQ(observer.rankRows[0], (zz::FileRankRow {{"a.txt", s.tarFilenames[0]}, 0, 0, 0.0, 0.0, 2, 2, {}, {}}));
     EXPECT_EQ(readAll(s.loggerFileKeywordsFile), "Word\tKeywords\na.txt\t\nempty.txt\t\nb.txt\t\n");
 }
 

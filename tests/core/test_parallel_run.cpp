@@ -117,7 +117,8 @@ struct RunResult
     std::vector<zz::KeywordRow> keywordRows;
     std::vector<zz::FileKeywordsRow> fileKeywordRows;
     std::vector<zz::FileRankRow> rankRows;
-    std::string keywordsLog, fileKeywordsLog, statsLog;
+    std::vector<std::vector<zz::KeywordDispersion>> dispersionRows;
+    std::string keywordsLog, fileKeywordsLog, statsLog, dispersionLog, rarefiedLog;
 };
 
 // One run with the given number of threads; stopAt (when not negative) stops the run during the
@@ -129,8 +130,10 @@ RunResult runWith(zz::AnalysisSettings settings, unsigned threads, long stopAt =
     settings.loggerKeywordsFile = dir.file("logger_keywords.txt");
     settings.loggerFileKeywordsFile = dir.file("logger_file_keywords.txt");
     settings.loggerStatsFile = dir.file("logger_stats.txt");
-    for (const std::string& log :
-         {settings.loggerKeywordsFile, settings.loggerFileKeywordsFile, settings.loggerStatsFile})
+    settings.loggerDispersionFile = dir.file("logger_dispersion.txt");
+    settings.loggerRarefiedFile = dir.file("logger_rarefied.txt");
+    for (const std::string& log : {settings.loggerKeywordsFile, settings.loggerFileKeywordsFile,
+                                   settings.loggerStatsFile, settings.loggerDispersionFile, settings.loggerRarefiedFile})
         writeAll(log, "previous run\n");
     zz::Analysis analysis(settings);
     analysis.setThreads(threads);
@@ -147,9 +150,12 @@ RunResult runWith(zz::AnalysisSettings settings, unsigned threads, long stopAt =
                       observer.keywordRows,
                       observer.fileKeywordRows,
                       observer.rankRows,
+                      observer.dispersionRows,
                       readAll(settings.loggerKeywordsFile),
                       readAll(settings.loggerFileKeywordsFile),
-                      readAll(settings.loggerStatsFile)};
+                      readAll(settings.loggerStatsFile),
+                      readAll(settings.loggerDispersionFile),
+                      readAll(settings.loggerRarefiedFile)};
 }
 
 void expectSameRun(const RunResult& sequential, const RunResult& parallel, const std::string& what)
@@ -162,6 +168,9 @@ void expectSameRun(const RunResult& sequential, const RunResult& parallel, const
     EXPECT_EQ(parallel.keywordsLog, sequential.keywordsLog) << what;
     EXPECT_EQ(parallel.fileKeywordsLog, sequential.fileKeywordsLog) << what;
     EXPECT_EQ(parallel.statsLog, sequential.statsLog) << what;
+    EXPECT_EQ(parallel.dispersionRows, sequential.dispersionRows) << what;
+    EXPECT_EQ(parallel.dispersionLog, sequential.dispersionLog) << what;
+    EXPECT_EQ(parallel.rarefiedLog, sequential.rarefiedLog) << what;
 }
 
 struct RunCase
@@ -235,6 +244,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  s.tarFilenames = {lists + "apple.tsv", lists + "basic.tsv", lists + "apple.tsv"};
                                  s.threshold = zz::KeynessThreshold::None;
                                  s.sort_section = zz::SortSection::Freq;
+                                 return s;
+                             }},
+                    RunCase {"FiltersAndSample",
+                             [] {
+                                 zz::AnalysisSettings s = referenceRun();
+                                 s.minRange = 2;
+                                 s.minEffect = 0.5;
+                                 s.stopListFilenames = {dataPath("kw/keywords.txt")};
+                                 s.rarefySample = 3;
+                                 s.cutoff = 4;
                                  return s;
                              }},
                     RunCase {"CustomDefinitionKeepingCase",
