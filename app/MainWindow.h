@@ -86,7 +86,7 @@ public:
     qint64 processedFiles = 0;
     QHeaderView* rankHeader = nullptr;
     // How the current run's keyword list came about, once the worker has said; the status bar shows
-    // it when the run ends without failing.
+    // it when the run ends neither failed nor stopped.
     std::optional<zz::KeywordSelectionCounts> selectionCounts;
 
 public slots:
@@ -195,9 +195,11 @@ private:
     // and DP sort the table but are no key of a run.
     int m_keywordSortSection = -1;
     Qt::SortOrder m_keywordSortOrder = Qt::DescendingOrder;
-    // The current run's mode and whether it failed, for the status bar's account at its end.
+    // The current run's mode and whether it failed or was stopped, for the status bar's account at
+    // its end.
     bool m_runKeywordList = false;
     bool m_runFailed = false;
+    bool m_runStopped = false;
 
     // Identifies the newest update check; results of earlier ones are dropped.
     quint64 m_updateCheckSerial = 0;

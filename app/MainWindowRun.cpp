@@ -297,6 +297,7 @@ void MainWindow::startProcessing()
     const zz::AnalysisSettings settings = analysisSettings();
     m_runKeywordList = settings.tabIndex == zz::AnalysisMode::KeywordList;
     m_runFailed = false;
+    m_runStopped = false;
     selectionCounts.reset();
     workThread = createWorkThread(settings);
     connect(workThread, &QThread::started, this, &MainWindow::threadStarted);
@@ -319,6 +320,7 @@ void MainWindow::stopProcessing()
     if (workThread == nullptr || !workThread->isRunning())
         return;
     statusbar->showMessage(u"Stopping processing..."_s);
+    m_runStopped = true;
     workThread->mystop();
 }
 
@@ -346,7 +348,8 @@ void MainWindow::threadFinished()
 {
     QApplication::restoreOverrideCursor();
     statusbar->clearMessage();
-    if (selectionCounts && !m_runFailed)
+    // A stopped run reports counts of whatever it had read, which account for no keyword list.
+    if (selectionCounts && !m_runFailed && !m_runStopped)
         statusbar->showMessage(QString::fromStdString(zz::describeSelection(*selectionCounts, m_runKeywordList)));
     selectionCounts.reset();
     for (QTableWidget* table : {tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords}) {
@@ -514,6 +517,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (workThread != nullptr && workThread->isRunning()) {
         statusbar->showMessage(u"Stopping processing before exit..."_s);
+        m_runStopped = true;
         workThread->mystop();
         workThread->wait();
     }
