@@ -1,7 +1,8 @@
 // The main window driving real analysis runs: the three tables against the three logs, the
-// progress bar, the "Key {0}" columns, the linked sort, Stop, closing during a run, a failing run
-// and Clear. The dispersion and rarefied columns and the status bar's account of the keyword
-// selection are also fed through the worker's slots directly, to pin down their order and gaps.
+// dispersion and rarefied columns against their logs, the progress bar, the "Key {0}" columns, the
+// linked sort, Stop, closing during a run, a failing run and Clear. The dispersion and rarefied columns and the status
+// bar's account of the keyword selection are also fed through the worker's slots directly, to pin down their order and
+// gaps.
 #include "CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
 #include "WorkThread.h"
@@ -137,6 +138,8 @@ private slots:
     void workerErrorEndsIdle();
     void clearEmptiesTheTables();
 
+    void dispersionAndRarefiedColumnsMatchTheirLogs_data();
+    void dispersionAndRarefiedColumnsMatchTheirLogs();
     void dispersionFillsRowsByKeyword();
     void emptyRarefiedCellsSortBelowNumbers();
     void statusBarAccountsForTheSelection_data();
@@ -546,6 +549,75 @@ void TestMainWindowRun::clearEmptiesTheTables()
     QVERIFY(window.resultsRankStore.isEmpty());
     // A header click with nothing to link does no harm.
     window.customSort(2);
+}
+
+void TestMainWindowRun::dispersionAndRarefiedColumnsMatchTheirLogs_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addRow("reference corpus") << 0;
+    QTest::addRow("keyword list") << 1;
+}
+
+void TestMainWindowRun::dispersionAndRarefiedColumnsMatchTheirLogs()
+{
+    QFETCH(int, page);
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    loadReferenceRun(window);
+    window.listWidgetKeywordCorpus->addFiles(windowFixtures({u"run/tar2.txt"_s}));
+    window.comboBoxKeynessThreshold->setCurrentText(u"0.0"_s);
+    window.spinBoxEffectCutOff->setValue(-1);
+    window.tabWidget->setCurrentIndex(page);
+    // Longer than tar3.txt (21 tokens), shorter than tar1.txt (29).
+    window.spinBoxRarefySample->setValue(22);
+    std::optional<zz::KeywordSelectionCounts> reported;
+    window.onWorker = [&](WorkThread* worker) {
+        connect(worker, &WorkThread::selected, this,
+                [&](const zz::KeywordSelectionCounts& counts) { reported = counts; });
+    };
+
+    QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForIdle(window));
+    QVERIFY(recorder.boxes.empty());
+    checkIdle(window);
+
+    const QList<QStringList> dispersionLog = readLog(window.loggerDispersionFile);
+    QCOMPARE(dispersionLog.value(0).join(u'\t'), u"Keyword\tRange\tDP"_s);
+    const CopyContentsTableWidget* keywords = window.tableWidgetKeywords;
+    QVERIFY(keywords->rowCount() >= 3);
+    QCOMPARE(dispersionLog.size(), keywords->rowCount() + 1);
+    QHash<QString, int> rowOfKeyword;
+    for (int row = 0; row < keywords->rowCount(); ++row)
+        rowOfKeyword.insert(keywords->item(row, 0)->text(), row);
+    for (const QStringList& line : dispersionLog.mid(1)) {
+        QVERIFY2(rowOfKeyword.contains(line[0]), qPrintable(line[0]));
+        const int row = rowOfKeyword.value(line[0]);
+        QCOMPARE(keywords->item(row, 4)->data(Qt::DisplayRole).toLongLong(), line[1].toLongLong());
+        QVERIFY(line[1].toLongLong() >= 1);
+        QCOMPARE(keywords->item(row, 5)->data(Qt::DisplayRole).toDouble(), line[2].toDouble());
+    }
+
+    const QList<QStringList> rarefiedLog = readLog(window.loggerRarefiedFile);
+    QCOMPARE(rarefiedLog.value(0).join(u'\t'), u"File\tRarefiedKeyTypes\tRarefiedTypes"_s);
+    const CopyContentsTableWidget* results = window.tableWidgetResults;
+    QCOMPARE(rarefiedLog.size(), results->rowCount() + 1);
+    QHash<QString, QStringList> rarefiedByFile;
+    for (const QStringList& line : rarefiedLog.mid(1)) {
+        rarefiedByFile.insert(line[0], line);
+        const int row = rowOfPath(results, windowFixture(u"run/"_s + line[0]));
+        QVERIFY2(row >= 0, qPrintable(line[0]));
+        for (int field : {1, 2}) {
+            const QVariant shown = results->item(row, field + 6)->data(Qt::DisplayRole);
+            QCOMPARE(shown.isValid(), !line[field].isEmpty());
+            if (shown.isValid())
+                QCOMPARE(shown.toDouble(), line[field].toDouble());
+        }
+    }
+    QCOMPARE(rarefiedByFile.value(u"tar3.txt"_s), QStringList({u"tar3.txt"_s, QString(), QString()}));
+    QVERIFY(!rarefiedByFile.value(u"tar1.txt"_s).value(1).isEmpty());
+
+    QVERIFY(reported.has_value());
+    QCOMPARE(window.statusbar->currentMessage(), QString::fromStdString(zz::describeSelection(*reported, page == 1)));
 }
 
 void TestMainWindowRun::dispersionFillsRowsByKeyword()
