@@ -37,12 +37,13 @@ void smallRatios(std::int64_t fileTokens, std::int64_t sample, std::size_t limit
     }
 }
 
-// C(N − f, S) / C(N, S) = [Γ(N − f + 1) / Γ(N − f − S + 1)] / [Γ(N + 1) / Γ(N − S + 1)].
-double ratioOf(std::int64_t count, std::int64_t fileTokens, std::int64_t sample)
+// C(N − f, S) / C(N, S) = [Γ(N − f + 1) / Γ(N − f − S + 1)] / [Γ(N + 1) / Γ(N − S + 1)], the
+// second bracket's logarithm being logWhole.
+double ratioOf(std::int64_t count, std::int64_t fileTokens, std::int64_t sample, long double logWhole)
 {
     if (fileTokens - count < sample)
         return 0.0;
-    return static_cast<double>(std::exp(logFalling(fileTokens - count, sample) - logFalling(fileTokens, sample)));
+    return static_cast<double>(std::exp(logFalling(fileTokens - count, sample) - logWhole));
 }
 
 } // namespace
@@ -56,18 +57,7 @@ double inclusionChance(std::int64_t count, std::int64_t fileTokens, std::int64_t
         smallRatios(fileTokens, sample, static_cast<std::size_t>(count), ratios);
         return 1.0 - ratios[static_cast<std::size_t>(count)];
     }
-    return 1.0 - ratioOf(count, fileTokens, sample);
-}
-
-void CountHistogram::add(std::int64_t count)
-{
-    if (count <= 0)
-        return; // a type without tokens (a frequency list's zero) is in no sample
-    ++m_types;
-    if (count <= static_cast<std::int64_t>(kDirect))
-        ++m_small[static_cast<std::size_t>(count)];
-    else
-        m_large.push_back(count);
+    return 1.0 - ratioOf(count, fileTokens, sample, logFalling(fileTokens, sample));
 }
 
 void CountHistogram::clear()
@@ -91,14 +81,17 @@ std::optional<double> CountHistogram::expectedTypes(std::int64_t fileTokens, std
     for (std::size_t f = 1; f <= highest; ++f)
         if (m_small[f] != 0)
             expected += static_cast<double>(m_small[f]) * (1.0 - ratios[f]);
+    if (m_large.empty())
+        return expected;
     thread_local std::vector<std::int64_t> large;
     large.assign(m_large.begin(), m_large.end());
     std::sort(large.begin(), large.end());
+    const long double logWhole = logFalling(fileTokens, sample);
     for (std::size_t k = 0; k < large.size();) {
         std::size_t same = k;
         while (same < large.size() && large[same] == large[k])
             ++same;
-        expected += static_cast<double>(same - k) * (1.0 - ratioOf(large[k], fileTokens, sample));
+        expected += static_cast<double>(same - k) * (1.0 - ratioOf(large[k], fileTokens, sample, logWhole));
         k = same;
     }
     return expected;

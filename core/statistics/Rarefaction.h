@@ -15,7 +15,17 @@ namespace zz {
 class CountHistogram
 {
 public:
-    void add(std::int64_t count);
+    // Inline: called once for every type of every file ranked.
+    void add(std::int64_t count)
+    {
+        if (count <= 0)
+            return; // a type without tokens (a frequency list's zero) is in no sample
+        ++m_types;
+        if (count <= static_cast<std::int64_t>(kDirect))
+            ++m_small[static_cast<std::size_t>(count)];
+        else
+            m_large.push_back(count);
+    }
     void clear();
     bool empty() const { return m_types == 0; }
 
