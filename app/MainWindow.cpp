@@ -12,8 +12,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -57,6 +59,8 @@ MainWindow::MainWindow(GetBaseNames baseNames)
     loggerKeywordsFile = getBaseNames.get_writable_path(u"logger_keywords.txt"_s);
     loggerFileKeywordsFile = getBaseNames.get_writable_path(u"logger_file_keywords.txt"_s);
     loggerStatsFile = getBaseNames.get_writable_path(u"logger_stats.txt"_s);
+    loggerDispersionFile = getBaseNames.get_writable_path(u"logger_dispersion.txt"_s);
+    loggerRarefiedFile = getBaseNames.get_writable_path(u"logger_rarefied.txt"_s);
 
     plainTextEditTokenDefinition->insertPlainText(tokenDefinition);
     progressBar->setValue(0);
@@ -189,6 +193,9 @@ void MainWindow::connectActions()
     connect(pushButtonAddKeywordsDir, &QPushButton::clicked, this, [this] { openDir(u"Keywords"_s); });
     connect(pushButtonKeywordsFileClear, &QPushButton::clicked, this, [this] { closeFiles(u"Keywords"_s); });
 
+    connect(pushButtonStopList, &QPushButton::clicked, this, &MainWindow::chooseStopLists);
+    connect(pushButtonStopListClear, &QPushButton::clicked, this, &MainWindow::clearStopLists);
+
     connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::toggleTreatAsKeywordList);
     toggleTreatAsKeywordList();
 
@@ -230,6 +237,31 @@ void MainWindow::closeFiles(const QString& listType)
 {
     if (ListWidgetDragDrop* list = listFor(listType))
         list->removeAllFiles();
+}
+
+void MainWindow::chooseStopLists()
+{
+    for (const QString& path : loadFileIOGUI.openFiles(this, u"Open Stop List file(s)"_s)) {
+        if (!stopListFilenames.contains(path))
+            stopListFilenames.append(path);
+    }
+    showStopLists();
+}
+
+void MainWindow::clearStopLists()
+{
+    stopListFilenames.clear();
+    showStopLists();
+}
+
+void MainWindow::showStopLists()
+{
+    // The names fit the narrow panel; the tooltip gives the full paths.
+    QStringList names;
+    for (const QString& path : stopListFilenames)
+        names << QFileInfo(path).fileName();
+    labelStopList->setText(names.isEmpty() ? u"No stop list"_s : names.join(u", "_s));
+    labelStopList->setToolTip(stopListFilenames.join(u'\n'));
 }
 
 void MainWindow::showDocument(const QString& title, const QString& path)

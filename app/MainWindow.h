@@ -15,6 +15,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
 
 class CopyContentsTableWidget;
 class ListWidgetDragDrop;
@@ -28,7 +31,7 @@ class MainWindow : public QMainWindow, public MainWindowUI
 
 public:
     // Builds the widgets and the result tables, resolves the help documents, the update cache
-    // folder and the three logs through the running program's GetBaseNames, connects every action
+    // folder and the five logs through the running program's GetBaseNames, connects every action
     // and button, sizes the window to 1344 x 756 and centres it on the primary screen. Throws
     // GetBaseNamesError when a per-user folder cannot be prepared.
     MainWindow();
@@ -68,6 +71,10 @@ public:
     QString loggerKeywordsFile;
     QString loggerFileKeywordsFile;
     QString loggerStatsFile;
+    QString loggerDispersionFile;
+    QString loggerRarefiedFile;
+    // The stop-list files a run reads, in the order they were chosen, each once.
+    QStringList stopListFilenames;
 
     // Run state. resultsRankStore maps a target file's full path to the Rank cell of its row in
     // tableWidgetFileKeywords (the table owns the cells; the map is emptied whenever its rows go).
@@ -78,6 +85,9 @@ public:
     qint64 numberOfFiles = 0; // the progress total the worker announces
     qint64 processedFiles = 0;
     QHeaderView* rankHeader = nullptr;
+    // How the current run's keyword list came about, once the worker has said; the status bar shows
+    // it when the run ends neither failed nor stopped.
+    std::optional<zz::KeywordSelectionCounts> selectionCounts;
 
 public slots:
     // Shows the About box, modal, with this window as parent.
@@ -88,6 +98,10 @@ public slots:
     void openFiles(const QString& labelType);
     void openDir(const QString& labelType);
     void closeFiles(const QString& listType);
+    // Adds the stop-list files the dialog returns (none when cancelled) that are not chosen yet;
+    // clearStopLists forgets them all.
+    void chooseStopLists();
+    void clearStopLists();
 
     // The three documents in a modal MarkdownViewerDialog.
     void helpHelp();
@@ -113,9 +127,13 @@ public slots:
     void threadFinished();
     void setProgressTotal(qint64 files);
     void fileProcessed(const QString& path);
+    void showSelection(const zz::KeywordSelectionCounts& counts);
     void showRanks(const zz::FileRankRow& row);
     void showFileKeywords(const zz::FileKeywordsRow& row);
     void showKeywords(const zz::KeywordRow& row);
+    // Fills the Range and DP cells of each keyword's row, found by its text whatever the table's
+    // order; keywords without a row are passed over.
+    void showDispersion(const std::vector<zz::KeywordDispersion>& rows);
     void threadErrored(const QString& message);
 
     // The update checks (MainWindowUpdates.cpp). The start-up timer's slot runs the silent check
@@ -163,6 +181,7 @@ private:
     void setupKeywordsTable();
     void connectActions();
     ListWidgetDragDrop* listFor(const QString& labelType) const;
+    void showStopLists();
     void showDocument(const QString& title, const QString& path);
     void criticalBox(const QString& text);
     // Asks every running update check to end and waits for it; the window's destructor calls it.
@@ -171,6 +190,16 @@ private:
     QString copyrightYear;
     QString releaseDate;
     QString description;
+
+    // The run's sort key: the last of the keyword table's key columns its header sorted by. Range
+    // and DP sort the table but are no key of a run.
+    int m_keywordSortSection = -1;
+    Qt::SortOrder m_keywordSortOrder = Qt::DescendingOrder;
+    // The current run's mode and whether it failed or was stopped, for the status bar's account at
+    // its end.
+    bool m_runKeywordList = false;
+    bool m_runFailed = false;
+    bool m_runStopped = false;
 
     // Identifies the newest update check; results of earlier ones are dropped.
     quint64 m_updateCheckSerial = 0;

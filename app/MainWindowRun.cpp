@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -17,9 +18,11 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidgetItem>
 #include <algorithm>
+#include <optional>
 #include <variant>
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,6 +31,50 @@ namespace {
 
 constexpr Qt::Alignment LEFT = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment RIGHT = Qt::AlignRight | Qt::AlignVCenter;
+
+// The columns that follow the keyword table's sort keys, and the ranking table's last two.
+constexpr int KEYWORD_RANGE_COLUMN = 4;
+constexpr int KEYWORD_DP_COLUMN = 5;
+constexpr int RESULT_RAREFIED_KEY_TYPES_COLUMN = 7;
+constexpr int RESULT_RAREFIED_TYPES_COLUMN = 8;
+constexpr int DP_DECIMALS = 4;
+
+// A result cell, its value in Qt::DisplayRole as the table's own sort compares it. A cell without a
+// value (a measure the run could not give) sorts below every number: Qt's own comparison of an
+// empty value with a number differs between versions and with the number's sign.
+class ResultItem : public QTableWidgetItem
+{
+public:
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        if (!other.data(Qt::DisplayRole).isValid())
+            return false;
+        if (!data(Qt::DisplayRole).isValid())
+            return true;
+        return QTableWidgetItem::operator<(other);
+    }
+};
+
+// Shows doubles with a fixed number of decimals. The cell keeps the exact value, which the sort
+// and Copy use.
+class DecimalsDelegate : public QStyledItemDelegate
+{
+public:
+    DecimalsDelegate(int decimals, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_decimals(decimals)
+    { }
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        if (value.typeId() == QMetaType::Double)
+            return locale.toString(value.toDouble(), 'f', m_decimals);
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+
+private:
+    int m_decimals;
+};
 
 void setHeaders(QTableWidget* table, const QStringList& labels, const QList<Qt::Alignment>& alignments)
 {
@@ -49,7 +96,7 @@ void makeReadOnlySorted(QTableWidget* table)
 // Numbers are stored as numbers, so that the table sorts them by value, not as text.
 QTableWidgetItem* numberItem(const QVariant& value)
 {
-    auto* item = new QTableWidgetItem;
+    auto* item = new ResultItem;
     item->setData(Qt::DisplayRole, value);
     item->setTextAlignment(RIGHT);
     return item;
@@ -90,6 +137,12 @@ QVariant toVariant(double value)
     return QVariant(value);
 }
 
+// No value: an empty cell.
+QVariant toVariant(const std::optional<double>& value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
 QVariant toVariant(const zz::KeywordValue& value)
 {
     return std::visit([](auto number) { return toVariant(number); }, value);
@@ -118,8 +171,8 @@ void MainWindow::setupResultsTable()
 {
     setHeaders(tableWidgetResults,
                {u"File"_s, u"KeyTypes"_s, u"KeyTokens"_s, u"NormKeyTypes"_s, u"NormKeyTokens"_s, u"AllTypes"_s,
-                u"AllTokens"_s},
-               {LEFT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT});
+                u"AllTokens"_s, u"RarefiedKeyTypes"_s, u"RarefiedTypes"_s},
+               {LEFT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT});
     makeReadOnlySorted(tableWidgetResults);
     rankHeader->setSortIndicator(3, Qt::DescendingOrder);
     tableWidgetResults->resizeColumnsToContents();
@@ -139,9 +192,20 @@ void MainWindow::setupFileKeywordsTable()
 
 void MainWindow::setupKeywordsTable()
 {
-    setHeaders(tableWidgetKeywords, {u"Keyword"_s, u"Freq"_s, u"Keyness"_s, u"Effect"_s}, {LEFT, RIGHT, RIGHT, RIGHT});
+    setHeaders(tableWidgetKeywords, {u"Keyword"_s, u"Freq"_s, u"Keyness"_s, u"Effect"_s, u"Range"_s, u"DP"_s},
+               {LEFT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT});
+    tableWidgetKeywords->setItemDelegateForColumn(KEYWORD_DP_COLUMN,
+                                                  new DecimalsDelegate(DP_DECIMALS, tableWidgetKeywords));
     makeReadOnlySorted(tableWidgetKeywords);
     QHeaderView* header = tableWidgetKeywords->horizontalHeader();
+    // The run takes its sort key from the columns the engine sorts by; no indicator (-1) counts as
+    // one, and an indicator on Range or DP leaves the key as it was.
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
+        if (section >= static_cast<int>(zz::SORT_SECTIONS.entries.size()))
+            return;
+        m_keywordSortSection = section;
+        m_keywordSortOrder = order;
+    });
     for (int column : {1, 2, 3})
         header->setSortIndicator(column, Qt::DescendingOrder);
     tableWidgetKeywords->resizeColumnsToContents();
@@ -149,10 +213,10 @@ void MainWindow::setupKeywordsTable()
 
 zz::AnalysisSettings MainWindow::analysisSettings() const
 {
-    // The keyword table's columns are the sort keys in their order; no indicator (-1) sorts by keyword.
+    // The keyword table's first columns are the sort keys in their order; no indicator (-1) sorts by
+    // keyword.
     const auto& sortSections = zz::SORT_SECTIONS.entries;
-    const QHeaderView* keywordHeader = tableWidgetKeywords->horizontalHeader();
-    const int section = std::clamp(keywordHeader->sortIndicatorSection(), 0, static_cast<int>(sortSections.size()) - 1);
+    const int section = std::clamp(m_keywordSortSection, 0, static_cast<int>(sortSections.size()) - 1);
 
     zz::AnalysisSettings settings;
     settings.tabIndex = static_cast<zz::AnalysisMode>(tabWidget->currentIndex());
@@ -170,10 +234,17 @@ zz::AnalysisSettings MainWindow::analysisSettings() const
     settings.useRefCorpusList = radioButtonRefCorpusList->isChecked();
     settings.useTarFilesSep = checkBoxTarFilesSep->isChecked();
     settings.sort_section = sortSections[static_cast<std::size_t>(section)].value;
-    settings.reverse_order = keywordHeader->sortIndicatorOrder() == Qt::DescendingOrder;
+    settings.reverse_order = m_keywordSortOrder == Qt::DescendingOrder;
+    settings.minRange = spinBoxMinRange->value();
+    if (checkBoxMinEffect->isChecked())
+        settings.minEffect = doubleSpinBoxMinEffect->value();
+    settings.stopListFilenames = toStdStrings(stopListFilenames);
+    settings.rarefySample = spinBoxRarefySample->value();
     settings.loggerKeywordsFile = loggerKeywordsFile.toStdString();
     settings.loggerFileKeywordsFile = loggerFileKeywordsFile.toStdString();
     settings.loggerStatsFile = loggerStatsFile.toStdString();
+    settings.loggerDispersionFile = loggerDispersionFile.toStdString();
+    settings.loggerRarefiedFile = loggerRarefiedFile.toStdString();
     return settings;
 }
 
@@ -223,14 +294,21 @@ void MainWindow::startProcessing()
     }
 
     progressBar->setValue(0);
-    workThread = createWorkThread(analysisSettings());
+    const zz::AnalysisSettings settings = analysisSettings();
+    m_runKeywordList = settings.tabIndex == zz::AnalysisMode::KeywordList;
+    m_runFailed = false;
+    m_runStopped = false;
+    selectionCounts.reset();
+    workThread = createWorkThread(settings);
     connect(workThread, &QThread::started, this, &MainWindow::threadStarted);
     connect(workThread, &QThread::finished, this, &MainWindow::threadFinished);
     connect(workThread, &WorkThread::progressTotal, this, &MainWindow::setProgressTotal);
     connect(workThread, &WorkThread::processed, this, &MainWindow::fileProcessed);
+    connect(workThread, &WorkThread::selected, this, &MainWindow::showSelection);
     connect(workThread, &WorkThread::ranked, this, &MainWindow::showRanks);
     connect(workThread, &WorkThread::filekeyed, this, &MainWindow::showFileKeywords);
     connect(workThread, &WorkThread::keyed, this, &MainWindow::showKeywords);
+    connect(workThread, &WorkThread::dispersed, this, &MainWindow::showDispersion);
     connect(workThread, &WorkThread::errored, this, &MainWindow::threadErrored);
     numberOfFiles = 0; // until the worker announces it, before its first file
     processedFiles = 0;
@@ -242,6 +320,7 @@ void MainWindow::stopProcessing()
     if (workThread == nullptr || !workThread->isRunning())
         return;
     statusbar->showMessage(u"Stopping processing..."_s);
+    m_runStopped = true;
     workThread->mystop();
 }
 
@@ -269,6 +348,10 @@ void MainWindow::threadFinished()
 {
     QApplication::restoreOverrideCursor();
     statusbar->clearMessage();
+    // A stopped run reports counts of whatever it had read, which account for no keyword list.
+    if (selectionCounts && !m_runFailed && !m_runStopped)
+        statusbar->showMessage(QString::fromStdString(zz::describeSelection(*selectionCounts, m_runKeywordList)));
+    selectionCounts.reset();
     for (QTableWidget* table : {tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords}) {
         table->setSortingEnabled(true);
         table->resizeColumnsToContents();
@@ -299,6 +382,11 @@ void MainWindow::fileProcessed(const QString& /*path*/)
     progressBar->setValue(static_cast<int>(std::min<qint64>(percent, 100)));
 }
 
+void MainWindow::showSelection(const zz::KeywordSelectionCounts& counts)
+{
+    selectionCounts = counts;
+}
+
 void MainWindow::showRanks(const zz::FileRankRow& row)
 {
     addResultRow(tableWidgetResults, row);
@@ -314,8 +402,32 @@ void MainWindow::showKeywords(const zz::KeywordRow& row)
     addKeywordRow(tableWidgetKeywords, row);
 }
 
+void MainWindow::showDispersion(const std::vector<zz::KeywordDispersion>& rows)
+{
+    CopyContentsTableWidget* table = tableWidgetKeywords;
+    // With sorting on, each new cell would move its row at once and the rows found below would go
+    // stale; the table sorts once at the end instead.
+    const bool sorting = table->isSortingEnabled();
+    table->setSortingEnabled(false);
+    QHash<QString, int> rowOfKeyword;
+    rowOfKeyword.reserve(table->rowCount());
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (const QTableWidgetItem* keyword = table->item(row, 0))
+            rowOfKeyword.insert(keyword->text(), row);
+    }
+    for (const zz::KeywordDispersion& dispersion : rows) {
+        const auto found = rowOfKeyword.constFind(QString::fromStdString(dispersion.keyword));
+        if (found == rowOfKeyword.cend())
+            continue;
+        table->setItem(*found, KEYWORD_RANGE_COLUMN, numberItem(toVariant(dispersion.range)));
+        table->setItem(*found, KEYWORD_DP_COLUMN, numberItem(toVariant(dispersion.dp)));
+    }
+    table->setSortingEnabled(sorting);
+}
+
 void MainWindow::threadErrored(const QString& message)
 {
+    m_runFailed = true;
     statusbar->showMessage(u"Processing failed."_s);
     criticalBox(message);
 }
@@ -331,6 +443,8 @@ void MainWindow::addResultRow(CopyContentsTableWidget* table, const zz::FileRank
     table->setItem(at, 4, numberItem(toVariant(row.normKeyTokens)));
     table->setItem(at, 5, numberItem(toVariant(row.allTypes)));
     table->setItem(at, 6, numberItem(toVariant(row.allTokens)));
+    table->setItem(at, RESULT_RAREFIED_KEY_TYPES_COLUMN, numberItem(toVariant(row.rarefiedKeyTypes)));
+    table->setItem(at, RESULT_RAREFIED_TYPES_COLUMN, numberItem(toVariant(row.rarefiedTypes)));
 }
 
 void MainWindow::addFileKeywordRow(CopyContentsTableWidget* table, const zz::FileKeywordsRow& row)
@@ -350,7 +464,9 @@ void MainWindow::addFileKeywordRow(CopyContentsTableWidget* table, const zz::Fil
     const int at = table->rowCount();
     table->insertRow(at);
     table->setItem(at, 0, fileItem(row.file));
-    QTableWidgetItem* rank = new QTableWidgetItem;
+    // The same kind of cell as the results', so that the linked sort orders values, and empty cells,
+    // exactly as the results table does.
+    QTableWidgetItem* rank = new ResultItem;
     rank->setData(Qt::DisplayRole, 0);
     rank->setTextAlignment(LEFT);
     table->setItem(at, 1, rank);
@@ -401,6 +517,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (workThread != nullptr && workThread->isRunning()) {
         statusbar->showMessage(u"Stopping processing before exit..."_s);
+        m_runStopped = true;
         workThread->mystop();
         workThread->wait();
     }

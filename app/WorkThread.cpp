@@ -11,6 +11,8 @@ WorkThread::WorkThread(zz::AnalysisSettings settings, QObject* parent)
     qRegisterMetaType<zz::KeywordRow>();
     qRegisterMetaType<zz::FileKeywordsRow>();
     qRegisterMetaType<zz::FileRankRow>();
+    qRegisterMetaType<zz::KeywordSelectionCounts>();
+    qRegisterMetaType<std::vector<zz::KeywordDispersion>>();
 }
 
 WorkThread::~WorkThread()
@@ -38,6 +40,11 @@ void WorkThread::Emitter::processed(const std::string& path)
     emit m_thread.processed(QString::fromStdString(path));
 }
 
+void WorkThread::Emitter::selected(const zz::KeywordSelectionCounts& counts)
+{
+    emit m_thread.selected(counts);
+}
+
 void WorkThread::Emitter::keyed(const zz::KeywordRow& row)
 {
     emit m_thread.keyed(row);
@@ -51,6 +58,11 @@ void WorkThread::Emitter::filekeyed(const zz::FileKeywordsRow& row)
 void WorkThread::Emitter::ranked(const zz::FileRankRow& row)
 {
     emit m_thread.ranked(row);
+}
+
+void WorkThread::Emitter::dispersed(const std::vector<zz::KeywordDispersion>& rows)
+{
+    emit m_thread.dispersed(rows);
 }
 
 void WorkThread::Emitter::errored(const std::string& message)

@@ -9,6 +9,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QThread>
+#include <vector>
 
 // The payload types need no Q_DECLARE_METATYPE: Qt 6 knows every signal argument's type from moc,
 // and a declaration here would clash with any moc output that meets these types before this
@@ -32,9 +33,11 @@ signals:
     // Emitted on the worker thread; every payload is a copy. See zz::AnalysisObserver.
     void progressTotal(qint64 files);
     void processed(const QString& path);
+    void selected(const zz::KeywordSelectionCounts& counts);
     void keyed(const zz::KeywordRow& row);
     void filekeyed(const zz::FileKeywordsRow& row);
     void ranked(const zz::FileRankRow& row);
+    void dispersed(const std::vector<zz::KeywordDispersion>& rows);
     void errored(const QString& message);
 
 protected:
@@ -51,9 +54,11 @@ private:
         { }
         void progressTotal(std::int64_t files) override;
         void processed(const std::string& path) override;
+        void selected(const zz::KeywordSelectionCounts& counts) override;
         void keyed(const zz::KeywordRow& row) override;
         void filekeyed(const zz::FileKeywordsRow& row) override;
         void ranked(const zz::FileRankRow& row) override;
+        void dispersed(const std::vector<zz::KeywordDispersion>& rows) override;
         void errored(const std::string& message) override;
 
     private:

@@ -8,8 +8,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -27,6 +29,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -58,6 +61,14 @@ QSpacerItem* horizontalSpacer()
 QPushButton* makeButton(const QString& text, QWidget* parent)
 {
     return new QPushButton(text, parent);
+}
+
+// A form row's label for a field that sits in a row layout, where the form sets no buddy itself.
+QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
 }
 
 } // namespace
@@ -236,6 +247,19 @@ void MainWindowUI::_build_settings_area()
     normRow->addStretch(1);
     form->addRow(QStringLiteral("Norm Freq."), normRow);
 
+    auto* sampleRow = new QHBoxLayout;
+    spinBoxRarefySample = new QSpinBox(m_leftPanel);
+    spinBoxRarefySample->setRange(0, std::numeric_limits<int>::max());
+    spinBoxRarefySample->setSingleStep(100);
+    spinBoxRarefySample->setValue(0);
+    spinBoxRarefySample->setSpecialValueText(QStringLiteral("Automatic"));
+    spinBoxRarefySample->setToolTip(
+        QStringLiteral("Tokens drawn from each file for RarefiedKeyTypes and RarefiedTypes; Automatic takes the "
+                       "shortest target file, but at least 100."));
+    sampleRow->addWidget(spinBoxRarefySample);
+    sampleRow->addStretch(1);
+    form->addRow(buddyLabel(QStringLiteral("Sample size (tokens)"), spinBoxRarefySample, m_leftPanel), sampleRow);
+
     auto* caseRow = new QHBoxLayout;
     checkBoxIgnoreCase = new QCheckBox(QStringLiteral("Ignore case (Change to lowercase)"), m_leftPanel);
     checkBoxIgnoreCase->setChecked(true);
@@ -246,6 +270,9 @@ void MainWindowUI::_build_settings_area()
     plainTextEditTokenDefinition = new QPlainTextEdit(m_leftPanel);
     plainTextEditTokenDefinition->setMaximumHeight(50);
     form->addRow(QStringLiteral("Token Def (Regex)"), plainTextEditTokenDefinition);
+
+    _build_filters_group();
+    form->addRow(groupBoxFilters);
 
     auto* progressRow = new QHBoxLayout;
     progressBar = new QProgressBar(m_leftPanel);
@@ -259,6 +286,53 @@ void MainWindowUI::_build_settings_area()
     form->addRow(QStringLiteral("Progress"), progressRow);
 
     m_leftLayout->addLayout(form);
+}
+
+void MainWindowUI::_build_filters_group()
+{
+    groupBoxFilters = new QGroupBox(QStringLiteral("Filters"), m_leftPanel);
+    auto* form = new QFormLayout(groupBoxFilters);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+
+    auto* rangeRow = new QHBoxLayout;
+    spinBoxMinRange = new QSpinBox(groupBoxFilters);
+    spinBoxMinRange->setRange(1, std::numeric_limits<int>::max());
+    spinBoxMinRange->setValue(1);
+    spinBoxMinRange->setToolTip(QStringLiteral("Leaves out every keyword found in fewer target files than this."));
+    rangeRow->addWidget(spinBoxMinRange);
+    rangeRow->addStretch(1);
+    form->addRow(buddyLabel(QStringLiteral("Min. range (files)"), spinBoxMinRange, groupBoxFilters), rangeRow);
+
+    auto* effectRow = new QHBoxLayout;
+    checkBoxMinEffect = new QCheckBox(QStringLiteral("Min. effect size"), groupBoxFilters);
+    checkBoxMinEffect->setChecked(false);
+    checkBoxMinEffect->setToolTip(
+        QStringLiteral("Leaves out every keyword whose effect size is below the value beside it (reference-corpus "
+                       "mode only)."));
+    doubleSpinBoxMinEffect = new QDoubleSpinBox(groupBoxFilters);
+    // Wide enough for every effect-size measure, whose scales differ by orders of magnitude.
+    doubleSpinBoxMinEffect->setRange(-1e6, 1e6);
+    doubleSpinBoxMinEffect->setDecimals(4);
+    doubleSpinBoxMinEffect->setValue(0.0);
+    doubleSpinBoxMinEffect->setEnabled(false);
+    doubleSpinBoxMinEffect->setToolTip(
+        QStringLiteral("The smallest effect size a keyword may have, on the scale of the chosen measure."));
+    QObject::connect(checkBoxMinEffect, &QCheckBox::toggled, doubleSpinBoxMinEffect, &QWidget::setEnabled);
+    effectRow->addWidget(doubleSpinBoxMinEffect);
+    effectRow->addStretch(1);
+    form->addRow(checkBoxMinEffect, effectRow);
+
+    auto* stopRow = new QHBoxLayout;
+    pushButtonStopList = makeButton(QStringLiteral("Stop list..."), groupBoxFilters);
+    pushButtonStopList->setToolTip(QStringLiteral("Chooses text files of words, one a line, that are never keywords."));
+    labelStopList = new QLabel(QStringLiteral("No stop list"), groupBoxFilters);
+    labelStopList->setWordWrap(true);
+    labelStopList->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pushButtonStopListClear = makeButton(QStringLiteral("Clear"), groupBoxFilters);
+    pushButtonStopListClear->setToolTip(QStringLiteral("Forgets the chosen stop-list files."));
+    stopRow->addWidget(labelStopList, 1);
+    stopRow->addWidget(pushButtonStopListClear);
+    form->addRow(pushButtonStopList, stopRow);
 }
 
 void MainWindowUI::_build_right_panel()

@@ -10,6 +10,9 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
@@ -68,8 +71,19 @@ public:
 
     // Settings
     QSpinBox* spinBoxNormValue = nullptr;
+    QSpinBox* spinBoxRarefySample = nullptr; // 0 shows as "Automatic"
     QCheckBox* checkBoxIgnoreCase = nullptr;
     QPlainTextEdit* plainTextEditTokenDefinition = nullptr;
+
+    // Keyword filters
+    QGroupBox* groupBoxFilters = nullptr;
+    QSpinBox* spinBoxMinRange = nullptr;
+    QCheckBox* checkBoxMinEffect = nullptr;
+    QDoubleSpinBox* doubleSpinBoxMinEffect = nullptr; // enabled while checkBoxMinEffect is checked
+    QPushButton* pushButtonStopList = nullptr;
+    QLabel* labelStopList = nullptr;
+    QPushButton* pushButtonStopListClear = nullptr;
+
     QProgressBar* progressBar = nullptr;
     QPushButton* pushButtonStart = nullptr;
     QPushButton* pushButtonStop = nullptr;
@@ -108,6 +122,7 @@ private:
     void _build_reference_tab();
     void _build_keywords_tab();
     void _build_settings_area();
+    void _build_filters_group();
     void _build_right_panel();
     void _build_menus(QMainWindow* MainWindow);
     // A null entry in actions stands for a separator.

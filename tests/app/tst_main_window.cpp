@@ -1,7 +1,7 @@
 // The main window's controls before and around a run: the state after construction, the file
 // actions and buttons, the help documents, the "Treat files separately" toggle, the start checks
-// and the settings a run receives, Stop without a run, and start-up when the per-user folders
-// cannot be prepared.
+// and the settings a run receives (the filters, the stop lists, the sample size and the sort key
+// among them), Stop without a run, and start-up when the per-user folders cannot be prepared.
 #include "CopyContentsTableWidget.h"
 #include "Global.h"
 #include "MainWindowProbe.h"
@@ -13,9 +13,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
@@ -89,6 +92,10 @@ private slots:
     void secondStartWhileRunning();
     void settingsFromTheWidgets_data();
     void settingsFromTheWidgets();
+    void filterSettings_data();
+    void filterSettings();
+    void runSortKeyComesFromTheKeyColumnsOnly_data();
+    void runSortKeyComesFromTheKeyColumnsOnly();
     void stopWithoutRunChangesNothing();
 
     void unpreparedFoldersEndStartUp();
@@ -153,6 +160,8 @@ void TestMainWindow::pathsComeFromTheResolver()
     QCOMPARE(window.loggerKeywordsFile, base + u"logger_keywords.txt"_s);
     QCOMPARE(window.loggerFileKeywordsFile, base + u"logger_file_keywords.txt"_s);
     QCOMPARE(window.loggerStatsFile, base + u"logger_stats.txt"_s);
+    QCOMPARE(window.loggerDispersionFile, base + u"logger_dispersion.txt"_s);
+    QCOMPARE(window.loggerRarefiedFile, base + u"logger_rarefied.txt"_s);
 }
 
 void TestMainWindow::resultTables()
@@ -165,8 +174,9 @@ void TestMainWindow::resultTables()
     CopyContentsTableWidget* results = window.tableWidgetResults;
     QCOMPARE(headerTexts(results),
              QStringList({u"File"_s, u"KeyTypes"_s, u"KeyTokens"_s, u"NormKeyTypes"_s, u"NormKeyTokens"_s,
-                          u"AllTypes"_s, u"AllTokens"_s}));
-    QCOMPARE(headerAlignments(results), QList<Qt::Alignment>({left, right, right, right, right, right, right}));
+                          u"AllTypes"_s, u"AllTokens"_s, u"RarefiedKeyTypes"_s, u"RarefiedTypes"_s}));
+    QCOMPARE(headerAlignments(results),
+             QList<Qt::Alignment>({left, right, right, right, right, right, right, right, right}));
     QCOMPARE(results->horizontalHeader()->sortIndicatorSection(), 3);
     QCOMPARE(results->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
@@ -178,8 +188,9 @@ void TestMainWindow::resultTables()
     QVERIFY(!fileKeywords->isColumnHidden(2));
 
     CopyContentsTableWidget* keywords = window.tableWidgetKeywords;
-    QCOMPARE(headerTexts(keywords), QStringList({u"Keyword"_s, u"Freq"_s, u"Keyness"_s, u"Effect"_s}));
-    QCOMPARE(headerAlignments(keywords), QList<Qt::Alignment>({left, right, right, right}));
+    QCOMPARE(headerTexts(keywords),
+             QStringList({u"Keyword"_s, u"Freq"_s, u"Keyness"_s, u"Effect"_s, u"Range"_s, u"DP"_s}));
+    QCOMPARE(headerAlignments(keywords), QList<Qt::Alignment>({left, right, right, right, right, right}));
     QCOMPARE(keywords->horizontalHeader()->sortIndicatorSection(), 3);
     QCOMPARE(keywords->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
@@ -585,6 +596,137 @@ void TestMainWindow::settingsFromTheWidgets()
     QCOMPARE(QString::fromStdString(s.loggerFileKeywordsFile), window.loggerFileKeywordsFile);
     QCOMPARE(QString::fromStdString(s.loggerStatsFile), window.loggerStatsFile);
     QCOMPARE(window.numberOfFiles, changed ? 6 : 8); // keyword-list mode reads no reference file
+}
+
+void TestMainWindow::filterSettings_data()
+{
+    QTest::addColumn<int>("minRange");
+    QTest::addColumn<bool>("effectChecked");
+    QTest::addColumn<double>("effectValue");
+    QTest::addColumn<QList<QStringList>>("stopPicks"); // the dialog's answers, one a click
+    QTest::addColumn<bool>("clearStops");
+    QTest::addColumn<int>("sample");
+    QTest::addColumn<std::optional<double>>("minEffect");
+    QTest::addColumn<QStringList>("stopLists");
+    QTest::addColumn<QString>("stopLabel");
+
+    const QList<QStringList> none;
+    const QString noStopList = u"No stop list"_s;
+    QTest::addRow("starting values") << 1 << false << 0.0 << none << false << 0 << std::optional<double>()
+                                     << QStringList() << noStopList;
+    QTest::addRow("minimum range") << 3 << false << 0.0 << none << false << 0 << std::optional<double>()
+                                   << QStringList() << noStopList;
+    QTest::addRow("minimum effect") << 1 << true << -2.5 << none << false << 0 << std::optional<double>(-2.5)
+                                    << QStringList() << noStopList;
+    QTest::addRow("minimum effect, four decimals")
+        << 1 << true << 1.23456 << none << false << 0 << std::optional<double>(1.2346) << QStringList() << noStopList;
+    QTest::addRow("effect value without its check box")
+        << 1 << false << 7.25 << none << false << 0 << std::optional<double>() << QStringList() << noStopList;
+    QTest::addRow("two picks, one file in both")
+        << 1 << false << 0.0
+        << QList<QStringList>({windowFixtures({u"run/ref2.txt"_s, u"run/ref1.txt"_s}),
+                               windowFixtures({u"run/ref2.txt"_s, u"keys/ref.txt"_s})})
+        << false << 0 << std::optional<double>()
+        << windowFixtures({u"run/ref1.txt"_s, u"run/ref2.txt"_s, u"keys/ref.txt"_s})
+        << u"ref1.txt, ref2.txt, ref.txt"_s;
+    QTest::addRow("cancelled pick") << 1 << false << 0.0 << QList<QStringList>({QStringList()}) << false << 0
+                                    << std::optional<double>() << QStringList() << noStopList;
+    QTest::addRow("picked, then cleared")
+        << 1 << false << 0.0 << QList<QStringList>({windowFixtures({u"run/ref1.txt"_s})}) << true << 0
+        << std::optional<double>() << QStringList() << noStopList;
+    QTest::addRow("sample size") << 1 << false << 0.0 << none << false << 500 << std::optional<double>()
+                                 << QStringList() << noStopList;
+}
+
+void TestMainWindow::filterSettings()
+{
+    QFETCH(int, minRange);
+    QFETCH(bool, effectChecked);
+    QFETCH(double, effectValue);
+    QFETCH(QList<QStringList>, stopPicks);
+    QFETCH(bool, clearStops);
+    QFETCH(int, sample);
+    QFETCH(std::optional<double>, minEffect);
+    QFETCH(QStringList, stopLists);
+    QFETCH(QString, stopLabel);
+
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    window.spinBoxMinRange->setValue(minRange);
+    window.doubleSpinBoxMinEffect->setValue(effectValue);
+    if (effectChecked)
+        QTest::mouseClick(window.checkBoxMinEffect, Qt::LeftButton);
+    QCOMPARE(window.doubleSpinBoxMinEffect->isEnabled(), effectChecked);
+    for (const QStringList& pick : stopPicks) {
+        window.loadFileIOGUI.setNextFileNames(pick);
+        QTest::mouseClick(window.pushButtonStopList, Qt::LeftButton);
+    }
+    if (clearStops)
+        QTest::mouseClick(window.pushButtonStopListClear, Qt::LeftButton);
+    window.spinBoxRarefySample->setValue(sample);
+
+    QCOMPARE(window.labelStopList->text(), stopLabel);
+    QCOMPARE(window.labelStopList->toolTip(), stopLists.join(u'\n'));
+    const zz::AnalysisSettings s = window.analysisSettings();
+    QCOMPARE(s.minRange, minRange);
+    QCOMPARE(s.minEffect, minEffect);
+    std::vector<std::string> expectedStopLists;
+    for (const QString& path : stopLists)
+        expectedStopLists.push_back(path.toStdString());
+    QVERIFY(s.stopListFilenames == expectedStopLists);
+    QCOMPARE(s.rarefySample, sample);
+    QCOMPARE(QString::fromStdString(s.loggerDispersionFile), window.loggerDispersionFile);
+    QCOMPARE(QString::fromStdString(s.loggerRarefiedFile), window.loggerRarefiedFile);
+}
+
+void TestMainWindow::runSortKeyComesFromTheKeyColumnsOnly_data()
+{
+    using Steps = QList<QPair<int, Qt::SortOrder>>;
+    QTest::addColumn<Steps>("indicators"); // set in this order
+    QTest::addColumn<bool>("clickDp"); // then a real click on the DP header
+    QTest::addColumn<zz::SortSection>("section");
+    QTest::addColumn<bool>("reverse");
+
+    const Qt::SortOrder up = Qt::AscendingOrder;
+    const Qt::SortOrder down = Qt::DescendingOrder;
+    QTest::addRow("Range after the starting indicator")
+        << Steps({{4, up}}) << false << zz::SortSection::EffectSize << true;
+    QTest::addRow("DP after Freq ascending") << Steps({{1, up}, {5, down}}) << false << zz::SortSection::Freq << false;
+    QTest::addRow("Range, then DP after Keyness")
+        << Steps({{2, down}, {4, up}, {5, up}}) << false << zz::SortSection::Keyness << true;
+    QTest::addRow("Keyword after DP") << Steps({{5, down}, {0, up}}) << false << zz::SortSection::Keyword << false;
+    QTest::addRow("clicks on DP after Keyword") << Steps({{0, up}}) << true << zz::SortSection::Keyword << false;
+}
+
+void TestMainWindow::runSortKeyComesFromTheKeyColumnsOnly()
+{
+    using Steps = QList<QPair<int, Qt::SortOrder>>;
+    QFETCH(Steps, indicators);
+    QFETCH(bool, clickDp);
+    QFETCH(zz::SortSection, section);
+    QFETCH(bool, reverse);
+
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    QHeaderView* header = window.tableWidgetKeywords->horizontalHeader();
+    for (const auto& [column, order] : indicators)
+        header->setSortIndicator(column, order);
+    int last = indicators.last().first;
+    if (clickDp) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int dp = 5;
+        const QPoint centre(header->sectionViewportPosition(dp) + header->sectionSize(dp) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+        last = dp;
+    }
+    // The table itself shows the chosen column's order.
+    QCOMPARE(header->sortIndicatorSection(), last);
+
+    const zz::AnalysisSettings s = window.analysisSettings();
+    QCOMPARE(s.sort_section, section);
+    QCOMPARE(s.reverse_order, reverse);
 }
 
 void TestMainWindow::stopWithoutRunChangesNothing()

@@ -1,6 +1,8 @@
 // The main window driving real analysis runs: the three tables against the three logs, the
-// progress bar, the "Key {0}" columns, the linked sort, Stop, closing during a run, a failing run
-// and Clear.
+// dispersion and rarefied columns against their logs, the progress bar, the "Key {0}" columns, the
+// linked sort, Stop, closing during a run, a failing run and Clear. The dispersion and rarefied columns and the status
+// bar's account of the keyword selection are also fed through the worker's slots directly, to pin down their order and
+// gaps.
 #include "CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
 #include "WorkThread.h"
@@ -14,8 +16,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -82,6 +87,25 @@ void loadReferenceRun(MainWindow& window)
     window.listWidgetRefCorpus->addFiles(windowFixtures({u"run/ref1.txt"_s, u"run/ref2.txt"_s}));
 }
 
+// A column's cells in the table's order: numbers as doubles, an empty cell as no value.
+QList<std::optional<double>> columnValues(const QTableWidget* table, int column)
+{
+    QList<std::optional<double>> values;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QVariant value = table->item(row, column)->data(Qt::DisplayRole);
+        values << (value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt);
+    }
+    return values;
+}
+
+QStringList keywordsInOrder(const QTableWidget* table)
+{
+    QStringList keywords;
+    for (int row = 0; row < table->rowCount(); ++row)
+        keywords << table->item(row, 0)->text();
+    return keywords;
+}
+
 void checkIdle(MainWindow& window)
 {
     QCOMPARE(window.progressBar->value(), 100);
@@ -113,6 +137,13 @@ private slots:
     void closeDuringRun();
     void workerErrorEndsIdle();
     void clearEmptiesTheTables();
+
+    void dispersionAndRarefiedColumnsMatchTheirLogs_data();
+    void dispersionAndRarefiedColumnsMatchTheirLogs();
+    void dispersionFillsRowsByKeyword();
+    void emptyRarefiedCellsSortBelowNumbers();
+    void statusBarAccountsForTheSelection_data();
+    void statusBarAccountsForTheSelection();
 
 private:
     ModalRecorder recorder;
@@ -518,6 +549,197 @@ void TestMainWindowRun::clearEmptiesTheTables()
     QVERIFY(window.resultsRankStore.isEmpty());
     // A header click with nothing to link does no harm.
     window.customSort(2);
+}
+
+void TestMainWindowRun::dispersionAndRarefiedColumnsMatchTheirLogs_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addRow("reference corpus") << 0;
+    QTest::addRow("keyword list") << 1;
+}
+
+void TestMainWindowRun::dispersionAndRarefiedColumnsMatchTheirLogs()
+{
+    QFETCH(int, page);
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    loadReferenceRun(window);
+    window.listWidgetKeywordCorpus->addFiles(windowFixtures({u"run/tar2.txt"_s}));
+    window.comboBoxKeynessThreshold->setCurrentText(u"0.0"_s);
+    window.spinBoxEffectCutOff->setValue(-1);
+    window.tabWidget->setCurrentIndex(page);
+    // Longer than tar3.txt (21 tokens), shorter than tar1.txt (29).
+    window.spinBoxRarefySample->setValue(22);
+    std::optional<zz::KeywordSelectionCounts> reported;
+    window.onWorker = [&](WorkThread* worker) {
+        connect(worker, &WorkThread::selected, this,
+                [&](const zz::KeywordSelectionCounts& counts) { reported = counts; });
+    };
+
+    QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForIdle(window));
+    QVERIFY(recorder.boxes.empty());
+    checkIdle(window);
+
+    const QList<QStringList> dispersionLog = readLog(window.loggerDispersionFile);
+    QCOMPARE(dispersionLog.value(0).join(u'\t'), u"Keyword\tRange\tDP"_s);
+    const CopyContentsTableWidget* keywords = window.tableWidgetKeywords;
+    QVERIFY(keywords->rowCount() >= 3);
+    QCOMPARE(dispersionLog.size(), keywords->rowCount() + 1);
+    QHash<QString, int> rowOfKeyword;
+    for (int row = 0; row < keywords->rowCount(); ++row)
+        rowOfKeyword.insert(keywords->item(row, 0)->text(), row);
+    for (const QStringList& line : dispersionLog.mid(1)) {
+        QVERIFY2(rowOfKeyword.contains(line[0]), qPrintable(line[0]));
+        const int row = rowOfKeyword.value(line[0]);
+        QCOMPARE(keywords->item(row, 4)->data(Qt::DisplayRole).toLongLong(), line[1].toLongLong());
+        QVERIFY(line[1].toLongLong() >= 1);
+        QCOMPARE(keywords->item(row, 5)->data(Qt::DisplayRole).toDouble(), line[2].toDouble());
+    }
+
+    const QList<QStringList> rarefiedLog = readLog(window.loggerRarefiedFile);
+    QCOMPARE(rarefiedLog.value(0).join(u'\t'), u"File\tRarefiedKeyTypes\tRarefiedTypes"_s);
+    const CopyContentsTableWidget* results = window.tableWidgetResults;
+    QCOMPARE(rarefiedLog.size(), results->rowCount() + 1);
+    QHash<QString, QStringList> rarefiedByFile;
+    for (const QStringList& line : rarefiedLog.mid(1)) {
+        rarefiedByFile.insert(line[0], line);
+        const int row = rowOfPath(results, windowFixture(u"run/"_s + line[0]));
+        QVERIFY2(row >= 0, qPrintable(line[0]));
+        for (int field : {1, 2}) {
+            const QVariant shown = results->item(row, field + 6)->data(Qt::DisplayRole);
+            QCOMPARE(shown.isValid(), !line[field].isEmpty());
+            if (shown.isValid())
+                QCOMPARE(shown.toDouble(), line[field].toDouble());
+        }
+    }
+    QCOMPARE(rarefiedByFile.value(u"tar3.txt"_s), QStringList({u"tar3.txt"_s, QString(), QString()}));
+    QVERIFY(!rarefiedByFile.value(u"tar1.txt"_s).value(1).isEmpty());
+
+    QVERIFY(reported.has_value());
+    QCOMPARE(window.statusbar->currentMessage(), QString::fromStdString(zz::describeSelection(*reported, page == 1)));
+}
+
+void TestMainWindowRun::dispersionFillsRowsByKeyword()
+{
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    CopyContentsTableWidget* keywords = window.tableWidgetKeywords;
+    // The rows arrive as in a run, which sorts the table when it ends.
+    window.threadStarted();
+    for (const auto& [keyword, effect] : {std::pair {"zeta", 4.0}, {"alpha", 3.0}, {"mu", 2.0}, {"omega", 1.0}})
+        window.showKeywords(zz::KeywordRow {keyword, 7, 10.0, effect});
+    window.threadFinished();
+    // Re-sorted as a user might, away from the order the dispersion rows come in.
+    keywords->sortItems(0, Qt::AscendingOrder);
+    const QStringList sorted {u"alpha"_s, u"mu"_s, u"omega"_s, u"zeta"_s};
+    QCOMPARE(keywordsInOrder(keywords), sorted);
+
+    // zeta and alpha look alike at four decimals. mu occurs nowhere, and "nowhere" has no row.
+    window.showDispersion({{"zeta", 3, 0.123456789},
+                           {"alpha", 2, 0.12346},
+                           {"mu", 0, std::nullopt},
+                           {"omega", 5, 0.98765},
+                           {"nowhere", 9, 0.5}});
+    QCOMPARE(keywordsInOrder(keywords), sorted);
+    QCOMPARE(keywords->rowCount(), 4);
+    QCOMPARE(columnValues(keywords, 4), QList<std::optional<double>>({2, 0, 5, 3}));
+    QCOMPARE(columnValues(keywords, 5), QList<std::optional<double>>({0.12346, std::nullopt, 0.98765, 0.123456789}));
+    const QTableWidgetItem* zetaRange = keywords->item(3, 4);
+    QCOMPARE(zetaRange->data(Qt::DisplayRole).typeId(), int(QMetaType::LongLong));
+    QCOMPARE(zetaRange->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    QCOMPARE(keywords->item(1, 5)->text(), QString());
+
+    // Shown at four decimals, sorted and copied at the exact value.
+    const auto* delegate = qobject_cast<QStyledItemDelegate*>(keywords->itemDelegateForColumn(5));
+    QVERIFY(delegate != nullptr);
+    QCOMPARE(delegate->displayText(keywords->item(3, 5)->data(Qt::DisplayRole), QLocale::c()), u"0.1235"_s);
+    QCOMPARE(delegate->displayText(keywords->item(0, 5)->data(Qt::DisplayRole), QLocale::c()), u"0.1235"_s);
+    keywords->setCurrentCell(3, 5);
+    QCOMPARE(keywords->selectedBlockText(), u"DP\n0.123456789\n"_s);
+    keywords->sortItems(5, Qt::AscendingOrder);
+    QCOMPARE(keywordsInOrder(keywords), QStringList({u"mu"_s, u"zeta"_s, u"alpha"_s, u"omega"_s}));
+    keywords->sortItems(5, Qt::DescendingOrder);
+    QCOMPARE(keywordsInOrder(keywords), QStringList({u"omega"_s, u"alpha"_s, u"zeta"_s, u"mu"_s}));
+    keywords->sortItems(4, Qt::DescendingOrder);
+    QCOMPARE(keywordsInOrder(keywords), QStringList({u"omega"_s, u"zeta"_s, u"alpha"_s, u"mu"_s}));
+}
+
+void TestMainWindowRun::emptyRarefiedCellsSortBelowNumbers()
+{
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    CopyContentsTableWidget* results = window.tableWidgetResults;
+    CopyContentsTableWidget* fileKeywords = window.tableWidgetFileKeywords;
+    const auto file = [](const char* name) {
+        return zz::FileRef {name, std::string("/corpus/") + name};
+    };
+    const std::optional<double> none;
+    window.threadStarted();
+    // RarefiedKeyTypes leaves one file out, RarefiedTypes two.
+    for (const auto& [name, keyTypes, types] : {std::tuple {"a.txt", std::optional(5.5), std::optional(40.0)},
+                                                {"b.txt", none, none},
+                                                {"c.txt", std::optional(12.25), none},
+                                                {"d.txt", std::optional(1.0), std::optional(30.0)}}) {
+        window.showFileKeywords(zz::FileKeywordsRow {file(name), {"x"}});
+        window.showRanks(zz::FileRankRow {file(name), 1, 1, 1.0, 1.0, 1, 1, keyTypes, types});
+    }
+    window.threadFinished();
+    const int b = rowOfPath(results, u"/corpus/b.txt"_s);
+    QCOMPARE(results->item(b, 7)->text(), QString());
+    QCOMPARE(results->item(b, 8)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+
+    struct Case
+    {
+        int column;
+        Qt::SortOrder order;
+        QList<std::optional<double>> values;
+    };
+    for (const Case& c :
+         {Case {7, Qt::DescendingOrder, {12.25, 5.5, 1.0, none}}, Case {7, Qt::AscendingOrder, {none, 1.0, 5.5, 12.25}},
+          Case {8, Qt::DescendingOrder, {40.0, 30.0, none, none}},
+          Case {8, Qt::AscendingOrder, {none, none, 30.0, 40.0}}}) {
+        window.rankHeader->setSortIndicator(c.column, c.order);
+        QCOMPARE(columnValues(results, c.column), c.values);
+        // The linked table follows value for value, its Rank cell empty where the results' is.
+        QCOMPARE(columnValues(fileKeywords, 1), c.values);
+        if (c.column == 7)
+            QCOMPARE(pathsInOrder(fileKeywords), pathsInOrder(results));
+        QVERIFY(fileKeywords->isColumnHidden(1));
+    }
+}
+
+void TestMainWindowRun::statusBarAccountsForTheSelection_data()
+{
+    QTest::addColumn<bool>("counted");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<bool>("shown");
+    QTest::addRow("counts, run completed") << true << false << true;
+    QTest::addRow("no counts") << false << false << false;
+    QTest::addRow("counts, run failed") << true << true << false;
+}
+
+void TestMainWindowRun::statusBarAccountsForTheSelection()
+{
+    QFETCH(bool, counted);
+    QFETCH(bool, failed);
+    QFETCH(bool, shown);
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    const zz::KeywordSelectionCounts counts {1274, 3, 12, 0, 262, 997};
+    window.statusbar->showMessage(u"left over"_s);
+
+    if (counted)
+        window.showSelection(counts);
+    if (failed)
+        window.threadErrored(u"Unable to read file: x"_s);
+    window.threadFinished();
+    const QString account = QString::fromStdString(zz::describeSelection(counts, false));
+    QCOMPARE(window.statusbar->currentMessage(), shown ? account : QString());
+
+    // The counts belong to the run that reported them.
+    window.threadFinished();
+    QCOMPARE(window.statusbar->currentMessage(), QString());
 }
 
 QTEST_MAIN(TestMainWindowRun)

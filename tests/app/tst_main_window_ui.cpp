@@ -8,7 +8,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +24,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -47,6 +51,16 @@ QStringList entriesOf(const QMenu* menu)
     return entries;
 }
 
+// The text of the label whose buddy is field; empty when there is none.
+QString labelOf(const QWidget* window, const QWidget* field)
+{
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->buddy() == field)
+            return label->text();
+    }
+    return {};
+}
+
 } // namespace
 
 class TestMainWindowUi : public QObject
@@ -66,6 +80,7 @@ private slots:
     void texts_data();
     void texts();
     void radioPairsAreIndependent();
+    void filterAndSampleControls();
     void menus();
     void widgetsBelongToTheirPlaces();
     void splitters();
@@ -228,6 +243,13 @@ void TestMainWindowUi::texts_data()
     add("start", w.pushButtonStart->text(), "Start");
     add("stop", w.pushButtonStop->text(), "Stop");
     add("results clear", w.pushButtonResultsClear->text(), "Clear");
+    add("filters", w.groupBoxFilters->title(), "Filters");
+    add("min range", labelOf(&w, w.spinBoxMinRange), "Min. range (files)");
+    add("min effect", w.checkBoxMinEffect->text(), "Min. effect size");
+    add("stop list", w.pushButtonStopList->text(), "Stop list...");
+    add("stop list chosen", w.labelStopList->text(), "No stop list");
+    add("stop list clear", w.pushButtonStopListClear->text(), "Clear");
+    add("sample size", labelOf(&w, w.spinBoxRarefySample), "Sample size (tokens)");
 }
 
 void TestMainWindowUi::texts()
@@ -257,6 +279,41 @@ void TestMainWindowUi::radioPairsAreIndependent()
     w.radioButtonTarCorpusRaw->click();
     QVERIFY(w.radioButtonTarCorpusRaw->isChecked());
     QVERIFY(w.radioButtonRefCorpusList->isChecked());
+}
+
+void TestMainWindowUi::filterAndSampleControls()
+{
+    Window& w = *m_window;
+    QCOMPARE(w.spinBoxMinRange->minimum(), 1);
+    QCOMPARE(w.spinBoxMinRange->maximum(), std::numeric_limits<int>::max());
+    QCOMPARE(w.spinBoxMinRange->value(), 1);
+
+    QCOMPARE(w.spinBoxRarefySample->minimum(), 0);
+    QCOMPARE(w.spinBoxRarefySample->maximum(), std::numeric_limits<int>::max());
+    QCOMPARE(w.spinBoxRarefySample->text(), QString("Automatic"));
+    w.spinBoxRarefySample->setValue(500);
+    QCOMPARE(w.spinBoxRarefySample->text(), QString("500"));
+
+    QVERIFY(!w.checkBoxMinEffect->isChecked());
+    QCOMPARE(w.doubleSpinBoxMinEffect->minimum(), -1e6);
+    QCOMPARE(w.doubleSpinBoxMinEffect->maximum(), 1e6);
+    QCOMPARE(w.doubleSpinBoxMinEffect->decimals(), 4);
+    // The value counts only while the check box is checked.
+    QVERIFY(!w.doubleSpinBoxMinEffect->isEnabled());
+    QTest::mouseClick(w.checkBoxMinEffect, Qt::LeftButton);
+    QVERIFY(w.doubleSpinBoxMinEffect->isEnabled());
+    QTest::mouseClick(w.checkBoxMinEffect, Qt::LeftButton);
+    QVERIFY(!w.doubleSpinBoxMinEffect->isEnabled());
+
+    for (const QWidget* control :
+         std::initializer_list<const QWidget*> {w.spinBoxMinRange, w.checkBoxMinEffect, w.doubleSpinBoxMinEffect,
+                                                w.pushButtonStopList, w.pushButtonStopListClear}) {
+        QVERIFY(w.groupBoxFilters->isAncestorOf(control));
+        QVERIFY(!control->toolTip().isEmpty());
+    }
+    QVERIFY(!w.spinBoxRarefySample->toolTip().isEmpty());
+    QVERIFY(w.splitterMain->widget(0)->isAncestorOf(w.groupBoxFilters));
+    QVERIFY(w.splitterMain->widget(0)->isAncestorOf(w.spinBoxRarefySample));
 }
 
 void TestMainWindowUi::menus()

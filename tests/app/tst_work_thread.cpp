@@ -102,6 +102,51 @@ private slots:
         QCOMPARE(recorder.fileKeywordRows[2].keywords.size(), std::size_t(4));
     }
 
+    void forwardsTheSelectionAndTheDispersion()
+    {
+        QTemporaryDir dir;
+        zz::AnalysisSettings s = settingsIn(dir);
+        s.loggerDispersionFile = dir.filePath("logger_dispersion.txt").toStdString();
+        s.loggerRarefiedFile = dir.filePath("logger_rarefied.txt").toStdString();
+        WorkThread worker(s);
+        QStringList events;
+        std::vector<std::string> keywords;
+        zz::KeywordSelectionCounts counts;
+        std::vector<zz::KeywordDispersion> dispersion;
+        connect(&worker, &WorkThread::selected, this, [&](const zz::KeywordSelectionCounts& c) {
+            events << "selected";
+            counts = c;
+        });
+        connect(&worker, &WorkThread::keyed, this, [&](const zz::KeywordRow& row) {
+            if (keywords.empty())
+                events << "keyed";
+            keywords.push_back(row.keyword);
+        });
+        connect(&worker, &WorkThread::dispersed, this, [&](const std::vector<zz::KeywordDispersion>& rows) {
+            events << "dispersed";
+            dispersion = rows;
+        });
+        connect(&worker, &WorkThread::ranked, this, [&] {
+            if (!events.contains("ranked"))
+                events << "ranked";
+        });
+        connect(&worker, &QThread::finished, this, [&] { events << "finished"; });
+        worker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(events.contains("finished"), 30000);
+
+        QCOMPARE(events, (QStringList {"selected", "keyed", "ranked", "dispersed", "finished"}));
+        QCOMPARE(counts.kept, std::int64_t(keywords.size()));
+        QCOMPARE(counts.passed, std::int64_t(10));
+        QCOMPARE(dispersion.size(), keywords.size());
+        for (std::size_t i = 0; i < keywords.size(); ++i) {
+            QCOMPARE(dispersion[i].keyword, keywords[i]);
+            QVERIFY(dispersion[i].range >= 1 && dispersion[i].range <= 3);
+            QVERIFY(dispersion[i].dp.has_value());
+        }
+        for (const char* log : {"logger_dispersion.txt", "logger_rarefied.txt"})
+            QVERIFY2(QFileInfo(dir.filePath(log)).size() > 0, log);
+    }
+
     void errorIsFollowedByFinished()
     {
         QTemporaryDir dir;
