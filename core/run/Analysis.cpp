@@ -223,6 +223,20 @@ KeywordFilters Analysis::filters() const
     return f;
 }
 
+std::int64_t Analysis::targetTokenSum() const
+{
+    Int128 sum = 0;
+    for (const auto& [type, count] : tarTypes)
+        sum += count;
+    return sum > INT64_MAX || sum < 0 ? 0 : static_cast<std::int64_t>(sum);
+}
+
+void Analysis::reportSelection(const KeywordSelectionCounts& counts)
+{
+    m_observer->totalled(CorpusTotals {targetTokenSum(), refTokenCount});
+    m_observer->selected(counts);
+}
+
 Status Analysis::scorePass(const std::string& where)
 {
     m_where = where;
@@ -295,10 +309,11 @@ Status Analysis::outputKeywords()
     if (Status s = sink().openKeywords(); !s)
         return s;
     KeywordSelectionCounts counts;
-    const std::vector<KeywordRow> rows
-        = selectKeywords(tarTypes, keywords, effectSizes, m_settings.sort_section, m_settings.reverse_order,
-                         m_settings.cutoff, filters(), &counts);
-    m_observer->selected(counts);
+    std::vector<KeywordRow> rows = selectKeywords(tarTypes, keywords, effectSizes, m_settings.sort_section,
+                                                  m_settings.reverse_order, m_settings.cutoff, filters(), &counts);
+    for (KeywordRow& row : rows)
+        row.refFreq = refTypes.get(row.keyword);
+    reportSelection(counts);
     Status written = sink().writeKeywords(rows);
     if (written) {
         OrderedMap<double> output;
@@ -319,7 +334,7 @@ Status Analysis::outputKeywordsFromKeywordFile()
     const KeywordFilters keywordFilters = filters();
     KeywordSelectionCounts counts;
     const std::vector<KeywordRow> rows = listedKeywords(m_keywordMap, tarTypes, keywordFilters, &counts);
-    m_observer->selected(counts);
+    reportSelection(counts);
     Status written = sink().writeKeywords(rows);
     if (written) {
         // Only the keys and their order matter from here on; a keyword the filters removed ranks
@@ -354,17 +369,13 @@ Status Analysis::rankTexts()
                                   m_counting ? m_counting->kept() : kNothingKept,
                                   sample};
 
-    // Each keyword's total and the corpus's, which the files' counts add up to.
+    // Each keyword's total and the corpus's, which the files' counts add up to; totals beyond 64
+    // bits (only absurd frequency lists) leave DP without a value.
     std::vector<std::int64_t> totals;
     totals.reserve(keywords.size());
-    Int128 corpusTokens = 0;
     for (const auto& [keyword, value] : keywords)
         totals.push_back(tarTypes.get(keyword));
-    for (const auto& [type, count] : tarTypes)
-        corpusTokens += count;
-    // Totals beyond 64 bits (only absurd frequency lists) leave DP without a value.
-    DispersionTally dispersion(std::move(totals),
-                               corpusTokens > INT64_MAX ? 0 : static_cast<std::int64_t>(corpusTokens));
+    DispersionTally dispersion(std::move(totals), targetTokenSum());
 
     Ranking ranking(tokenizer(), threads, counting().scratch(threads), m_timings);
     if (Status s = ranking.rank(target, keywords, sink(), stillRunning, m_where, &dispersion); !s)

@@ -102,6 +102,10 @@ private:
     Status runSteps();
     Status scorePass(const std::string& where);
     KeywordFilters filters() const;
+    // The target corpus's tokens as the sum of its types' counts: known in both modes, and without
+    // a failure of its own (beyond 64 bits, 0).
+    std::int64_t targetTokenSum() const;
+    void reportSelection(const KeywordSelectionCounts& counts);
     // A failure of the scoring of a corpus without tokens, told as such.
     Error explainEmptyCorpus(Error error) const;
     const Tokenizer& tokenizer();

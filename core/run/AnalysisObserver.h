@@ -22,7 +22,9 @@ public:
     virtual void reading(const std::string& path) { (void)path; }
     // A corpus file has been read and counted, or a target file has been ranked.
     virtual void processed(const std::string& path) = 0;
-    // The keyword list has been chosen, before its rows are written. Optional.
+    // The keyword list has been chosen, before its rows are written: the sizes of the corpora it
+    // was chosen from, then how it came about. Optional.
+    virtual void totalled(const CorpusTotals& totals) { (void)totals; }
     virtual void selected(const KeywordSelectionCounts& counts) { (void)counts; }
     // A keyword has been written to the keywords log.
     virtual void keyed(const KeywordRow& row) = 0;

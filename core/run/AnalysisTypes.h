@@ -32,6 +32,7 @@ struct KeywordRow
     std::int64_t freq = 0; // count in the target corpus
     KeywordValue keyness;
     KeywordValue effect;
+    std::int64_t refFreq = 0; // count in the reference corpus (none in keyword-list mode); not logged
 
     friend bool operator==(const KeywordRow&, const KeywordRow&) = default;
 };
@@ -71,6 +72,16 @@ struct KeywordDispersion
     std::optional<double> dp;
 
     friend bool operator==(const KeywordDispersion&, const KeywordDispersion&) = default;
+};
+
+// The sizes of the corpora the keywords were chosen from, in tokens (for frequency lists, their
+// total frequency); no reference corpus in keyword-list mode gives 0.
+struct CorpusTotals
+{
+    std::int64_t targetTokens = 0;
+    std::int64_t referenceTokens = 0;
+
+    friend bool operator==(const CorpusTotals&, const CorpusTotals&) = default;
 };
 
 // How the keyword list came about: the types that passed the threshold (in keyword-list mode, the

@@ -628,7 +628,7 @@ void TestMainWindowRun::dispersionFillsRowsByKeyword()
     // The rows arrive as in a run, which sorts the table when it ends.
     window.threadStarted();
     for (const auto& [keyword, effect] : {std::pair {"zeta", 4.0}, {"alpha", 3.0}, {"mu", 2.0}, {"omega", 1.0}})
-        window.showKeywords(zz::KeywordRow {keyword, 7, 10.0, effect});
+        window.showKeywords(zz::KeywordRow {keyword, 7, 10.0, effect, 0});
     window.threadFinished();
     // Re-sorted as a user might, away from the order the dispersion rows come in.
     keywords->sortItems(0, Qt::AscendingOrder);

@@ -1,8 +1,10 @@
 #include "Cli.h"
 #include "CorpusFolderTable.h"
 #include "TestConfig.h"
+#include "concordance/Concordance.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -358,6 +360,42 @@ TEST_F(CliRun, FiltersNarrowTheListAndTheSummarySaysHow)
     ASSERT_EQ(run(keywordRun({"--min-effect", "2"})), CLI_OK);
     EXPECT_NE(err.str().find("warning: --min-effect has no effect with --mode keywords"), std::string::npos)
         << err.str();
+}
+
+// --kwic prints exactly the concordance's hits, one tab-separated line each, with the line breaks
+// and tabs of the contexts as spaces; a file that cannot be searched is named and the search goes on.
+TEST_F(CliRun, KwicPrintsTheConcordance)
+{
+    const std::string crlf = m_dir + "/crlf.txt";
+    {
+        std::ofstream(crlf, std::ios::binary) << "Cat\tone\r\ntwo cat\r\n";
+    }
+    const std::vector<std::string> files {DATA + "run/tar1.txt", crlf, DATA + "run/tar2.txt"};
+    std::vector<std::string> args {"--kwic", "CAT", "--context", "8", "--target"};
+    args.insert(args.end(), files.begin(), files.end());
+    ASSERT_EQ(run(args, false), CLI_OK) << err.str();
+
+    const zz::Tokenizer tokenizer("[\\p{L}]+", true);
+    std::atomic<bool> running {true};
+    std::string expected;
+    const zz::ConcordanceRequest request {files, "CAT", 8};
+    ASSERT_TRUE(zz::searchConcordance(request, tokenizer, 1, running, [&](zz::ConcordanceFile&& f) {
+                    for (const zz::ConcordanceLine& l : f.lines)
+                        expected += files[f.file] + "\t" + std::to_string(l.line) + "\t" + l.left + "\t" + l.hit + "\t"
+                            + l.right + "\n";
+                }).ok());
+    EXPECT_EQ(out.str(), expected);
+    EXPECT_NE(out.str().find(crlf + "\t1\t\tCat\t one two\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(crlf + "\t2\tone two \tcat\t \n"), std::string::npos) << out.str();
+    EXPECT_EQ(err.str(), "");
+
+    // Case kept: "CAT" is not "cat"; a missing file is named and fails the run after the others.
+    ASSERT_EQ(run({"--kwic", "Cat", "--no-ignore-case", "--target", crlf, m_dir + "/gone.txt"}, false),
+              CLI_ANALYSIS_FAILED);
+    EXPECT_EQ(out.str(), crlf + "\t1\t\tCat\t one two cat \n");
+    EXPECT_NE(err.str().find(m_dir + "/gone.txt: Unable to read file: "), std::string::npos) << err.str();
+
+    EXPECT_EQ(run({"--kwic", "cat", "--target-list", "--target", crlf}, false), CLI_USAGE_ERROR);
 }
 
 // --timings adds the stage split on standard error and changes nothing else.

@@ -84,6 +84,11 @@ class RecordingObserver : public zz::AnalysisObserver
 public:
     void reading(const std::string& path) override { note("reading:" + path); }
     void processed(const std::string& path) override { note("processed:" + path); }
+    void totalled(const zz::CorpusTotals& t) override
+    {
+        totals.push_back(t);
+        note("totalled");
+    }
     void selected(const zz::KeywordSelectionCounts& counts) override
     {
         selections.push_back(counts);
@@ -129,6 +134,7 @@ public:
     std::vector<zz::KeywordRow> keywordRows;
     std::vector<zz::FileKeywordsRow> fileKeywordRows;
     std::vector<zz::FileRankRow> rankRows;
+    std::vector<zz::CorpusTotals> totals;
     std::vector<zz::KeywordSelectionCounts> selections;
     std::vector<std::vector<zz::KeywordDispersion>> dispersionRows; // one entry per report
     std::vector<std::string> errors;

@@ -72,12 +72,17 @@ TEST(AnalysisRun, CompleteRunReportsEveryFileInOrder)
     EXPECT_EQ(observer.subjects("processed"),
               (std::vector<std::string> {REF1, REF2, TAR1, TAR2, TAR3, TAR1, TAR2, TAR3}));
 
-    // Keywords come after all reading; each ranked file gives filekeyed, ranked, processed.
+    // Keywords come after all reading, told by the corpora's sizes and the account of the
+    // selection; each ranked file gives filekeyed, ranked, processed; the dispersion comes last.
     std::vector<std::string> tail;
     for (const std::string& e : observer.events)
         if (e.rfind("reading:", 0) != 0)
             tail.push_back(e);
     tail.erase(tail.begin(), tail.begin() + 5);
+    ASSERT_GE(tail.size(), 2u);
+    EXPECT_EQ(tail[0], "totalled");
+    EXPECT_EQ(tail[1], "selected");
+    tail.erase(tail.begin(), tail.begin() + 2);
     const std::size_t keywordCount = observer.keywordRows.size();
     ASSERT_GT(keywordCount, 0u);
     for (std::size_t i = 0; i < keywordCount; ++i)
@@ -85,8 +90,13 @@ TEST(AnalysisRun, CompleteRunReportsEveryFileInOrder)
     EXPECT_EQ(std::vector<std::string>(tail.begin() + static_cast<std::ptrdiff_t>(keywordCount), tail.end()),
               (std::vector<std::string> {"filekeyed:tar1.txt", "ranked:tar1.txt", "processed:" + TAR1,
                                          "filekeyed:tar2.txt", "ranked:tar2.txt", "processed:" + TAR2,
-                                         "filekeyed:tar3.txt", "ranked:tar3.txt", "processed:" + TAR3}));
+                                         "filekeyed:tar3.txt", "ranked:tar3.txt", "processed:" + TAR3, "dispersed"}));
     EXPECT_EQ(observer.rankRows[0].file, (zz::FileRef {"tar1.txt", TAR1}));
+    // Token totals as the corpora's sums (22 target tokens, as in the batch tool's summary).
+    ASSERT_EQ(observer.totals.size(), 1u);
+    EXPECT_EQ(observer.totals[0].targetTokens, 22);
+    EXPECT_EQ(observer.totals[0].referenceTokens, analysis.referenceTokens());
+    EXPECT_EQ(observer.keywordRows[0].refFreq, analysis.referenceTypes().get(observer.keywordRows[0].keyword));
 }
 
 TEST(AnalysisRun, WritesTheThreeLogsByteForByte)
@@ -128,7 +138,7 @@ TEST(AnalysisRun, KeywordListModeReadsNoReferenceFile)
     // gamma is listed but absent from the target: no line, yet still a keyword of the ranking.
     EXPECT_EQ(readAll(s.loggerKeywordsFile), "alpha\t2\t2\t2\nbeta\t4\t4\t4\n");
     ASSERT_EQ(observer.keywordRows.size(), 2u);
-    EXPECT_EQ(observer.keywordRows[1], (zz::KeywordRow {"beta", 4, std::int64_t {4}, std::int64_t {4}}));
+    EXPECT_EQ(observer.keywordRows[1], (zz::KeywordRow {"beta", 4, std::int64_t {4}, std::int64_t {4}, 0}));
     EXPECT_TRUE(analysis.keywordList().contains("gamma"));
     EXPECT_EQ(readAll(s.loggerFileKeywordsFile), FILE_KEYWORDS_HEADER + "target.txt\talpha\tbeta\nnone.txt\t\n");
     EXPECT_EQ(readAll(s.loggerStatsFile),
