@@ -88,6 +88,11 @@ public:
     // How the current run's keyword list came about, once the worker has said; the status bar shows
     // it when the run ends neither failed nor stopped.
     std::optional<zz::KeywordSelectionCounts> selectionCounts;
+    // What the results on show came from, for the views that read the target files again: the
+    // settings of the last run started, its corpora's sizes and its keywords as they were reported.
+    zz::AnalysisSettings lastRunSettings;
+    zz::CorpusTotals lastRunTotals;
+    std::vector<zz::KeywordRow> lastRunKeywords;
 
 public slots:
     // Shows the About box, modal, with this window as parent.
@@ -127,6 +132,7 @@ public slots:
     void threadFinished();
     void setProgressTotal(qint64 files);
     void fileProcessed(const QString& path);
+    void showTotals(const zz::CorpusTotals& totals);
     void showSelection(const zz::KeywordSelectionCounts& counts);
     void showRanks(const zz::FileRankRow& row);
     void showFileKeywords(const zz::FileKeywordsRow& row);

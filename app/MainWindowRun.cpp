@@ -295,6 +295,9 @@ void MainWindow::startProcessing()
 
     progressBar->setValue(0);
     const zz::AnalysisSettings settings = analysisSettings();
+    lastRunSettings = settings;
+    lastRunTotals = {};
+    lastRunKeywords.clear();
     m_runKeywordList = settings.tabIndex == zz::AnalysisMode::KeywordList;
     m_runFailed = false;
     m_runStopped = false;
@@ -304,6 +307,7 @@ void MainWindow::startProcessing()
     connect(workThread, &QThread::finished, this, &MainWindow::threadFinished);
     connect(workThread, &WorkThread::progressTotal, this, &MainWindow::setProgressTotal);
     connect(workThread, &WorkThread::processed, this, &MainWindow::fileProcessed);
+    connect(workThread, &WorkThread::totalled, this, &MainWindow::showTotals);
     connect(workThread, &WorkThread::selected, this, &MainWindow::showSelection);
     connect(workThread, &WorkThread::ranked, this, &MainWindow::showRanks);
     connect(workThread, &WorkThread::filekeyed, this, &MainWindow::showFileKeywords);
@@ -329,6 +333,7 @@ void MainWindow::clear_tables()
     for (QTableWidget* table : {tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords})
         emptyTable(table);
     resultsRankStore.clear();
+    lastRunKeywords.clear();
 }
 
 void MainWindow::threadStarted()
@@ -382,6 +387,11 @@ void MainWindow::fileProcessed(const QString& /*path*/)
     progressBar->setValue(static_cast<int>(std::min<qint64>(percent, 100)));
 }
 
+void MainWindow::showTotals(const zz::CorpusTotals& totals)
+{
+    lastRunTotals = totals;
+}
+
 void MainWindow::showSelection(const zz::KeywordSelectionCounts& counts)
 {
     selectionCounts = counts;
@@ -399,6 +409,7 @@ void MainWindow::showFileKeywords(const zz::FileKeywordsRow& row)
 
 void MainWindow::showKeywords(const zz::KeywordRow& row)
 {
+    lastRunKeywords.push_back(row);
     addKeywordRow(tableWidgetKeywords, row);
 }
 

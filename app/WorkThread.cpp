@@ -12,6 +12,7 @@ WorkThread::WorkThread(zz::AnalysisSettings settings, QObject* parent)
     qRegisterMetaType<zz::FileKeywordsRow>();
     qRegisterMetaType<zz::FileRankRow>();
     qRegisterMetaType<zz::KeywordSelectionCounts>();
+    qRegisterMetaType<zz::CorpusTotals>();
     qRegisterMetaType<std::vector<zz::KeywordDispersion>>();
 }
 
@@ -38,6 +39,11 @@ void WorkThread::Emitter::progressTotal(std::int64_t files)
 void WorkThread::Emitter::processed(const std::string& path)
 {
     emit m_thread.processed(QString::fromStdString(path));
+}
+
+void WorkThread::Emitter::totalled(const zz::CorpusTotals& totals)
+{
+    emit m_thread.totalled(totals);
 }
 
 void WorkThread::Emitter::selected(const zz::KeywordSelectionCounts& counts)

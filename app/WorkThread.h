@@ -33,6 +33,7 @@ signals:
     // Emitted on the worker thread; every payload is a copy. See zz::AnalysisObserver.
     void progressTotal(qint64 files);
     void processed(const QString& path);
+    void totalled(const zz::CorpusTotals& totals);
     void selected(const zz::KeywordSelectionCounts& counts);
     void keyed(const zz::KeywordRow& row);
     void filekeyed(const zz::FileKeywordsRow& row);
@@ -54,6 +55,7 @@ private:
         { }
         void progressTotal(std::int64_t files) override;
         void processed(const std::string& path) override;
+        void totalled(const zz::CorpusTotals& totals) override;
         void selected(const zz::KeywordSelectionCounts& counts) override;
         void keyed(const zz::KeywordRow& row) override;
         void filekeyed(const zz::FileKeywordsRow& row) override;
