@@ -69,6 +69,7 @@ MainWindow::MainWindow(GetBaseNames baseNames)
     setupResultsTable();
     setupFileKeywordsTable();
     setupKeywordsTable();
+    setupConcordance();
 
     splitterMain->setStretchFactor(0, 0);
     splitterMain->setStretchFactor(1, 1);

@@ -19,8 +19,10 @@
 #include <optional>
 #include <vector>
 
+class ConcordancePanel;
 class CopyContentsTableWidget;
 class ListWidgetDragDrop;
+class QDockWidget;
 class QHeaderView;
 class QProgressDialog;
 class QTableWidgetItem;
@@ -93,6 +95,11 @@ public:
     zz::AnalysisSettings lastRunSettings;
     zz::CorpusTotals lastRunTotals;
     std::vector<zz::KeywordRow> lastRunKeywords;
+    // The keyword chosen in the keyword or file-keywords table, in context over the last run's
+    // target files. The dock is hidden until the first search. The panel's openHit is where a
+    // view of the whole text connects.
+    QDockWidget* concordanceDock = nullptr;
+    ConcordancePanel* concordancePanel = nullptr;
 
 public slots:
     // Shows the About box, modal, with this window as parent.
@@ -142,6 +149,10 @@ public slots:
     void showDispersion(const std::vector<zz::KeywordDispersion>& rows);
     void threadErrored(const QString& message);
 
+    // Shows the concordance dock and searches keyword with the last run's settings; does nothing
+    // before the first run and while a run is in progress.
+    void showConcordance(const QString& keyword);
+
     // The update checks (MainWindowUpdates.cpp). The start-up timer's slot runs the silent check
     // unless one was made in the last 24 hours; the Help menu's action runs a manual check.
     void checkForUpdatesOnStartup();
@@ -185,6 +196,7 @@ private:
     void setupResultsTable();
     void setupFileKeywordsTable();
     void setupKeywordsTable();
+    void setupConcordance();
     void connectActions();
     ListWidgetDragDrop* listFor(const QString& labelType) const;
     void showStopLists();

@@ -1,8 +1,10 @@
 // The main window's analysis controller: the result tables, the start checks and settings, the
-// worker's signals turned into progress and rows, the linked sort, Stop, Clear and Close.
+// worker's signals turned into progress and rows, the linked sort, Stop, Clear and Close, and the
+// concordance of the keyword chosen in a table.
 #include "CopyContentsTableWidget.h"
 #include "MainWindow.h"
 #include "WorkThread.h"
+#include "helpers/ConcordancePanel.h"
 #include "helpers/ListWidgetDragDrop.h"
 #include "text/Tokenizer.h"
 
@@ -10,6 +12,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -32,6 +35,8 @@ namespace {
 constexpr Qt::Alignment LEFT = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment RIGHT = Qt::AlignRight | Qt::AlignVCenter;
 
+// The file-keywords table's first keyword, after File and the hidden Rank.
+constexpr int FILE_KEYWORDS_FIRST_KEY_COLUMN = 2;
 // The columns that follow the keyword table's sort keys, and the ranking table's last two.
 constexpr int KEYWORD_RANGE_COLUMN = 4;
 constexpr int KEYWORD_DP_COLUMN = 5;
@@ -209,6 +214,37 @@ void MainWindow::setupKeywordsTable()
     for (int column : {1, 2, 3})
         header->setSortIndicator(column, Qt::DescendingOrder);
     tableWidgetKeywords->resizeColumnsToContents();
+}
+
+void MainWindow::setupConcordance()
+{
+    concordanceDock = new QDockWidget(u"Concordance"_s, this);
+    concordanceDock->setObjectName(u"concordanceDock"_s);
+    concordancePanel = new ConcordancePanel(concordanceDock);
+    concordanceDock->setWidget(concordancePanel);
+    addDockWidget(Qt::BottomDockWidgetArea, concordanceDock);
+    concordanceDock->hide();
+    connect(tableWidgetKeywords, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (const QTableWidgetItem* keyword = tableWidgetKeywords->item(row, 0))
+            showConcordance(keyword->text());
+    });
+    // A click on the File column opens the file instead.
+    connect(tableWidgetFileKeywords, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+        if (column < FILE_KEYWORDS_FIRST_KEY_COLUMN)
+            return;
+        if (const QTableWidgetItem* keyword = tableWidgetFileKeywords->item(row, column))
+            showConcordance(keyword->text());
+    });
+}
+
+void MainWindow::showConcordance(const QString& keyword)
+{
+    // While a run is in progress its tables are half full and lastRunSettings is already the new
+    // run's.
+    if (workThread != nullptr || lastRunSettings.tarFilenames.empty() || keyword.isEmpty())
+        return;
+    concordanceDock->show();
+    concordancePanel->search(lastRunSettings, keyword);
 }
 
 zz::AnalysisSettings MainWindow::analysisSettings() const
