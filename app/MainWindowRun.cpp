@@ -346,6 +346,7 @@ void MainWindow::threadStarted()
     resultsRankStore.clear();
     emptyTable(tableWidgetKeywords);
     pushButtonStop->setEnabled(true);
+    updateTextViewActions();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
@@ -370,6 +371,7 @@ void MainWindow::threadFinished()
         workThread->deleteLater();
         workThread = nullptr;
     }
+    updateTextViewActions();
 }
 
 void MainWindow::setProgressTotal(qint64 files)
