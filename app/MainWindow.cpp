@@ -76,6 +76,7 @@ MainWindow::MainWindow(GetBaseNames baseNames)
 
     // resultsRankStore starts empty and no worker is held (the members' starting values).
     connectActions();
+    setupTextViewActions();
 
     resize(1344, 756);
     center();

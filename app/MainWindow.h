@@ -26,6 +26,7 @@ class QDockWidget;
 class QHeaderView;
 class QProgressDialog;
 class QTableWidgetItem;
+class TextViewDialog;
 
 class MainWindow : public QMainWindow, public MainWindowUI
 {
@@ -152,6 +153,10 @@ public slots:
     // Shows the concordance dock and searches keyword with the last run's settings; does nothing
     // before the first run and while a run is in progress.
     void showConcordance(const QString& keyword);
+    // Opens the text view of a target file of the last run (or brings back the one open) with the
+    // file's decoded bytes [byteBegin, byteEnd) selected and scrolled to. Nothing happens while a
+    // run is in progress or when the last run's targets were frequency lists.
+    void showTextAt(const QString& path, qint64 byteBegin, qint64 byteEnd);
 
     // The update checks (MainWindowUpdates.cpp). The start-up timer's slot runs the silent check
     // unless one was made in the last 24 hours; the Help menu's action runs a manual check.
@@ -204,6 +209,14 @@ private:
     void criticalBox(const QString& text);
     // Asks every running update check to end and waits for it; the window's destructor calls it.
     void stopUpdateChecks();
+    // The text view (MainWindowTextView.cpp): "Show Keywords in Text" (Ctrl+T) on the rows of the
+    // ranking and file-keywords tables, enabled when the last run's targets can be shown; the views
+    // open on the last run's files, one per file, none reused once another run has started.
+    void setupTextViewActions();
+    void updateTextViewActions();
+    TextViewDialog* openTextView(const QString& path);
+    QList<QAction*> m_textViewActions;
+    QHash<QString, QPointer<TextViewDialog>> m_textViews;
 
     QString copyrightYear;
     QString releaseDate;

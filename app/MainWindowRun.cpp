@@ -224,6 +224,8 @@ void MainWindow::setupConcordance()
     concordanceDock->setWidget(concordancePanel);
     addDockWidget(Qt::BottomDockWidgetArea, concordanceDock);
     concordanceDock->hide();
+    // A double-clicked line opens its file's text at that occurrence.
+    connect(concordancePanel, &ConcordancePanel::openHit, this, &MainWindow::showTextAt);
     connect(tableWidgetKeywords, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (const QTableWidgetItem* keyword = tableWidgetKeywords->item(row, 0))
             showConcordance(keyword->text());
@@ -382,6 +384,7 @@ void MainWindow::threadStarted()
     resultsRankStore.clear();
     emptyTable(tableWidgetKeywords);
     pushButtonStop->setEnabled(true);
+    updateTextViewActions();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
@@ -406,6 +409,7 @@ void MainWindow::threadFinished()
         workThread->deleteLater();
         workThread = nullptr;
     }
+    updateTextViewActions();
 }
 
 void MainWindow::setProgressTotal(qint64 files)
