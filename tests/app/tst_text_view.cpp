@@ -4,6 +4,7 @@
 #include "CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
 #include "WorkThread.h"
+#include "helpers/ConcordancePanel.h"
 #include "helpers/TextViewDialog.h"
 #include "text/TextDecoding.h"
 #include "text/Tokenizer.h"
@@ -145,6 +146,7 @@ private slots:
     void showTextAtSelectsTheBytes();
     void vanishedFileShowsItsMessage();
     void theTablesOfferTheView();
+    void concordanceLineOpensTheViewAtItsHit();
 
 private:
     ModalRecorder recorder;
@@ -431,6 +433,23 @@ void TestTextView::theTablesOfferTheView()
     QVERIFY(!results->actions().first()->isEnabled());
     window.showTextAt(list, 0, 1);
     QVERIFY(window.findChildren<TextViewDialog*>().isEmpty());
+}
+
+// A double-clicked concordance line opens its file's text with that occurrence selected.
+void TestTextView::concordanceLineOpensTheViewAtItsHit()
+{
+    RunFixture fixture;
+    fixture.run();
+    fixture.window.showConcordance(u"ärger"_s);
+    ConcordancePanel* panel = fixture.window.concordancePanel;
+    QTRY_COMPARE_WITH_TIMEOUT(panel->model->rowCount(), 3, 10000);
+    QTRY_VERIFY(!panel->isSearching());
+    const QRect cell = panel->view->visualRect(panel->model->index(2, ConcordanceModel::HitColumn));
+    QTest::mouseClick(panel->view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(panel->view->viewport(), Qt::LeftButton, {}, cell.center());
+    TextViewDialog* view = fixture.loadedView(fixture.crlf);
+    QVERIFY(view != nullptr);
+    QTRY_COMPARE(selected(view), u"Ärger"_s);
 }
 
 QTEST_MAIN(TestTextView)
