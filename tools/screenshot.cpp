@@ -1,15 +1,21 @@
-// Takes the README's screenshot: starts the application as its entry does, loads the demo corpus
+// Takes the README's screenshots: starts the application as its entry does, loads the demo corpus
 // into the target and reference lists, presses Start, waits for the run and saves a picture of the
-// window. Run by scripts/screenshot under a virtual X server; GUI thread only.
-//   zizezir_screenshot OUTPUT.png TARGET_FOLDER REFERENCE_FOLDER
+// window (screenshot.png); then chooses the keyword "paul" and saves the window with its
+// concordance (concordance.png), and opens the text view of Philemon at its first "Paul"
+// (text-view.png). Run by scripts/screenshot under a virtual X server; GUI thread only.
+//   zizezir_screenshot OUTPUT_FOLDER TARGET_FOLDER REFERENCE_FOLDER
 #include "CopyContentsTableWidget.h"
 #include "Global.h"
 #include "MainWindow.h"
+#include "helpers/ConcordancePanel.h"
 #include "helpers/ListWidgetDragDrop.h"
 #include "helpers/SetupMain.h"
+#include "helpers/TextViewDialog.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDockWidget>
+#include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QPushButton>
@@ -48,10 +54,10 @@ bool waitFor(Done done, int milliseconds)
 int main(int argc, char* argv[])
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: zizezir_screenshot OUTPUT.png TARGET_FOLDER REFERENCE_FOLDER\n");
+        std::fprintf(stderr, "usage: zizezir_screenshot OUTPUT_FOLDER TARGET_FOLDER REFERENCE_FOLDER\n");
         return 2;
     }
-    const QString output = QString::fromLocal8Bit(argv[1]);
+    const QDir output(QString::fromLocal8Bit(argv[1]));
     const QString targetFolder = QString::fromLocal8Bit(argv[2]);
     const QString referenceFolder = QString::fromLocal8Bit(argv[3]);
 
@@ -102,14 +108,66 @@ int main(int argc, char* argv[])
                      window.tableWidgetResults->rowCount(), static_cast<int>(targets.size()));
         return 1;
     }
-    // Let the tables fit their columns and repaint before the picture is taken.
-    waitFor([] { return false; }, 500);
-    const QPixmap picture = window.grab();
-    if (!picture.save(output, "PNG")) {
-        std::fprintf(stderr, "zizezir_screenshot: cannot write %s\n", qPrintable(output));
+    // Let the tables fit their columns and repaint before each picture is taken.
+    auto save = [&output](QWidget& widget, const char* name) {
+        waitFor([] { return false; }, 500);
+        const QPixmap picture = widget.grab();
+        const QString path = output.filePath(QString::fromLatin1(name));
+        if (!picture.save(path, "PNG")) {
+            std::fprintf(stderr, "zizezir_screenshot: cannot write %s\n", qPrintable(path));
+            return false;
+        }
+        std::printf("zizezir_screenshot: %s, %d x %d pixels\n", name, picture.width(), picture.height());
+        return true;
+    };
+    if (!save(window, "screenshot.png"))
+        return 1;
+
+    // The concordance of "paul", chosen in the keyword table as a user would.
+    for (int row = 0; row < window.tableWidgetKeywords->rowCount(); ++row) {
+        if (window.tableWidgetKeywords->item(row, 0)->text() == QStringLiteral("paul"))
+            window.tableWidgetKeywords->setCurrentCell(row, 0);
+    }
+    ConcordancePanel* panel = window.concordancePanel;
+    if (!waitFor([&] { return window.concordanceDock->isVisible() && !panel->isSearching(); }, 20000)
+        || panel->model->rowCount() == 0) {
+        std::fprintf(stderr, "zizezir_screenshot: the concordance of \"paul\" did not fill\n");
         return 1;
     }
-    std::printf("zizezir_screenshot: %d x %d pixels, %d target and %d reference files\n", picture.width(),
-                picture.height(), static_cast<int>(targets.size()), static_cast<int>(references.size()));
+    // Room for the dock below the tables, as a user would make it on a larger screen.
+    window.resize(1344, 880);
+    window.resizeDocks({window.concordanceDock}, {280}, Qt::Vertical);
+    if (!save(window, "concordance.png"))
+        return 1;
+
+    // Philemon's keywords in its text, at its first "Paul".
+    const QString philemon = QDir(targetFolder).absoluteFilePath(QStringLiteral("18 Philemon.txt"));
+    QFile file(philemon);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const qsizetype paul = bytes.indexOf("Paul");
+    if (paul < 0) {
+        std::fprintf(stderr, "zizezir_screenshot: no \"Paul\" in %s\n", qPrintable(philemon));
+        return 1;
+    }
+    const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0; // the view counts bytes of the decoded text
+    window.showTextAt(philemon, paul - mark, paul - mark + 4);
+    TextViewDialog* view = nullptr;
+    const bool loaded = waitFor(
+        [&] {
+            for (TextViewDialog* v : window.findChildren<TextViewDialog*>())
+                if (v->path() == philemon && v->isLoaded())
+                    view = v;
+            return view != nullptr;
+        },
+        20000);
+    if (!loaded) {
+        std::fprintf(stderr, "zizezir_screenshot: the text view of %s did not open\n", qPrintable(philemon));
+        return 1;
+    }
+    view->resize(1500, 700);
+    if (!save(*view, "text-view.png"))
+        return 1;
+    std::printf("zizezir_screenshot: %d target and %d reference files\n", static_cast<int>(targets.size()),
+                static_cast<int>(references.size()));
     return 0;
 }
