@@ -6,6 +6,7 @@
 // not a test: run by bench/text_view.
 //
 // Usage: text_view TARGET_FILE REFERENCE_LIST  (REFERENCE_LIST: a text file with one path per line)
+#include "BenchSupport.h"
 #include "CopyContentsTableWidget.h"
 #include "Global.h"
 #include "MainWindow.h"
@@ -29,61 +30,8 @@
 
 namespace {
 
-QStringList readList(const QString& path)
-{
-    QStringList paths;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return paths;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (!line.isEmpty())
-            paths << line;
-    }
-    return paths;
-}
-
-// Watches the event loop: a timer that should fire every 10 ms; a longer gap between two firings
-// means the loop was busy for that long.
-class StallWatch : public QObject
-{
-public:
-    explicit StallWatch(QObject* parent)
-        : QObject(parent)
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 gap = m_clock.restart();
-            if (gap > 100) {
-                ++stalls;
-                where += QStringLiteral(" %1 s at %2 s;")
-                             .arg(gap / 1000.0, 0, 'f', 3)
-                             .arg((m_since.elapsed() - gap) / 1000.0, 0, 'f', 3);
-            }
-            longest = std::max(longest, gap);
-        });
-    }
-    void start()
-    {
-        stalls = 0;
-        longest = 0;
-        where.clear();
-        m_since.start();
-        m_clock.start();
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-
-    int stalls = 0;
-    qint64 longest = 0;
-    QString where;
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    QElapsedTimer m_since;
-};
+using bench::readList;
+using bench::StallWatch;
 
 double seconds(qint64 ms)
 {
