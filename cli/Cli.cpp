@@ -178,6 +178,12 @@ public:
     void filekeyed(const zz::FileKeywordsRow&) override { }
     void ranked(const zz::FileRankRow& row) override { m_tokens += row.allTokens; }
     void errored(const std::string& message) override { m_error = message; }
+    void warned(const std::string& text) override
+    {
+        clear();
+        m_err << "warning: " << text << "\n";
+        draw();
+    }
 
     const std::optional<zz::KeywordSelectionCounts>& selection() const { return m_selection; }
 
@@ -472,6 +478,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         settings.loggerStatsFile = pathText(dir / "logger_stats.txt");
         settings.loggerDispersionFile = pathText(dir / "logger_dispersion.txt");
         settings.loggerRarefiedFile = pathText(dir / "logger_rarefied.txt");
+        settings.loggerRunFile = pathText(dir / "logger_run.json");
     } catch (const UsageError& e) {
         err << e.message << "\n"
             << "Run with --help for more information.\n";
@@ -486,6 +493,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
 
     zz::Analysis analysis(settings);
     analysis.setThreads(threads);
+    analysis.setProgram("zizezir-cli", ZIZEZIR_VERSION);
     zz::StageTimings stageTimings;
     if (timings)
         analysis.setTimings(&stageTimings);
