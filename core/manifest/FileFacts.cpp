@@ -8,9 +8,11 @@ namespace zz {
 
 std::string sha256Hex(std::string_view bytes)
 {
+    // Fetched once: OpenSSL 3 looks the algorithm up in its providers on every implicit fetch.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+    if (sha256 == nullptr || EVP_Digest(bytes.data(), bytes.size(), digest, &length, sha256, nullptr) != 1)
         throw std::runtime_error("SHA-256 failed in libcrypto");
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
