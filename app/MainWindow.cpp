@@ -77,6 +77,7 @@ MainWindow::MainWindow(GetBaseNames baseNames)
     // resultsRankStore starts empty and no worker is held (the members' starting values).
     connectActions();
     setupTextViewActions();
+    setupExportActions();
 
     resize(1344, 756);
     center();

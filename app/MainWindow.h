@@ -3,6 +3,7 @@
 #pragma once
 
 #include "WorkThread.h" // the payloads' meta-type declarations, needed before the slots below
+#include "export/ExportTable.h"
 #include "helpers/FileIOGUI.h"
 #include "helpers/GetBaseNames.h"
 #include "helpers/UpdateChecker.h"
@@ -158,6 +159,15 @@ public slots:
     // run is in progress or when the last run's targets were frequency lists.
     void showTextAt(const QString& path, qint64 byteBegin, qint64 byteEnd);
 
+    // The export of the tables (MainWindowExport.cpp), as the File menu's two entries run it. CSV asks
+    // for a folder and writes a file per table into it (ranking.csv, file_keywords.csv, keywords.csv,
+    // concordance.csv); the workbook asks for a file and writes a sheet per table and one of the last
+    // run's settings. A cancelled dialog does nothing; a failure shows a critical box with the
+    // engine's message and writes nothing; success names the files in the status bar. Nothing
+    // happens while a run is in progress or when the tables are empty.
+    void exportResultsAsCsv();
+    void exportResultsAsWorkbook();
+
     // The update checks (MainWindowUpdates.cpp). The start-up timer's slot runs the silent check
     // unless one was made in the last 24 hours; the Help menu's action runs a manual check.
     void checkForUpdatesOnStartup();
@@ -168,6 +178,10 @@ public:
     void addResultRow(CopyContentsTableWidget* table, const zz::FileRankRow& row);
     void addFileKeywordRow(CopyContentsTableWidget* table, const zz::FileKeywordsRow& row);
     void addKeywordRow(CopyContentsTableWidget* table, const zz::KeywordRow& row);
+
+    // The tables as the export files hold them, in this order: "Ranking", "File keywords", "Keywords",
+    // and "Concordance" when the concordance panel holds lines; each as shown (see exportTable).
+    std::vector<zz::ExportTable> resultTables() const;
 
     // The run's settings as the widgets and the log paths give them now.
     zz::AnalysisSettings analysisSettings() const;
@@ -213,6 +227,10 @@ private:
     // ranking and file-keywords tables, enabled when the last run's targets can be shown; the views
     // open on the last run's files, one per file, none reused once another run has started.
     void setupTextViewActions();
+    // The export entries are enabled when a run has ended with rows in a table.
+    void setupExportActions();
+    void updateExportActions();
+    bool canExport() const;
     void updateTextViewActions();
     TextViewDialog* openTextView(const QString& path);
     QList<QAction*> m_textViewActions;

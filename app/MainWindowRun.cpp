@@ -372,6 +372,7 @@ void MainWindow::clear_tables()
         emptyTable(table);
     resultsRankStore.clear();
     lastRunKeywords.clear();
+    updateExportActions();
 }
 
 void MainWindow::threadStarted()
@@ -385,6 +386,7 @@ void MainWindow::threadStarted()
     emptyTable(tableWidgetKeywords);
     pushButtonStop->setEnabled(true);
     updateTextViewActions();
+    updateExportActions();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
@@ -410,6 +412,7 @@ void MainWindow::threadFinished()
         workThread = nullptr;
     }
     updateTextViewActions();
+    updateExportActions();
 }
 
 void MainWindow::setProgressTotal(qint64 files)

@@ -78,7 +78,7 @@ QStringList FileIOGUI::openFiles(QWidget* parent, const QString& caption)
     return chosen;
 }
 
-QStringList FileIOGUI::openDir(QWidget* parent, const QString& caption)
+QString FileIOGUI::chooseFolder(QWidget* parent, const QString& caption)
 {
     QString folder;
     if (m_nextDirectory) {
@@ -90,6 +90,25 @@ QStringList FileIOGUI::openDir(QWidget* parent, const QString& caption)
     }
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return {};
+    return folder;
+}
+
+QStringList FileIOGUI::openDir(QWidget* parent, const QString& caption)
+{
+    const QString folder = chooseFolder(parent, caption);
+    if (folder.isEmpty())
+        return {};
     load_directory = folder;
     return FileIO::corpusFilesBelow(folder);
+}
+
+QString FileIOGUI::saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                                const QString& filter)
+{
+    if (m_nextSaveFileName) {
+        const QString path = *m_nextSaveFileName;
+        m_nextSaveFileName.reset();
+        return path;
+    }
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter, nullptr, dialogOptions());
 }
