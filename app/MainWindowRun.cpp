@@ -572,5 +572,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
         workThread->mystop();
         workThread->wait();
     }
+    saveSettings();
     event->accept();
 }

@@ -109,6 +109,7 @@ public:
     QAction* actionClose_TarFiles = nullptr;
     QAction* actionClose_RefFiles = nullptr;
     QAction* actionClose_Keyword_List = nullptr;
+    QAction* actionRestore_Defaults = nullptr;
     QAction* actionQuit = nullptr;
     QAction* actionView_Help = nullptr;
     QAction* actionView_License = nullptr;
