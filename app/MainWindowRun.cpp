@@ -575,5 +575,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
         workThread->mystop();
         workThread->wait();
     }
+    saveSettings();
     event->accept();
 }

@@ -85,7 +85,7 @@ QString FileIOGUI::chooseFolder(QWidget* parent, const QString& caption)
         folder = *m_nextDirectory;
         m_nextDirectory.reset();
     } else {
-        folder = QFileDialog::getExistingDirectory(parent, caption, QString(),
+        folder = QFileDialog::getExistingDirectory(parent, caption, load_directory,
                                                    dialogOptions() | QFileDialog::ShowDirsOnly);
     }
     if (folder.isEmpty() || !QFileInfo(folder).isDir())

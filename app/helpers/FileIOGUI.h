@@ -23,7 +23,7 @@ public:
     // Extensions are not tested here.
     QStringList openFiles(QWidget* parent, const QString& caption);
 
-    // Opens the folder dialog. Returns the corpus files below the chosen folder in natural order,
+    // Opens the folder dialog in load_directory. Returns the corpus files below the chosen folder in natural order,
     // exactly as the batch tool takes them from a folder (FileIO::corpusFilesBelow), and remembers
     // the folder as load_directory. Returns an empty list when cancelled or when the answer names no
     // folder, leaving load_directory as it was, and when the folder cannot be listed.

@@ -330,7 +330,8 @@ void TestMainWindowUi::menus()
              QStringList({"Open Target File(s)...", "Open Target Dir...", "-", "Open Reference Files(s)...",
                           "Open Reference Dir...", "-", "Open Keywords File(s)...", "Open Keywords Dir...", "-",
                           "Close Target Files", "Close Reference Files", "Close Keyword List", "-",
-                          "Export Results as CSV...", "Export Results as Workbook...", "-", "Quit"}));
+                          "Export Results as CSV...", "Export Results as Workbook...", "-", "Restore Default Settings",
+                          "-", "Quit"}));
     QCOMPARE(entriesOf(w.menuHelp),
              QStringList({"Show Help Page", "-", "Show License", "Show Verson History", "Check for Updates...", "-",
                           "About..."}));
@@ -346,6 +347,7 @@ void TestMainWindowUi::menus()
                                      w.actionClose_Keyword_List,
                                      w.actionExport_Csv,
                                      w.actionExport_Workbook,
+                                     w.actionRestore_Defaults,
                                      w.actionQuit,
                                      w.actionView_Help,
                                      w.actionView_License,
