@@ -45,8 +45,9 @@ MainWindow::MainWindow()
     : MainWindow(GetBaseNames())
 { }
 
-MainWindow::MainWindow(GetBaseNames baseNames)
+MainWindow::MainWindow(GetBaseNames baseNames, const QString& settingsFile)
     : getBaseNames(std::move(baseNames))
+    , m_settingsFile(settingsFile)
 {
     initResources();
     setup(this);
@@ -78,9 +79,10 @@ MainWindow::MainWindow(GetBaseNames baseNames)
     // resultsRankStore starts empty and no worker is held (the members' starting values).
     connectActions();
     setupTextViewActions();
+    setupExportActions();
 
-    resize(1344, 756);
-    center();
+    m_defaultSettings = widgetSettings();
+    restoreSettings();
 
     for (ListWidgetDragDrop* list : {listWidgetTarCorpus, listWidgetRefCorpus, listWidgetKeywordCorpus})
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -92,6 +94,8 @@ MainWindow::MainWindow(GetBaseNames baseNames)
 
 MainWindow::~MainWindow()
 {
+    // A window destroyed without being closed (the program's end, a test) remembers as much.
+    saveSettings();
     stopUpdateChecks();
     // The worker is a child and would be destroyed after the widgets; stopping it first spares the
     // user a run that goes on into the void.
@@ -179,6 +183,7 @@ void MainWindow::connectActions()
     connect(actionClose_TarFiles, &QAction::triggered, this, [this] { closeFiles(u"Target"_s); });
     connect(actionClose_RefFiles, &QAction::triggered, this, [this] { closeFiles(u"Reference"_s); });
     connect(actionClose_Keyword_List, &QAction::triggered, this, [this] { closeFiles(u"Keywords"_s); });
+    connect(actionRestore_Defaults, &QAction::triggered, this, &MainWindow::restoreDefaultSettings);
     connect(actionQuit, &QAction::triggered, this, &QWidget::close);
     connect(actionView_Help, &QAction::triggered, this, &MainWindow::helpHelp);
     connect(actionView_License, &QAction::triggered, this, &MainWindow::helpLicense);
@@ -225,7 +230,7 @@ void MainWindow::openFiles(const QString& labelType)
     ListWidgetDragDrop* list = listFor(labelType);
     if (list == nullptr)
         return;
-    list->addFiles(loadFileIOGUI.openFiles(this, u"Open %1 file(s)"_s.arg(labelType)));
+    list->addFiles(chooseFiles(labelType, u"Open %1 file(s)"_s.arg(labelType), false));
 }
 
 void MainWindow::openDir(const QString& labelType)
@@ -233,7 +238,7 @@ void MainWindow::openDir(const QString& labelType)
     ListWidgetDragDrop* list = listFor(labelType);
     if (list == nullptr)
         return;
-    list->addFiles(loadFileIOGUI.openDir(this, u"Open %1 Directory"_s.arg(labelType)));
+    list->addFiles(chooseFiles(labelType, u"Open %1 Directory"_s.arg(labelType), true));
 }
 
 void MainWindow::closeFiles(const QString& listType)
@@ -244,7 +249,7 @@ void MainWindow::closeFiles(const QString& listType)
 
 void MainWindow::chooseStopLists()
 {
-    for (const QString& path : loadFileIOGUI.openFiles(this, u"Open Stop List file(s)"_s)) {
+    for (const QString& path : chooseFiles(u"StopList"_s, u"Open Stop List file(s)"_s, false)) {
         if (!stopListFilenames.contains(path))
             stopListFilenames.append(path);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "WorkThread.h" // the payloads' meta-type declarations, needed before the slots below
+#include "export/ExportTable.h"
 #include "helpers/FileIOGUI.h"
 #include "helpers/GetBaseNames.h"
 #include "helpers/UpdateChecker.h"
@@ -14,8 +15,10 @@
 #include <QLatin1StringView>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,12 +38,16 @@ class MainWindow : public QMainWindow, public MainWindowUI
 public:
     // Builds the widgets and the result tables, resolves the help documents, the update cache
     // folder and the five logs through the running program's GetBaseNames, connects every action
-    // and button, sizes the window to 1344 x 756 and centres it on the primary screen. Throws
-    // GetBaseNamesError when a per-user folder cannot be prepared.
+    // and button, and restores what the settings store remembers of the last session (see
+    // restoreSettings); without stored geometry the window is fitted to the screen (fitToScreen).
+    // Throws GetBaseNamesError when a per-user folder cannot be prepared.
     MainWindow();
-    // The same with a given path resolver; tests use it to keep the logs in a folder of their own.
-    explicit MainWindow(GetBaseNames baseNames);
-    // Waits for a running worker (its own destructor does), so no thread outlives the window.
+    // The same with a given path resolver and settings store: an INI file, or when empty the
+    // platform's per-user store under the application object's organisation and application names.
+    // Tests use both to keep logs and settings in a folder of their own.
+    explicit MainWindow(GetBaseNames baseNames, const QString& settingsFile = {});
+    // Saves the settings (see saveSettings) and waits for a running worker (its own destructor
+    // does), so no thread outlives the window.
     ~MainWindow() override;
 
     // Identity texts handed over once at start-up; each setter only stores its text.
@@ -58,6 +65,21 @@ public:
     // Moves the window so that its frame's centre lies on the centre of the primary screen's
     // available area.
     void center();
+    // Sizes the window to 1344 x 756, or where the primary screen's available area is smaller, so
+    // that its frame fills that area, then centres it.
+    void fitToScreen();
+
+    // What the window remembers between sessions, in the settings store: every analysis setting the
+    // widgets hold (the stop-list files and the keyword table's sort key among them, the corpus file
+    // lists not), the folder each kind of file dialog last opened in, the window's geometry and the
+    // splitters' sizes. restoreSettings passes over a stored value that is not valid any more
+    // (an unknown label, a number out of a field's range, a folder or stop list that is gone) and
+    // keeps the default; stored geometry that does not fit the screen is refitted.
+    void saveSettings() const;
+    void restoreSettings();
+    // The folder the file dialogs of kind ("Target", "Reference", "Keywords", "StopList") open in
+    // next; empty before the first such dialog has chosen something.
+    QString dialogFolder(const QString& kind) const { return m_dialogFolders.value(kind); }
 
     // The title of every critical box: the application's name and " Error".
     static QString errorTitle();
@@ -128,6 +150,10 @@ public slots:
     // "Treat files separately" is enabled on the reference-corpus page only; its check mark stays.
     void toggleTreatAsKeywordList();
 
+    // Puts every analysis setting back to the window's defaults, forgets the dialogs' folders and
+    // fits the window to the screen. The file lists and the results stay as they are.
+    void restoreDefaultSettings();
+
     // Checks the inputs (the first problem goes to the status bar or a critical box and nothing else
     // happens), then starts one worker with the settings of the widgets.
     void startProcessing();
@@ -163,6 +189,15 @@ public slots:
     // run is in progress or when the last run's targets were frequency lists.
     void showTextAt(const QString& path, qint64 byteBegin, qint64 byteEnd);
 
+    // The export of the tables (MainWindowExport.cpp), as the File menu's two entries run it. CSV asks
+    // for a folder and writes a file per table into it (ranking.csv, file_keywords.csv, keywords.csv,
+    // concordance.csv); the workbook asks for a file and writes a sheet per table and one of the last
+    // run's settings. A cancelled dialog does nothing; a failure shows a critical box with the
+    // engine's message and writes nothing; success names the files in the status bar. Nothing
+    // happens while a run is in progress or when the tables are empty.
+    void exportResultsAsCsv();
+    void exportResultsAsWorkbook();
+
     // The update checks (MainWindowUpdates.cpp). The start-up timer's slot runs the silent check
     // unless one was made in the last 24 hours; the Help menu's action runs a manual check.
     void checkForUpdatesOnStartup();
@@ -173,6 +208,10 @@ public:
     void addResultRow(CopyContentsTableWidget* table, const zz::FileRankRow& row);
     void addFileKeywordRow(CopyContentsTableWidget* table, const zz::FileKeywordsRow& row);
     void addKeywordRow(CopyContentsTableWidget* table, const zz::KeywordRow& row);
+
+    // The tables as the export files hold them, in this order: "Ranking", "File keywords", "Keywords",
+    // and "Concordance" when the concordance panel holds lines; each as shown (see exportTable).
+    std::vector<zz::ExportTable> resultTables() const;
 
     // The run's settings as the widgets and the log paths give them now.
     zz::AnalysisSettings analysisSettings() const;
@@ -192,8 +231,11 @@ public:
     QPointer<UpdateChecker> update_checker;
 
 protected:
-    // Stops a running worker and waits for it before the window closes.
+    // Stops a running worker and waits for it before the window closes, then saves the settings.
     void closeEvent(QCloseEvent* event) override;
+    // Refits a window fitted before its frame was known, and on the first show one whose frame
+    // sticks out of the screen.
+    void showEvent(QShowEvent* event) override;
 
     // Makes the worker for one run; the window becomes its parent. A seam for tests, which watch
     // the worker from its first signal on.
@@ -203,6 +245,40 @@ protected:
     virtual UpdateChecker* createUpdateChecker(bool check_beta, bool use_cache);
 
 private:
+    // The analysis settings as the widgets hold them, apart from the corpus file lists.
+    struct WidgetSettings
+    {
+        zz::AnalysisMode mode = zz::defaultSetting<zz::AnalysisMode>();
+        zz::KeynessMeasure keynessMeasure = zz::defaultSetting<zz::KeynessMeasure>();
+        zz::KeynessThreshold threshold = zz::defaultSetting<zz::KeynessThreshold>();
+        zz::EffectMeasure effectMeasure = zz::defaultSetting<zz::EffectMeasure>();
+        int cutoff = 0;
+        int normValue = 0;
+        int rarefySample = 0;
+        bool ignoreCase = false;
+        QString tokenDefinition;
+        bool targetList = false;
+        bool referenceList = false;
+        bool targetFilesSeparately = false;
+        int minRange = 0;
+        bool minEffectOn = false;
+        double minEffect = 0.0;
+        QStringList stopLists;
+        zz::SortSection sortSection = zz::defaultSetting<zz::SortSection>();
+        Qt::SortOrder sortOrder = Qt::DescendingOrder;
+    };
+    WidgetSettings widgetSettings() const;
+    void applyWidgetSettings(const WidgetSettings& settings);
+    // The stored settings over base: each valid stored value replaces base's.
+    WidgetSettings storedWidgetSettings(const QSettings& store, const WidgetSettings& base) const;
+    static void storeWidgetSettings(QSettings& store, const WidgetSettings& settings);
+    std::unique_ptr<QSettings> openSettings() const;
+    // Whether frame lies inside the available area of the screen it is on.
+    static bool fitsScreen(const QRect& frame);
+    // Opens a file dialog (or a folder dialog) of kind in its remembered folder; remembers the folder
+    // the dialog ends in.
+    QStringList chooseFiles(const QString& kind, const QString& caption, bool folder);
+
     void setupResultsTable();
     void setupFileKeywordsTable();
     void setupKeywordsTable();
@@ -218,6 +294,10 @@ private:
     // ranking and file-keywords tables, enabled when the last run's targets can be shown; the views
     // open on the last run's files, one per file, none reused once another run has started.
     void setupTextViewActions();
+    // The export entries are enabled when a run has ended with rows in a table.
+    void setupExportActions();
+    void updateExportActions();
+    bool canExport() const;
     void updateTextViewActions();
     TextViewDialog* openTextView(const QString& path);
     QList<QAction*> m_textViewActions;
@@ -236,6 +316,14 @@ private:
     bool m_runKeywordList = false;
     bool m_runFailed = false;
     bool m_runStopped = false;
+
+    // The settings store's INI file; empty for the platform's per-user store.
+    QString m_settingsFile;
+    // The widgets' values as built, which Restore Default Settings goes back to.
+    WidgetSettings m_defaultSettings;
+    QHash<QString, QString> m_dialogFolders;
+    bool m_firstShow = true;
+    bool m_refitOnShow = false;
 
     // Identifies the newest update check; results of earlier ones are dropped.
     quint64 m_updateCheckSerial = 0;

@@ -375,6 +375,7 @@ void MainWindow::clear_tables()
         emptyTable(table);
     resultsRankStore.clear();
     lastRunKeywords.clear();
+    updateExportActions();
 }
 
 void MainWindow::threadStarted()
@@ -388,6 +389,7 @@ void MainWindow::threadStarted()
     emptyTable(tableWidgetKeywords);
     pushButtonStop->setEnabled(true);
     updateTextViewActions();
+    updateExportActions();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
@@ -416,6 +418,7 @@ void MainWindow::threadFinished()
         workThread = nullptr;
     }
     updateTextViewActions();
+    updateExportActions();
 }
 
 void MainWindow::showWarning(const QString& text)
@@ -583,5 +586,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
         workThread->mystop();
         workThread->wait();
     }
+    saveSettings();
     event->accept();
 }

@@ -78,18 +78,37 @@ QStringList FileIOGUI::openFiles(QWidget* parent, const QString& caption)
     return chosen;
 }
 
-QStringList FileIOGUI::openDir(QWidget* parent, const QString& caption)
+QString FileIOGUI::chooseFolder(QWidget* parent, const QString& caption)
 {
     QString folder;
     if (m_nextDirectory) {
         folder = *m_nextDirectory;
         m_nextDirectory.reset();
     } else {
-        folder = QFileDialog::getExistingDirectory(parent, caption, QString(),
+        folder = QFileDialog::getExistingDirectory(parent, caption, load_directory,
                                                    dialogOptions() | QFileDialog::ShowDirsOnly);
     }
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return {};
+    return folder;
+}
+
+QStringList FileIOGUI::openDir(QWidget* parent, const QString& caption)
+{
+    const QString folder = chooseFolder(parent, caption);
+    if (folder.isEmpty())
+        return {};
     load_directory = folder;
     return FileIO::corpusFilesBelow(folder);
+}
+
+QString FileIOGUI::saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                                const QString& filter)
+{
+    if (m_nextSaveFileName) {
+        const QString path = *m_nextSaveFileName;
+        m_nextSaveFileName.reset();
+        return path;
+    }
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter, nullptr, dialogOptions());
 }

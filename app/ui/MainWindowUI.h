@@ -109,6 +109,9 @@ public:
     QAction* actionClose_TarFiles = nullptr;
     QAction* actionClose_RefFiles = nullptr;
     QAction* actionClose_Keyword_List = nullptr;
+    QAction* actionExport_Csv = nullptr;
+    QAction* actionExport_Workbook = nullptr;
+    QAction* actionRestore_Defaults = nullptr;
     QAction* actionQuit = nullptr;
     QAction* actionView_Help = nullptr;
     QAction* actionView_License = nullptr;

@@ -60,8 +60,7 @@ Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& toke
     if (tokenizer.ignoresCase()) {
         if (isAscii(text)) {
             folded.assign(text);
-            std::transform(folded.begin(), folded.end(), folded.begin(),
-                           [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+            tokenizer.foldCase(folded); // the run's own lower-casing, byte for byte on ASCII
         } else {
             folded.reserve(text.size() + text.size() / 8);
             icu::StringByteSink<std::string> sink(&folded);

@@ -54,11 +54,18 @@ inline GetBaseNames withoutStartupCheck(GetBaseNames baseNames)
     return baseNames;
 }
 
+// Where a test window keeps its settings: in its own folder, never in the user's store. Windows
+// built on the same folder share them, as two sessions of the program do.
+inline QString settingsFileIn(const QTemporaryDir& dir)
+{
+    return dir.filePath(QStringLiteral("settings.ini"));
+}
+
 class ProbeWindow : public MainWindow
 {
 public:
     explicit ProbeWindow(const QTemporaryDir& dir)
-        : MainWindow(withoutStartupCheck(baseNamesIn(dir)))
+        : MainWindow(withoutStartupCheck(baseNamesIn(dir)), settingsFileIn(dir))
     { }
 
     // Every settings record a worker was made with, in order.

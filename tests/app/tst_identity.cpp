@@ -2,12 +2,15 @@
 // artifacts, the update preferences' defaults and the start-up hand-over to the main window.
 #include "Global.h"
 #include "MainWindow.h"
+#include "OffscreenScreens.h"
 #include "helpers/SetupMain.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -19,6 +22,10 @@ using BuildPlatform = Global::Version::BuildPlatform;
 class TestIdentity : public QObject
 {
     Q_OBJECT
+
+public:
+    // The window's full size needs a screen larger than the offscreen platform's own.
+    static void initMain() { useLargeOffscreenScreen(); }
 
 private slots:
     void initTestCase();
@@ -41,6 +48,9 @@ private slots:
 
     void constants();
     void updatesStartWithDefaults();
+
+private:
+    QTemporaryDir m_settingsDir;
 };
 
 void TestIdentity::initTestCase()
@@ -50,6 +60,9 @@ void TestIdentity::initTestCase()
     QApplication::setOrganizationDomain(Global::About::ORG_DOMAIN);
     QApplication::setApplicationName(Global::About::APP_NAME);
     QApplication::setApplicationVersion(Global::Version::APP_VERSION);
+    // The windows here use the application's own settings store; keep it out of the user's.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
 }
 
 void TestIdentity::aboutBox()

@@ -5,6 +5,7 @@
 #include "CopyContentsTableWidget.h"
 #include "Global.h"
 #include "MainWindowProbe.h"
+#include "OffscreenScreens.h"
 #include "WorkThread.h"
 #include "helpers/SetupMain.h"
 
@@ -66,6 +67,10 @@ void writeFile(const QString& path, const QByteArray& content)
 class TestMainWindow : public QObject
 {
     Q_OBJECT
+
+public:
+    // The window's full size needs a screen larger than the offscreen platform's own.
+    static void initMain() { useLargeOffscreenScreen(); }
 
 private slots:
     void initTestCase();

@@ -329,7 +329,9 @@ void TestMainWindowUi::menus()
     QCOMPARE(entriesOf(w.menuFile),
              QStringList({"Open Target File(s)...", "Open Target Dir...", "-", "Open Reference Files(s)...",
                           "Open Reference Dir...", "-", "Open Keywords File(s)...", "Open Keywords Dir...", "-",
-                          "Close Target Files", "Close Reference Files", "Close Keyword List", "-", "Quit"}));
+                          "Close Target Files", "Close Reference Files", "Close Keyword List", "-",
+                          "Export Results as CSV...", "Export Results as Workbook...", "-", "Restore Default Settings",
+                          "-", "Quit"}));
     QCOMPARE(entriesOf(w.menuHelp),
              QStringList({"Show Help Page", "-", "Show License", "Show Verson History", "Check for Updates...", "-",
                           "About..."}));
@@ -343,6 +345,9 @@ void TestMainWindowUi::menus()
                                      w.actionClose_TarFiles,
                                      w.actionClose_RefFiles,
                                      w.actionClose_Keyword_List,
+                                     w.actionExport_Csv,
+                                     w.actionExport_Workbook,
+                                     w.actionRestore_Defaults,
                                      w.actionQuit,
                                      w.actionView_Help,
                                      w.actionView_License,

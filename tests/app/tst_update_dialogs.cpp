@@ -76,7 +76,7 @@ class FlowWindow : public MainWindow
 {
 public:
     explicit FlowWindow(const QTemporaryDir& dir)
-        : MainWindow(baseNamesIn(dir))
+        : MainWindow(baseNamesIn(dir), dir.filePath(u"settings.ini"_s))
     { }
 
     static GetBaseNames baseNamesIn(const QTemporaryDir& dir)
