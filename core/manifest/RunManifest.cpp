@@ -2,6 +2,7 @@
 
 #include "logs/LogFile.h"
 #include "settings/SettingLabels.h"
+#include "text/TextDecoding.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <system_error>
 
 namespace zz {
@@ -155,6 +157,168 @@ std::vector<std::string> filesHoldingNul(const RunRecord& record)
         if (input.facts.read && input.facts.holdsNul)
             paths.push_back(input.path);
     return paths;
+}
+
+namespace {
+
+// What is wrong with a manifest being read back, said in the words of its keys.
+struct BadManifest : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+const Json& member(const Json& object, const char* key)
+{
+    if (!object.is_object() || !object.contains(key))
+        throw BadManifest(std::string("\"") + key + "\" is missing");
+    return object.at(key);
+}
+
+template <class T>
+T valueOf(const Json& object, const char* key)
+{
+    const Json& v = member(object, key);
+    try {
+        return v.get<T>();
+    } catch (const Json::exception&) {
+        throw BadManifest(std::string("\"") + key + "\" has a value of the wrong kind");
+    }
+}
+
+template <class E>
+E labelled(const Json& settings, const char* key)
+{
+    const std::string text = valueOf<std::string>(settings, key);
+    if (const std::optional<E> value = settingFromLabel<E>(text))
+        return *value;
+    throw BadManifest(std::string("\"") + key + "\" is \"" + text + "\", which is not one of "
+                      + validSettingLabels<E>());
+}
+
+bool listFormat(const Json& settings, const char* key)
+{
+    const std::string text = valueOf<std::string>(settings, key);
+    if (text != "List" && text != "Raw")
+        throw BadManifest(std::string("\"") + key + "\" is neither \"List\" nor \"Raw\"");
+    return text == "List";
+}
+
+AnalysisSettings settingsFrom(const Json& j)
+{
+    AnalysisSettings s;
+    s.tabIndex = labelled<AnalysisMode>(j, "Mode");
+    s.keyness_measure = labelled<KeynessMeasure>(j, "Keyness Statistic");
+    s.threshold = labelled<KeynessThreshold>(j, "Threshold (p-value)");
+    s.effect_measure = labelled<EffectMeasure>(j, "Effect Size Measure");
+    s.cutoff = valueOf<std::int64_t>(j, "Threshold (rank)");
+    s.sort_section = labelled<SortSection>(j, "Sort by");
+    s.reverse_order = valueOf<bool>(j, "Sort descending");
+    s.normValue = valueOf<std::int64_t>(j, "Norm Freq.");
+    s.ignoreCase = valueOf<bool>(j, "Ignore case");
+    s.tokenDef = valueOf<std::string>(j, "Token Def (Regex)");
+    s.useTarCorpusList = listFormat(j, "Target Corpus format");
+    s.useRefCorpusList = listFormat(j, "Reference Corpus format");
+    s.useTarFilesSep = valueOf<bool>(j, "Treat files separately");
+    s.minRange = valueOf<std::int64_t>(j, "Min. range (files)");
+    if (const Json& minEffect = member(j, "Min. effect size"); !minEffect.is_null())
+        s.minEffect = valueOf<double>(j, "Min. effect size");
+    s.rarefySample = valueOf<std::int64_t>(j, "Sample size (tokens)");
+    return s;
+}
+
+RunRecord recordFrom(const Json& j)
+{
+    RunRecord r;
+    r.program = valueOf<std::string>(j, "program");
+    r.version = valueOf<std::string>(j, "version");
+    r.outcome = valueOf<std::string>(j, "outcome");
+    if (r.outcome != "finished" && r.outcome != "stopped" && r.outcome != "failed")
+        throw BadManifest("\"outcome\" is \"" + r.outcome + "\", not \"finished\", \"stopped\" or \"failed\"");
+    if (r.outcome == "failed")
+        r.message = valueOf<std::string>(j, "message");
+    r.settings = settingsFrom(member(j, "settings"));
+    const Json& inputs = member(j, "inputs");
+    if (!inputs.is_array())
+        throw BadManifest("\"inputs\" is not a list");
+    for (const Json& f : inputs) {
+        ManifestInput input;
+        input.role = valueOf<std::string>(f, "role");
+        input.path = valueOf<std::string>(f, "path");
+        input.facts.read = valueOf<bool>(f, "read");
+        if (input.facts.read) {
+            input.facts.size = valueOf<std::int64_t>(f, "size");
+            input.facts.sha256 = valueOf<std::string>(f, "sha256");
+            input.facts.decoding = valueOf<std::string>(f, "decoding");
+            input.facts.holdsNul = valueOf<bool>(f, "holdsNul");
+            if (const Json& modified = member(f, "modified"); !modified.is_null())
+                input.modified = valueOf<std::string>(f, "modified");
+        }
+        std::vector<std::string>* list = input.role == "target" ? &r.settings.tarFilenames
+            : input.role == "reference"                         ? &r.settings.refFilenames
+            : input.role == "keyword list"                      ? &r.settings.keywordFilenames
+            : input.role == "stop list"                         ? &r.settings.stopListFilenames
+                                                                : nullptr;
+        if (!list)
+            throw BadManifest("an input has the role \"" + input.role + "\"");
+        list->push_back(input.path);
+        r.inputs.push_back(std::move(input));
+    }
+    const Json& totals = member(j, "totals");
+    r.targetTokens = valueOf<std::int64_t>(totals, "targetTokens");
+    r.targetTypes = valueOf<std::int64_t>(totals, "targetTypes");
+    r.referenceTokens = valueOf<std::int64_t>(totals, "referenceTokens");
+    r.referenceTypes = valueOf<std::int64_t>(totals, "referenceTypes");
+    r.keywords = valueOf<std::int64_t>(totals, "keywords");
+    return r;
+}
+
+} // namespace
+
+Result<RunRecord> readRunManifest(const std::string& path)
+{
+    Result<std::string> bytes = readFileBytes(path);
+    if (!bytes)
+        return std::move(bytes).error();
+    const Error bad {ErrorCode::InvalidResults, "The run manifest is not valid: " + path, ""};
+    Json j;
+    try {
+        j = Json::parse(*bytes);
+    } catch (const Json::parse_error& e) {
+        return Error {bad.code, bad.description, std::string("It is not JSON: ") + e.what()};
+    }
+    try {
+        return recordFrom(j);
+    } catch (const BadManifest& e) {
+        return Error {bad.code, bad.description, e.what()};
+    }
+}
+
+std::vector<InputChange> inputsChangedSince(const RunRecord& recorded)
+{
+    std::vector<InputChange> changes;
+    for (const ManifestInput& input : recorded.inputs) {
+        if (!input.facts.read)
+            continue;
+        std::error_code error;
+        const std::filesystem::path p(std::u8string(input.path.begin(), input.path.end()));
+        const auto size = std::filesystem::file_size(p, error);
+        if (error) {
+            changes.push_back({input.role, input.path, "unreadable"});
+            continue;
+        }
+        if (static_cast<std::int64_t>(size) != input.facts.size) {
+            changes.push_back({input.role, input.path, "changed"});
+            continue;
+        }
+        if (const Json modified = modificationTime(input.path); modified.is_string() && modified == input.modified)
+            continue;
+        Result<std::string> bytes = readFileBytes(input.path);
+        if (!bytes)
+            changes.push_back({input.role, input.path, "unreadable"});
+        else if (sha256Hex(*bytes) != input.facts.sha256)
+            changes.push_back({input.role, input.path, "changed"});
+    }
+    return changes;
 }
 
 } // namespace zz

@@ -21,6 +21,7 @@ struct ManifestInput
     std::string role; // "target", "reference", "keyword list" or "stop list"
     std::string path;
     FileFacts facts;
+    std::string modified; // as recorded, when read back from a manifest
 };
 
 struct RunRecord
@@ -44,5 +45,25 @@ Status writeRunManifest(const std::string& path, const RunRecord& record);
 
 // The inputs whose decoded text holds NUL characters, for the warnings of the front ends.
 std::vector<std::string> filesHoldingNul(const RunRecord& record);
+
+// Reads a manifest written by writeRunManifest back: the program, version, outcome and message, the
+// settings (by their labels) with the file lists put back from the inputs' roles in their recorded
+// order, the inputs with their facts as recorded, and the totals; the times are not read back. Fails
+// with ReadFailed when the file cannot be read and InvalidResults, naming what is wrong, when it is
+// not such a manifest.
+Result<RunRecord> readRunManifest(const std::string& path);
+
+// An input of a recorded run that is not what it was: its bytes differ, or it cannot be read now.
+struct InputChange
+{
+    std::string role;
+    std::string path;
+    std::string what; // "changed" or "unreadable"
+};
+
+// The inputs of recorded that are not as they were, in recorded's order; inputs the run did not read
+// are passed over. A file whose size differs has changed; one of the same size whose modification
+// time differs is read and hashed again, so a file only touched does not count as changed.
+std::vector<InputChange> inputsChangedSince(const RunRecord& recorded);
 
 } // namespace zz

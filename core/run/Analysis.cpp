@@ -296,7 +296,7 @@ Status Analysis::writeManifest(std::chrono::system_clock::time_point started, co
     record.settings = m_settings;
     auto add = [&record](const char* role, const std::vector<std::string>& paths, const std::vector<FileFacts>& facts) {
         for (std::size_t i = 0; i < paths.size(); ++i)
-            record.inputs.push_back(ManifestInput {role, paths[i], i < facts.size() ? facts[i] : FileFacts {}});
+            record.inputs.push_back(ManifestInput {role, paths[i], i < facts.size() ? facts[i] : FileFacts {}, {}});
     };
     if (m_settings.tabIndex == AnalysisMode::KeywordList)
         add("keyword list", m_settings.keywordFilenames, m_keywordFacts);

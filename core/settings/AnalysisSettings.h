@@ -50,6 +50,8 @@ struct AnalysisSettings
     // The run manifest (logger_run.json) beside them; an empty path writes none, and then no input
     // file is hashed.
     std::string loggerRunFile;
+
+    friend bool operator==(const AnalysisSettings&, const AnalysisSettings&) = default;
 };
 
 // Ok when every choice of settings is one of its table's values; otherwise InvalidSetting for the

@@ -2,12 +2,14 @@
 // every input's size, hash and decoding, the totals, and a warning for text that holds NUL.
 #include "AnalysisTestSupport.h"
 #include "manifest/FileFacts.h"
+#include "manifest/RunManifest.h"
 #include "run/Analysis.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 using testsupport::readAll;
 using testsupport::RecordingObserver;
@@ -121,6 +123,88 @@ TEST(RunManifest, StoppedAndFailedRunsAreRecordedToo)
         EXPECT_EQ(m["inputs"][1]["sha256"], zz::sha256Hex("x x y"));
         EXPECT_FALSE(m["inputs"][4]["read"].get<bool>());
     }
+}
+
+TEST(RunManifest, ReadsBackTheSettingsAndFilesItRecorded)
+{
+    ManifestRun run;
+    run.settings.effect_measure = zz::EffectMeasure::LOG_RATIO;
+    run.settings.sort_section = zz::SortSection::EffectSize;
+    run.settings.reverse_order = false;
+    run.settings.cutoff = 7;
+    run.settings.normValue = 1000;
+    run.settings.ignoreCase = false;
+    run.settings.tokenDef = "[a-z]+";
+    run.settings.minRange = 2;
+    run.settings.minEffect = 0.5;
+    run.settings.rarefySample = 3;
+    writeAll(run.dir.file("stop.txt"), "q\n");
+    run.settings.stopListFilenames = {run.dir.file("stop.txt")};
+    run.run();
+    const zz::Result<zz::RunRecord> back = zz::readRunManifest(run.settings.loggerRunFile);
+    ASSERT_TRUE(back) << back.error().message();
+    EXPECT_EQ(back->program, "tester");
+    EXPECT_EQ(back->outcome, "finished");
+    zz::AnalysisSettings expected = run.settings;
+    expected.loggerKeywordsFile = expected.loggerFileKeywordsFile = expected.loggerStatsFile = {};
+    expected.loggerDispersionFile = expected.loggerRarefiedFile = expected.loggerRunFile = {};
+    EXPECT_EQ(back->settings, expected);
+    ASSERT_EQ(back->inputs.size(), 5u);
+    EXPECT_EQ(back->inputs[4].role, "stop list");
+    EXPECT_EQ(back->inputs[1].facts.sha256, zz::sha256Hex("x x y"));
+    EXPECT_FALSE(back->inputs[1].modified.empty());
+}
+
+TEST(RunManifest, MalformedManifestsAreRefusedWithTheReason)
+{
+    TempDir dir;
+    ManifestRun run;
+    run.run();
+    const std::string good = readAll(run.settings.loggerRunFile);
+    auto edited = [&](auto edit) {
+        Json j = Json::parse(good);
+        edit(j);
+        return j.dump();
+    };
+    const std::vector<std::pair<std::string, std::string>> table {
+        {good.substr(0, good.size() / 2), "It is not JSON"},
+        {"[]", "\"program\" is missing"},
+        {edited([](Json& j) { j.erase("totals"); }), "\"totals\" is missing"},
+        {edited([](Json& j) { j["settings"]["Effect Size Measure"] = "Size"; }), "\"Effect Size Measure\" is \"Size\""},
+        {edited([](Json& j) { j["settings"]["Norm Freq."] = "many"; }), "\"Norm Freq.\" has a value of the wrong kind"},
+        {edited([](Json& j) { j["inputs"][0]["role"] = "other"; }), "the role \"other\""},
+        {edited([](Json& j) { j["outcome"] = "maybe"; }), "\"outcome\" is \"maybe\""},
+    };
+    for (const auto& [text, reason] : table) {
+        writeAll(dir.file("m.json"), text);
+        const zz::Result<zz::RunRecord> back = zz::readRunManifest(dir.file("m.json"));
+        ASSERT_FALSE(back) << reason;
+        EXPECT_EQ(back.error().code, zz::ErrorCode::InvalidResults);
+        EXPECT_EQ(back.error().description, "The run manifest is not valid: " + dir.file("m.json"));
+        EXPECT_NE(back.error().detail.find(reason), std::string::npos) << back.error().detail;
+    }
+    EXPECT_EQ(zz::readRunManifest(dir.file("none.json")).error().code, zz::ErrorCode::ReadFailed);
+}
+
+TEST(RunManifest, ChangedInputsAreFoundByTheirBytesNotTheirTimes)
+{
+    ManifestRun run;
+    run.run();
+    zz::Result<zz::RunRecord> recorded = zz::readRunManifest(run.settings.loggerRunFile);
+    ASSERT_TRUE(recorded);
+    EXPECT_TRUE(zz::inputsChangedSince(*recorded).empty());
+    // Touched but the same bytes: not changed. Same size, other bytes: changed. Gone: unreadable.
+    const auto later = std::filesystem::last_write_time(run.dir.file("a.txt")) + std::chrono::seconds(5);
+    std::filesystem::last_write_time(run.dir.file("ref.txt"), later);
+    writeAll(run.dir.file("a.txt"), "x x z");
+    std::filesystem::last_write_time(run.dir.file("a.txt"), later);
+    std::filesystem::remove(run.dir.file("latin.txt"));
+    const std::vector<zz::InputChange> changes = zz::inputsChangedSince(*recorded);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].path, run.dir.file("a.txt"));
+    EXPECT_EQ(changes[0].what, "changed");
+    EXPECT_EQ(changes[1].path, run.dir.file("latin.txt"));
+    EXPECT_EQ(changes[1].what, "unreadable");
 }
 
 } // namespace
