@@ -62,6 +62,7 @@ MainWindow::MainWindow(GetBaseNames baseNames, const QString& settingsFile)
     loggerStatsFile = getBaseNames.get_writable_path(u"logger_stats.txt"_s);
     loggerDispersionFile = getBaseNames.get_writable_path(u"logger_dispersion.txt"_s);
     loggerRarefiedFile = getBaseNames.get_writable_path(u"logger_rarefied.txt"_s);
+    loggerRunFile = getBaseNames.get_writable_path(u"logger_run.json"_s);
 
     plainTextEditTokenDefinition->insertPlainText(tokenDefinition);
     progressBar->setValue(0);

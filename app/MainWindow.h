@@ -98,6 +98,10 @@ public:
     QString loggerStatsFile;
     QString loggerDispersionFile;
     QString loggerRarefiedFile;
+    QString loggerRunFile;
+    // The warnings of the current run (an input whose text holds NUL characters), shown in the
+    // status bar when it ends.
+    QStringList runWarnings;
     // The stop-list files a run reads, in the order they were chosen, each once.
     QStringList stopListFilenames;
 
@@ -175,6 +179,7 @@ public slots:
     // order; keywords without a row are passed over.
     void showDispersion(const std::vector<zz::KeywordDispersion>& rows);
     void threadErrored(const QString& message);
+    void showWarning(const QString& text);
 
     // Shows the concordance dock and searches keyword with the last run's settings; does nothing
     // before the first run and while a run is in progress.

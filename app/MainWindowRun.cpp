@@ -283,6 +283,7 @@ zz::AnalysisSettings MainWindow::analysisSettings() const
     settings.loggerStatsFile = loggerStatsFile.toStdString();
     settings.loggerDispersionFile = loggerDispersionFile.toStdString();
     settings.loggerRarefiedFile = loggerRarefiedFile.toStdString();
+    settings.loggerRunFile = loggerRunFile.toStdString();
     return settings;
 }
 
@@ -352,6 +353,8 @@ void MainWindow::startProcessing()
     connect(workThread, &WorkThread::keyed, this, &MainWindow::showKeywords);
     connect(workThread, &WorkThread::dispersed, this, &MainWindow::showDispersion);
     connect(workThread, &WorkThread::errored, this, &MainWindow::threadErrored);
+    connect(workThread, &WorkThread::warned, this, &MainWindow::showWarning);
+    runWarnings.clear();
     numberOfFiles = 0; // until the worker announces it, before its first file
     processedFiles = 0;
     workThread->start();
@@ -398,6 +401,9 @@ void MainWindow::threadFinished()
     if (selectionCounts && !m_runFailed && !m_runStopped)
         statusbar->showMessage(QString::fromStdString(zz::describeSelection(*selectionCounts, m_runKeywordList)));
     selectionCounts.reset();
+    // A warning about the inputs matters more than the account of the keyword list.
+    if (!runWarnings.isEmpty() && !m_runFailed)
+        statusbar->showMessage(u"Warning: "_s + runWarnings.join(u' '));
     for (QTableWidget* table : {tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords}) {
         table->setSortingEnabled(true);
         table->resizeColumnsToContents();
@@ -413,6 +419,11 @@ void MainWindow::threadFinished()
     }
     updateTextViewActions();
     updateExportActions();
+}
+
+void MainWindow::showWarning(const QString& text)
+{
+    runWarnings << text;
 }
 
 void MainWindow::setProgressTotal(qint64 files)

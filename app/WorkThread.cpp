@@ -1,11 +1,14 @@
 #include "WorkThread.h"
 
+#include <QCoreApplication>
 #include <utility>
 
 WorkThread::WorkThread(zz::AnalysisSettings settings, QObject* parent)
     : QThread(parent)
     , m_analysis(std::move(settings))
 {
+    m_analysis.setProgram(QCoreApplication::applicationName().toStdString(),
+                          QCoreApplication::applicationVersion().toStdString());
     // Queued delivery copies the payloads through the meta-type system.
     qRegisterMetaType<zz::FileRef>();
     qRegisterMetaType<zz::KeywordRow>();
@@ -69,6 +72,11 @@ void WorkThread::Emitter::ranked(const zz::FileRankRow& row)
 void WorkThread::Emitter::dispersed(const std::vector<zz::KeywordDispersion>& rows)
 {
     emit m_thread.dispersed(rows);
+}
+
+void WorkThread::Emitter::warned(const std::string& text)
+{
+    emit m_thread.warned(QString::fromStdString(text));
 }
 
 void WorkThread::Emitter::errored(const std::string& message)

@@ -39,6 +39,7 @@ signals:
     void filekeyed(const zz::FileKeywordsRow& row);
     void ranked(const zz::FileRankRow& row);
     void dispersed(const std::vector<zz::KeywordDispersion>& rows);
+    void warned(const QString& text);
     void errored(const QString& message);
 
 protected:
@@ -61,6 +62,7 @@ private:
         void filekeyed(const zz::FileKeywordsRow& row) override;
         void ranked(const zz::FileRankRow& row) override;
         void dispersed(const std::vector<zz::KeywordDispersion>& rows) override;
+        void warned(const std::string& text) override;
         void errored(const std::string& message) override;
 
     private:

@@ -3,6 +3,7 @@
 #include "common/StageTimings.h"
 #include "concordance/Concordance.h"
 #include "corpus/CorpusFiles.h"
+#include "manifest/RunManifest.h"
 #include "run/Analysis.h"
 #include "run/AnalysisObserver.h"
 #include "settings/AnalysisSettings.h"
@@ -20,6 +21,7 @@
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -178,6 +180,12 @@ public:
     void filekeyed(const zz::FileKeywordsRow&) override { }
     void ranked(const zz::FileRankRow& row) override { m_tokens += row.allTokens; }
     void errored(const std::string& message) override { m_error = message; }
+    void warned(const std::string& text) override
+    {
+        clear();
+        m_err << "warning: " << text << "\n";
+        draw();
+    }
 
     const std::optional<zz::KeywordSelectionCounts>& selection() const { return m_selection; }
 
@@ -324,9 +332,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     unsigned threads = 0;
     bool timings = false;
 
-    app.add_option("--target", settings.tarFilenames, "target corpus files, or folders of .txt files")
-        ->required()
-        ->expected(1, -1);
+    app.add_option("--target", settings.tarFilenames, "target corpus files, or folders of .txt files")->expected(1, -1);
     app.add_option("--reference", settings.refFilenames, "reference corpus files, or folders of .txt files")
         ->expected(1, -1);
     app.add_option("--keyword-list", settings.keywordFilenames, "keyword-list files, or folders of .txt files")
@@ -410,6 +416,14 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         ->check(CLI::Range(0u, 256u))
         ->capture_default_str();
     app.add_flag("--timings", timings, "print the CPU time of each stage of the analysis on standard error");
+    bool noManifest = false;
+    app.add_flag("--no-manifest", noManifest,
+                 "write no run manifest (logger_run.json); the input files are then not hashed");
+    std::optional<std::string> replay;
+    app.add_option("--replay", replay,
+                   "run the analysis a run manifest (logger_run.json) records again, with its settings and "
+                   "files, writing the logs to --out-dir; names the input files that changed since")
+        ->type_name("MANIFEST");
 
     std::vector<const char*> argv;
     argv.reserve(args.size() + 1);
@@ -424,29 +438,51 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         return code == 0 ? CLI_OK : CLI_USAGE_ERROR;
     }
 
+    std::vector<zz::InputChange> changedInputs;
     try {
-        settings.tabIndex = *zz::settingFromShortName<zz::AnalysisMode>(mode);
-        settings.keyness_measure = chosenSetting<zz::KeynessMeasure>(keyness, keynessLabelOption, keynessLabel);
-        settings.threshold = chosenSetting<zz::KeynessThreshold>(threshold, thresholdLabelOption, thresholdLabel);
-        settings.effect_measure = chosenSetting<zz::EffectMeasure>(effect, effectLabelOption, effectLabel);
-        settings.sort_section = *zz::settingFromShortName<zz::SortSection>(sort);
-        settings.reverse_order = !ascending;
-        settings.minEffect = minEffect;
-        warnAboutIdleOptions(app, settings.tabIndex, err);
+        if (replay) {
+            // The manifest holds every setting and file: only where and how to run may be given.
+            for (const CLI::Option* option : app.get_options())
+                if (option->count() > 0
+                    && !std::set<std::string> {"--replay", "--out-dir", "--threads", "--quiet", "--timings",
+                                               "--no-manifest"}
+                            .contains(option->get_name()))
+                    throw UsageError {"--replay: " + option->get_name()
+                                      + " cannot be given with it; the settings come from the manifest"};
+            zz::Result<zz::RunRecord> recorded = zz::readRunManifest(*replay);
+            if (!recorded)
+                throw UsageError {"--replay: " + recorded.error().description + "\n" + recorded.error().detail};
+            settings = recorded->settings;
+            changedInputs = zz::inputsChangedSince(*recorded);
+        } else {
+            if (settings.tarFilenames.empty())
+                throw UsageError {"--target is required"};
+            settings.tabIndex = *zz::settingFromShortName<zz::AnalysisMode>(mode);
+            settings.keyness_measure = chosenSetting<zz::KeynessMeasure>(keyness, keynessLabelOption, keynessLabel);
+            settings.threshold = chosenSetting<zz::KeynessThreshold>(threshold, thresholdLabelOption, thresholdLabel);
+            settings.effect_measure = chosenSetting<zz::EffectMeasure>(effect, effectLabelOption, effectLabel);
+            settings.sort_section = *zz::settingFromShortName<zz::SortSection>(sort);
+            settings.reverse_order = !ascending;
+            settings.minEffect = minEffect;
+            warnAboutIdleOptions(app, settings.tabIndex, err);
+        }
 
         if (settings.tarFilenames.empty())
             throw UsageError {"--target needs at least one file or folder"};
-        settings.tarFilenames = expandFolders(settings.tarFilenames, "--target", err);
+        if (!replay)
+            settings.tarFilenames = expandFolders(settings.tarFilenames, "--target", err);
         if (kwic) {
             // A concordance reads the target files only.
         } else if (settings.tabIndex == zz::AnalysisMode::KeywordList) {
             if (settings.keywordFilenames.empty())
                 throw UsageError {"--keyword-list is required with " + modeOption(settings.tabIndex)};
-            settings.keywordFilenames = expandFolders(settings.keywordFilenames, "--keyword-list", err);
+            if (!replay)
+                settings.keywordFilenames = expandFolders(settings.keywordFilenames, "--keyword-list", err);
         } else {
             if (settings.refFilenames.empty())
                 throw UsageError {"--reference is required with " + modeOption(settings.tabIndex)};
-            settings.refFilenames = expandFolders(settings.refFilenames, "--reference", err);
+            if (!replay)
+                settings.refFilenames = expandFolders(settings.refFilenames, "--reference", err);
         }
         if (settings.tokenDef.empty())
             throw UsageError {"--token-def: the token definition is empty"};
@@ -472,11 +508,23 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         settings.loggerStatsFile = pathText(dir / "logger_stats.txt");
         settings.loggerDispersionFile = pathText(dir / "logger_dispersion.txt");
         settings.loggerRarefiedFile = pathText(dir / "logger_rarefied.txt");
+        if (!noManifest)
+            settings.loggerRunFile = pathText(dir / "logger_run.json");
     } catch (const UsageError& e) {
         err << e.message << "\n"
             << "Run with --help for more information.\n";
         return CLI_USAGE_ERROR;
     }
+
+    for (const zz::InputChange& change : changedInputs)
+        err << "warning: the " << change.role << " file " << change.path
+            << (change.what == "unreadable" ? " cannot be read now" : " has changed since the recorded run") << "\n";
+    if (replay && !quiet)
+        out << "Replaying:        " << *replay << " ("
+            << (changedInputs.empty() ? std::string("no input file has changed")
+                                      : std::to_string(changedInputs.size())
+                        + (changedInputs.size() == 1 ? " input file" : " input files") + " changed or unreadable")
+            << ")\n";
 
     const bool keywordMode = settings.tabIndex == zz::AnalysisMode::KeywordList;
     const auto targets = static_cast<std::int64_t>(settings.tarFilenames.size());
@@ -486,6 +534,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
 
     zz::Analysis analysis(settings);
     analysis.setThreads(threads);
+    analysis.setProgram("zizezir-cli", ZIZEZIR_VERSION);
     zz::StageTimings stageTimings;
     if (timings)
         analysis.setTimings(&stageTimings);

@@ -22,6 +22,7 @@ enum class ErrorCode {
     CountOverflow, // counts or their products too large for exact arithmetic
     InvalidSetting, // a settings value the engine does not know
     Stopped, // a stop request cut a file short: the run goes on as if it had come before the file
+    InvalidResults, // a saved result (a log or a run manifest) that is malformed or cut short
 };
 
 // description: what the user reads first (the exact texts the window and the logs rely on).

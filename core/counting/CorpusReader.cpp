@@ -258,18 +258,26 @@ Result<std::int64_t> tallyTextTokens(std::string& text, const Tokenizer& tokeniz
     return total;
 }
 
-// Reads and decodes the file at path into text, whose memory is reused.
-Status readDecoded(const std::string& path, std::string& text, StageClock& clock)
+// Reads and decodes the file at path into text, whose memory is reused; facts, when given, learn
+// the file's size, hash and decoding on the way.
+Status readDecoded(const std::string& path, std::string& text, StageClock& clock, FileFacts* facts)
 {
     Result<std::string> bytes = readFileBytes(path, std::move(text));
     clock.lap(Stage::Read);
     if (!bytes)
         return std::move(bytes).error();
-    Result<std::string> decoded = decodeOwnedText(std::move(*bytes), path);
+    if (facts) {
+        noteFileBytes(*facts, *bytes);
+        clock.lap(Stage::Read);
+    }
+    const char* decoding = nullptr;
+    Result<std::string> decoded = decodeOwnedText(std::move(*bytes), path, &decoding);
     clock.lap(Stage::Decode);
     if (!decoded)
         return std::move(decoded).error();
     text = std::move(*decoded);
+    if (facts)
+        noteDecodedText(*facts, text, decoding);
     return Ok {};
 }
 
@@ -295,11 +303,11 @@ Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string
 
 Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
                                      std::string& text, TypeTally& tally, StageTimings* timings, std::string* spare,
-                                     const std::atomic<bool>* stillRunning)
+                                     const std::atomic<bool>* stillRunning, FileFacts* facts)
 {
     tally.reset();
     StageClock clock(timings);
-    if (Status read = readDecoded(path, text, clock); !read)
+    if (Status read = readDecoded(path, text, clock, facts); !read)
         return std::move(read).error();
     if (listFormat) {
         Result<std::int64_t> total = parseListRows(text, path, tally);
@@ -311,12 +319,13 @@ Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, c
 
 Result<std::int64_t> addCorpusFileTokens(const std::string& path, const Tokenizer& tokenizer, std::string& text,
                                          TypeTally& tally, StageTimings* timings, std::string* spare,
-                                         const std::function<void(std::span<const std::uint32_t>)>* onCounted)
+                                         const std::function<void(std::span<const std::uint32_t>)>* onCounted,
+                                         FileFacts* facts)
 {
     if (!tokenizer.usesLetterScanner())
         throw std::logic_error("addCorpusFileTokens needs a tokenizer that cannot fail");
     StageClock clock(timings);
-    if (Status read = readDecoded(path, text, clock); !read)
+    if (Status read = readDecoded(path, text, clock, facts); !read)
         return std::move(read).error();
     return tallyTextTokens(text, tokenizer, tally, clock, spare, onCounted);
 }
@@ -341,11 +350,12 @@ Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, c
 }
 
 Result<std::size_t> readKeywordFile(const std::string& path, const Tokenizer& tokenizer, TypeCounts& keywords,
-                                    const std::atomic<bool>* stillRunning)
+                                    const std::atomic<bool>* stillRunning, FileFacts* facts)
 {
     std::string text;
     TypeTally tally;
-    Result<std::int64_t> total = tallyCorpusFile(path, false, tokenizer, text, tally, nullptr, nullptr, stillRunning);
+    Result<std::int64_t> total
+        = tallyCorpusFile(path, false, tokenizer, text, tally, nullptr, nullptr, stillRunning, facts);
     if (!total)
         return std::move(total).error();
     addTally(tally, keywords);

@@ -5,6 +5,7 @@
 #include "common/StageTimings.h"
 #include "counting/OrderedMap.h"
 #include "counting/TypeTally.h"
+#include "manifest/FileFacts.h"
 #include "text/Tokenizer.h"
 
 #include <atomic>
@@ -46,23 +47,26 @@ Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, c
 // failure the tally may hold some rows. stillRunning, when given, lets a stop cut the tokenising of
 // running text short (where it can take long: see Tokenizer::forEachTokenBatch): the call then
 // fails with the code Stopped.
+// facts, when given, learn the file's size, hash and decoding (see FileFacts).
 Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
                                      std::string& text, TypeTally& tally, StageTimings* timings = nullptr,
-                                     std::string* spare = nullptr, const std::atomic<bool>* stillRunning = nullptr);
+                                     std::string* spare = nullptr, const std::atomic<bool>* stillRunning = nullptr,
+                                     FileFacts* facts = nullptr);
 
 // Reads one file of running text as tallyCorpusFile does, but adds its tokens to tally without
 // emptying it first: tally must own its keys (see TypeTally), as text is reused. onCounted, when
 // given, receives the entry number in tally of each token in turn. Only for a tokenizer that
 // cannot fail to match (usesLetterScanner()), since one file's counts could not be taken back from
 // the others'; throws std::logic_error otherwise.
-Result<std::int64_t>
-addCorpusFileTokens(const std::string& path, const Tokenizer& tokenizer, std::string& text, TypeTally& tally,
-                    StageTimings* timings = nullptr, std::string* spare = nullptr,
-                    const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr);
+Result<std::int64_t> addCorpusFileTokens(const std::string& path, const Tokenizer& tokenizer, std::string& text,
+                                         TypeTally& tally, StageTimings* timings = nullptr,
+                                         std::string* spare = nullptr,
+                                         const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr,
+                                         FileFacts* facts = nullptr);
 
 // Reads one keyword-list file (always running text): 1 per token into keywords. Returns the number
 // of distinct keywords in the map. stillRunning as for tallyCorpusFile.
 Result<std::size_t> readKeywordFile(const std::string& path, const Tokenizer& tokenizer, TypeCounts& keywords,
-                                    const std::atomic<bool>* stillRunning = nullptr);
+                                    const std::atomic<bool>* stillRunning = nullptr, FileFacts* facts = nullptr);
 
 } // namespace zz

@@ -1,6 +1,7 @@
 #include "run/Analysis.h"
 
 #include "counting/CorpusReader.h"
+#include "manifest/RunManifest.h"
 #include "run/CorpusCounting.h"
 #include "run/LogSink.h"
 #include "run/Ranking.h"
@@ -87,6 +88,7 @@ LogSink& Analysis::sink()
 
 void Analysis::run(AnalysisObserver& observer)
 {
+    const auto started = std::chrono::system_clock::now();
     setObserver(observer);
     observer.progressTotal(progressTotal(m_settings));
     std::string message;
@@ -104,6 +106,28 @@ void Analysis::run(AnalysisObserver& observer)
     if (m_counting)
         m_counting->release(); // the reading buffers of the largest files read
     m_sink.reset();
+    if (collectFacts()) {
+        const std::pair<const std::vector<std::string>*, const std::vector<FileFacts>*> read[]
+            = {{&m_settings.refFilenames, &m_referenceFacts},
+               {&m_settings.tarFilenames, &m_targetFacts},
+               {&m_settings.keywordFilenames, &m_keywordFacts}};
+        for (const auto& [paths, facts] : read)
+            for (std::size_t i = 0; i < facts->size() && i < paths->size(); ++i)
+                if ((*facts)[i].holdsNul)
+                    observer.warned("The text of " + (*paths)[i]
+                                    + " holds NUL characters: it is most likely UTF-16 without a byte-order mark, "
+                                      "which is read as single letters.");
+        const std::string outcome = !message.empty() ? "failed" : (stillRunning.load() ? "finished" : "stopped");
+        try {
+            // A run that failed keeps its own message; otherwise a manifest that cannot be written is
+            // the run's failure, as a log that cannot be written is.
+            if (Status written = writeManifest(started, outcome, message); !written && message.empty())
+                message = written.error().message();
+        } catch (const std::exception& e) {
+            if (message.empty())
+                message = std::string("The analysis failed: ") + e.what() + "\n\nwhile writing the run manifest";
+        }
+    }
     if (!message.empty())
         observer.errored(message);
     m_observer = &g_nullObserver; // the observer need not outlive the run
@@ -141,14 +165,27 @@ Status Analysis::runSteps()
 
 Status Analysis::readReferenceCorpus()
 {
-    return counting().read({m_settings.refFilenames, "reference", m_settings.useRefCorpusList}, refTypes,
-                           &refTokenCount, stillRunning, *m_observer, m_where);
+    CorpusCounting::Corpus reference {m_settings.refFilenames, "reference", m_settings.useRefCorpusList};
+    reference.collectFacts = collectFacts();
+    Status read = counting().read(reference, refTypes, &refTokenCount, stillRunning, *m_observer, m_where);
+    m_referenceFacts = counting().facts();
+    return read;
 }
 
 Status Analysis::readTargetCorpus()
 {
-    const CorpusCounting::Corpus target {m_settings.tarFilenames, "target", m_settings.useTarCorpusList, true,
-                                         m_settings.minRange > 1 ? &m_ranges : nullptr};
+    const CorpusCounting::Corpus target {m_settings.tarFilenames,
+                                         "target",
+                                         m_settings.useTarCorpusList,
+                                         true,
+                                         m_settings.minRange > 1 ? &m_ranges : nullptr,
+                                         collectFacts()};
+    // The facts of the files read, whichever way the reading ends.
+    struct KeepFacts
+    {
+        Analysis& run;
+        ~KeepFacts() { run.m_targetFacts = run.counting().facts(); }
+    } keepFacts {*this};
     if (m_settings.tabIndex == AnalysisMode::KeywordList)
         return counting().read(target, tarTypes, nullptr, stillRunning, *m_observer, m_where);
     if (!m_settings.useTarFilesSep)
@@ -171,12 +208,17 @@ Status Analysis::readKeywordFiles()
         m_where = fileContext("reading", "keyword-list", i, files.size(), files[i]);
         m_observer->reading(files[i]);
         TypeCounts keywordsOfFile;
-        Result<std::size_t> read = readKeywordFile(files[i], tokenizer(), keywordsOfFile, &stillRunning);
+        if (m_keywordFacts.size() != files.size())
+            m_keywordFacts.assign(files.size(), FileFacts {});
+        FileFacts facts;
+        Result<std::size_t> read
+            = readKeywordFile(files[i], tokenizer(), keywordsOfFile, &stillRunning, collectFacts() ? &facts : nullptr);
         // As with corpus files, a stop that came while the file was read gives it up.
         if (!stillRunning.load())
             break;
         if (!read)
             return inContext(std::move(read).error(), m_where);
+        m_keywordFacts[i] = std::move(facts);
         if (Status s = mergeCounts(m_keywordMap, keywordsOfFile); !s)
             return inContext(std::move(s).error(), m_where);
     }
@@ -191,9 +233,19 @@ Status Analysis::readStopLists()
     m_stopWords.emplace();
     for (std::size_t i = 0; i < files.size(); ++i) {
         m_where = fileContext("reading", "stop-list", i, files.size(), files[i]);
-        Result<std::string> text = readTextFile(files[i]);
+        if (m_stopListFacts.size() != files.size())
+            m_stopListFacts.assign(files.size(), FileFacts {});
+        Result<std::string> bytes = readFileBytes(files[i]);
+        if (!bytes)
+            return inContext(std::move(bytes).error(), m_where);
+        if (collectFacts())
+            noteFileBytes(m_stopListFacts[i], *bytes);
+        const char* decoding = nullptr;
+        Result<std::string> text = decodeOwnedText(std::move(*bytes), files[i], &decoding);
         if (!text)
             return inContext(std::move(text).error(), m_where);
+        if (collectFacts())
+            noteDecodedText(m_stopListFacts[i], *text, decoding);
         std::string_view rest = *text;
         while (!rest.empty()) {
             const std::size_t end = std::min(rest.find('\n'), rest.size());
@@ -231,8 +283,38 @@ std::int64_t Analysis::targetTokenSum() const
     return sum > INT64_MAX || sum < 0 ? 0 : static_cast<std::int64_t>(sum);
 }
 
+Status Analysis::writeManifest(std::chrono::system_clock::time_point started, const std::string& outcome,
+                               const std::string& message)
+{
+    RunRecord record;
+    record.program = m_program;
+    record.version = m_version;
+    record.started = started;
+    record.ended = std::chrono::system_clock::now();
+    record.outcome = outcome;
+    record.message = message;
+    record.settings = m_settings;
+    auto add = [&record](const char* role, const std::vector<std::string>& paths, const std::vector<FileFacts>& facts) {
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            record.inputs.push_back(ManifestInput {role, paths[i], i < facts.size() ? facts[i] : FileFacts {}, {}});
+    };
+    if (m_settings.tabIndex == AnalysisMode::KeywordList)
+        add("keyword list", m_settings.keywordFilenames, m_keywordFacts);
+    else
+        add("reference", m_settings.refFilenames, m_referenceFacts);
+    add("target", m_settings.tarFilenames, m_targetFacts);
+    add("stop list", m_settings.stopListFilenames, m_stopListFacts);
+    record.targetTokens = targetTokenSum();
+    record.targetTypes = static_cast<std::int64_t>(tarTypes.size());
+    record.referenceTokens = refTokenCount;
+    record.referenceTypes = static_cast<std::int64_t>(refTypes.size());
+    record.keywords = m_keywordsKept;
+    return writeRunManifest(m_settings.loggerRunFile, record);
+}
+
 void Analysis::reportSelection(const KeywordSelectionCounts& counts)
 {
+    m_keywordsKept = counts.kept;
     m_observer->totalled(CorpusTotals {targetTokenSum(), refTokenCount});
     m_observer->selected(counts);
 }

@@ -8,12 +8,14 @@
 #include "common/StageTimings.h"
 #include "common/Tuning.h"
 #include "counting/OrderedMap.h"
+#include "manifest/FileFacts.h"
 #include "run/AnalysisObserver.h"
 #include "settings/AnalysisSettings.h"
 #include "statistics/KeywordSelection.h"
 #include "text/Tokenizer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,6 +61,12 @@ public:
     // How much memory the run may spend on keeping what it learnt of each target file, so that the
     // ranking need not read it again. Files beyond the budget are read again. Call before run().
     void setRankingMemoryBudget(std::size_t bytes) { m_keepBudget = bytes; }
+    // The program and version the run manifest names. Call before run().
+    void setProgram(std::string name, std::string version)
+    {
+        m_program = std::move(name);
+        m_version = std::move(version);
+    }
 
     // The steps of run(), public so that each can be driven on its own. They report to the observer
     // given to setObserver() (or run()). In reference-corpus mode they follow each other as
@@ -100,6 +108,10 @@ public:
 
 private:
     Status runSteps();
+    bool collectFacts() const { return !m_settings.loggerRunFile.empty(); }
+    // Writes the run manifest for a run that ended with outcome; a failure to write it is returned.
+    Status writeManifest(std::chrono::system_clock::time_point started, const std::string& outcome,
+                         const std::string& message);
     Status scorePass(const std::string& where);
     KeywordFilters filters() const;
     // The target corpus's tokens as the sum of its types' counts: known in both modes, and without
@@ -121,6 +133,10 @@ private:
     // With a minimum range: per entry of tarTypes, the target files it occurs in.
     std::vector<std::uint32_t> m_ranges;
     std::optional<TypeCounts> m_stopWords; // with stop-list files
+    // For the run manifest: what reading learnt of each input file, by role, in file order.
+    std::vector<FileFacts> m_referenceFacts, m_targetFacts, m_keywordFacts, m_stopListFacts;
+    std::int64_t m_keywordsKept = 0;
+    std::string m_program = "Zizezir", m_version;
     std::int64_t refTokenCount = 0;
     // Keyword to keyness after scoring; after the keyword output only the output keywords, in
     // output order. In keyword-list mode keyword to its occurrences in the keyword files.

@@ -67,6 +67,7 @@ struct CorpusCounting::ChunkCounts
         // counts when the chunk is merged. Empty, with fits false, when a count does not fit 32 bits.
         std::vector<KeptType> types;
         bool fits = true;
+        FileFacts facts;
     };
     std::vector<File> files; // from the chunk's first file on, up to a failure
     std::optional<Error> failure; // of the file after them
@@ -174,8 +175,9 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
                               file.fits = false;
                       }
                   };
-            Result<std::int64_t> tokens = addCorpusFileTokens(paths[f], m_tokenizer, mine.text, chunk, m_timings,
-                                                              &mine.spare, keep ? &listTypes : nullptr);
+            Result<std::int64_t> tokens
+                = addCorpusFileTokens(paths[f], m_tokenizer, mine.text, chunk, m_timings, &mine.spare,
+                                      keep ? &listTypes : nullptr, corpus.collectFacts ? &file.facts : nullptr);
             if (!tokens) {
                 out.failure = std::move(tokens).error();
                 break;
@@ -191,14 +193,16 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
         return out;
     }
     for (std::size_t f = begin; f < end; ++f) {
-        Result<std::int64_t> tokens = tallyCorpusFile(paths[f], corpus.listFormat, m_tokenizer, mine.text, mine.tally,
-                                                      m_timings, &mine.spare, stillRunning);
+        FileFacts facts;
+        Result<std::int64_t> tokens
+            = tallyCorpusFile(paths[f], corpus.listFormat, m_tokenizer, mine.text, mine.tally, m_timings, &mine.spare,
+                              stillRunning, corpus.collectFacts ? &facts : nullptr);
         if (!tokens) {
             out.failure = std::move(tokens).error();
             break;
         }
         StageClock clock(m_timings);
-        ChunkCounts::File file {*tokens, {}, true};
+        ChunkCounts::File file {*tokens, {}, true, std::move(facts)};
         if (keep)
             file.types.reserve(mine.tally.size());
         const auto& types = mine.tally.entries();
@@ -276,6 +280,7 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
 {
     const std::vector<std::string>& paths = corpus.paths;
     m_kept.clear();
+    m_facts.assign(corpus.collectFacts ? paths.size() : 0, FileFacts {});
     m_fewestTokens = 0;
     if (corpus.ranges)
         corpus.ranges->clear();
@@ -345,6 +350,8 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
             if (tokenTotal && __builtin_add_overflow(*tokenTotal, chunk->files[k].tokens, tokenTotal))
                 return inContext(countOverflow(std::string("The token total of the ") + corpus.what + " corpus"),
                                  where);
+            if (corpus.collectFacts)
+                m_facts[i] = std::move(chunk->files[k].facts);
             if (const std::int64_t tokens = chunk->files[k].tokens;
                 tokens > 0 && (m_fewestTokens == 0 || tokens < m_fewestTokens))
                 m_fewestTokens = tokens;

@@ -8,6 +8,7 @@
 #include "common/Tuning.h"
 #include "counting/OrderedMap.h"
 #include "counting/TypeTally.h"
+#include "manifest/FileFacts.h"
 #include "run/AnalysisObserver.h"
 #include "text/Tokenizer.h"
 
@@ -72,6 +73,8 @@ public:
         // With keepForRanking: when given, receives for each entry of the counts read into the
         // number of the corpus's files that it occurs in (sized to the counts at the end).
         std::vector<std::uint32_t>* ranges = nullptr;
+        // Learn each file's size, hash and decoding for the run manifest (see facts()).
+        bool collectFacts = false;
     };
 
     // Reads the corpus's files in order into into, adding each file's token total to tokenTotal when
@@ -88,6 +91,8 @@ public:
 
     // After read() with keepForRanking: one entry per file of that corpus; empty otherwise.
     const std::vector<KeptFile>& kept() const { return m_kept; }
+    // After read() with collectFacts: one entry per file of that corpus, read for those counted.
+    const std::vector<FileFacts>& facts() const { return m_facts; }
     // After read(): the token count of the corpus's shortest file that has tokens, 0 when none has.
     std::int64_t fewestTokens() const { return m_fewestTokens; }
     // How much memory kept files may take; see tuning::kRankingMemoryBudget. Call before read().
@@ -117,6 +122,7 @@ private:
     TallyPool m_tallies;
     std::vector<ReadingScratch> m_scratch;
     std::vector<KeptFile> m_kept;
+    std::vector<FileFacts> m_facts;
     std::int64_t m_fewestTokens = 0;
     std::size_t m_keepBudget = tuning::kRankingMemoryBudget;
 };

@@ -47,6 +47,11 @@ struct AnalysisSettings
     // empty path writes no such log.
     std::string loggerDispersionFile;
     std::string loggerRarefiedFile;
+    // The run manifest (logger_run.json) beside them; an empty path writes none, and then no input
+    // file is hashed.
+    std::string loggerRunFile;
+
+    friend bool operator==(const AnalysisSettings&, const AnalysisSettings&) = default;
 };
 
 // Ok when every choice of settings is one of its table's values; otherwise InvalidSetting for the

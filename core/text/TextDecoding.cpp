@@ -178,14 +178,19 @@ std::string hexByte(unsigned char b)
 }
 
 // The chain. Valid UTF-8 is moved out of owned instead of copied.
-Result<std::string> decodeChain(std::string& owned, const std::string& path)
+Result<std::string> decodeChain(std::string& owned, const std::string& path, const char** used)
 {
+    auto note = [used](const char* name) {
+        if (used)
+            *used = name;
+    };
     const std::string_view bytes = owned;
     // 1. UTF-8.
     const Utf8Scan scan = scanUtf8(bytes);
     if (scan.state != Utf8State::Invalid) {
         const std::size_t end = scan.end;
         const std::size_t begin = hasUtf8Mark(bytes.substr(0, end)) ? 3 : 0;
+        note(begin > 0 ? "UTF-8 with byte-order mark" : "UTF-8");
         std::string text = std::move(owned);
         text.resize(end);
         text.erase(0, begin);
@@ -200,24 +205,30 @@ Result<std::string> decodeChain(std::string& owned, const std::string& path)
         const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
         const bool le = b0 == 0xFF && b1 == 0xFE, be = b0 == 0xFE && b1 == 0xFF;
         if (le || be) {
-            if (auto text = decodeUtf16(bytes, be))
+            if (auto text = decodeUtf16(bytes, be)) {
+                note(be ? "UTF-16BE" : "UTF-16LE");
                 return std::move(*text);
+            }
             utf16Why = std::string("not UTF-16") + (be ? "BE" : "LE") + " (unpaired surrogate)";
         }
     }
 
     // 3. Windows-1252.
     std::size_t cpBad = 0;
-    if (auto text = decodeCp1252(bytes, cpBad))
+    if (auto text = decodeCp1252(bytes, cpBad)) {
+        note("Windows-1252");
         return std::move(*text);
+    }
 
     // 4. ASCII. Every byte that failed step 3 is above 0x7F, so this step fails too; the
     // description names the first such byte, where the user can look for the stray text.
     std::size_t pos = 0;
     while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80)
         ++pos;
-    if (pos == bytes.size())
+    if (pos == bytes.size()) {
+        note("ASCII");
         return std::string(bytes);
+    }
     const std::string why = "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte "
         + hexByte(static_cast<unsigned char>(bytes[pos])) + " at offset " + std::to_string(pos) + " is not ASCII)";
     return Error {ErrorCode::DecodeFailed, why + ": Unable to decode file: " + path,
@@ -374,9 +385,9 @@ Result<std::string> readFileBytes(const std::string& path)
     return readFileBytes(path, std::string());
 }
 
-Result<std::string> decodeOwnedText(std::string bytes, const std::string& path)
+Result<std::string> decodeOwnedText(std::string bytes, const std::string& path, const char** decoding)
 {
-    return decodeChain(bytes, path);
+    return decodeChain(bytes, path, decoding);
 }
 
 Result<std::string> readTextFile(const std::string& path)

@@ -23,8 +23,10 @@ Result<std::string> readFileBytes(const std::string& path, std::string buffer);
 // (fails on 0x81, 0x8D, 0x8F, 0x90, 0x9D); ASCII. When all fail: DecodeFailed, "The file is not
 // UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0xff at offset 0 is not ASCII): Unable to
 // decode file: " + path, naming the first byte above 0x7F and its zero-based offset. The caller
-// hands the bytes over: valid UTF-8 is handed on without a copy.
-Result<std::string> decodeOwnedText(std::string bytes, const std::string& path);
+// hands the bytes over: valid UTF-8 is handed on without a copy. decoding, when given, receives
+// the name of the decoding that fitted: "UTF-8", "UTF-8 with byte-order mark", "UTF-16LE",
+// "UTF-16BE", "Windows-1252" or "ASCII".
+Result<std::string> decodeOwnedText(std::string bytes, const std::string& path, const char** decoding = nullptr);
 
 // readFileBytes, then decodeOwnedText. Valid UTF-8 is handed on without a second copy.
 Result<std::string> readTextFile(const std::string& path);

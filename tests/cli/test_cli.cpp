@@ -482,6 +482,45 @@ TEST_F(CliRun, FolderExpansionFollowsTheCorpusFileRule)
     EXPECT_EQ(err.str(), warnings);
 }
 
+TEST_F(CliRun, ReplayRunsTheRecordedAnalysisAgainAndNamesChangedFiles)
+{
+    const std::string corpus = m_dir + "/corpus", first = m_dir + "/first", again = m_dir + "/again";
+    std::filesystem::create_directories(corpus);
+    std::filesystem::copy_file(TAR, corpus + "/tar.txt");
+    std::filesystem::copy_file(REF, corpus + "/ref.txt");
+    ASSERT_EQ(run({"--quiet", "--out-dir", first, "--target", corpus + "/tar.txt", "--reference", corpus + "/ref.txt",
+                   "--effect", "logratio", "--norm", "1000", "--no-ignore-case"},
+                  false),
+              CLI_OK)
+        << err.str();
+    const std::string manifest = first + "/logger_run.json";
+
+    ASSERT_EQ(run({"--replay", manifest, "--out-dir", again}, false), CLI_OK) << err.str();
+    EXPECT_NE(out.str().find("Replaying:        " + manifest + " (no input file has changed)"), std::string::npos);
+    EXPECT_EQ(err.str(), "");
+    for (const char* log : {"logger_keywords.txt", "logger_file_keywords.txt", "logger_stats.txt",
+                            "logger_dispersion.txt", "logger_rarefied.txt"})
+        EXPECT_EQ(readAll(again + "/" + log), readAll(first + "/" + log)) << log;
+
+    std::ofstream(corpus + "/tar.txt", std::ios::app) << "\nmore words\n";
+    ASSERT_EQ(run({"--replay", manifest, "--out-dir", again}, false), CLI_OK) << err.str();
+    EXPECT_EQ(err.str(), "warning: the target file " + corpus + "/tar.txt has changed since the recorded run\n");
+    EXPECT_NE(out.str().find("(1 input file changed or unreadable)"), std::string::npos);
+
+    EXPECT_EQ(run({"--replay", manifest, "--norm", "5"}), CLI_USAGE_ERROR);
+    EXPECT_NE(err.str().find("--replay: --norm cannot be given with it"), std::string::npos);
+    std::ofstream(m_dir + "/bad.json") << "{";
+    EXPECT_EQ(run({"--replay", m_dir + "/bad.json"}), CLI_USAGE_ERROR);
+    EXPECT_NE(err.str().find("The run manifest is not valid: " + m_dir + "/bad.json"), std::string::npos);
+}
+
+TEST_F(CliRun, NoManifestWritesNoManifest)
+{
+    ASSERT_EQ(run({"--quiet", "--no-manifest", "--target", TAR, "--reference", REF}), CLI_OK) << err.str();
+    EXPECT_TRUE(std::filesystem::exists(m_dir + "/logger_keywords.txt"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/logger_run.json"));
+}
+
 TEST_F(CliRun, AnalysisFailureExitsWithOneAndTheMessage)
 {
     const std::string missing = m_dir + "/missing.txt";

@@ -114,6 +114,8 @@ public:
         rankRows.push_back(row);
         note("ranked:" + row.file.baseName);
     }
+    // Not an event: the order of the other reports stays as it was.
+    void warned(const std::string& text) override { warnings.push_back(text); }
     void errored(const std::string& message) override
     {
         errors.push_back(message);
@@ -137,6 +139,7 @@ public:
     std::vector<zz::CorpusTotals> totals;
     std::vector<zz::KeywordSelectionCounts> selections;
     std::vector<std::vector<zz::KeywordDispersion>> dispersionRows; // one entry per report
+    std::vector<std::string> warnings;
     std::vector<std::string> errors;
     std::function<void(const std::string& event)> onEvent;
 

@@ -1,0 +1,31 @@
+// What a run learnt of each input file while reading it, for the run manifest: its size and the
+// SHA-256 of its bytes (taken from the bytes the reader holds anyway, so no file is read twice),
+// the decoding that fitted, and whether the decoded text holds NUL characters (almost always
+// UTF-16 without a byte-order mark, read as UTF-8). Plain values; safe on any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zz {
+
+struct FileFacts
+{
+    bool read = false; // false: the file was not read (a stop, or a failure before it)
+    std::int64_t size = 0;
+    std::string sha256; // lower-case hexadecimal
+    std::string decoding;
+    bool holdsNul = false;
+
+    friend bool operator==(const FileFacts&, const FileFacts&) = default;
+};
+
+// The SHA-256 of bytes, in lower-case hexadecimal (OpenSSL's libcrypto).
+std::string sha256Hex(std::string_view bytes);
+
+// Notes the raw bytes of a file (size and hash), then its decoded text and decoding.
+void noteFileBytes(FileFacts& facts, std::string_view bytes);
+void noteDecodedText(FileFacts& facts, std::string_view text, const char* decoding);
+
+} // namespace zz

@@ -1,0 +1,324 @@
+#include "manifest/RunManifest.h"
+
+#include "logs/LogFile.h"
+#include "settings/SettingLabels.h"
+#include "text/TextDecoding.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <system_error>
+
+namespace zz {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// UTC, to the second, in ISO 8601: "2026-12-15T19:00:00Z".
+std::string isoTime(std::chrono::system_clock::time_point t)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+    std::tm utc {};
+#ifdef _WIN32
+    gmtime_s(&utc, &seconds);
+#else
+    gmtime_r(&seconds, &utc);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+// The file's modification time as the file system has it now, or null when it cannot be read.
+Json modificationTime(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path p(std::u8string(path.begin(), path.end()));
+    const auto written = std::filesystem::last_write_time(p, error);
+    if (error)
+        return nullptr;
+    const auto asSystem = std::filesystem::file_time_type::clock::to_sys(written);
+    return isoTime(std::chrono::time_point_cast<std::chrono::system_clock::duration>(asSystem));
+}
+
+template <class E>
+std::string label(E value)
+{
+    return std::string(settingLabel(value));
+}
+
+// Every setting, keyed by what the window calls it, valued as the window shows it.
+Json settingsJson(const AnalysisSettings& s)
+{
+    Json j;
+    j["Mode"] = label(s.tabIndex);
+    j["Keyness Statistic"] = label(s.keyness_measure);
+    j["Threshold (p-value)"] = label(s.threshold);
+    j["Effect Size Measure"] = label(s.effect_measure);
+    j["Threshold (rank)"] = s.cutoff;
+    j["Sort by"] = label(s.sort_section);
+    j["Sort descending"] = s.reverse_order;
+    j["Norm Freq."] = s.normValue;
+    j["Ignore case"] = s.ignoreCase;
+    j["Token Def (Regex)"] = s.tokenDef;
+    j["Target Corpus format"] = s.useTarCorpusList ? "List" : "Raw";
+    j["Reference Corpus format"] = s.useRefCorpusList ? "List" : "Raw";
+    j["Treat files separately"] = s.useTarFilesSep;
+    j["Min. range (files)"] = s.minRange;
+    j["Min. effect size"] = s.minEffect ? Json(*s.minEffect) : Json(nullptr);
+    j["Sample size (tokens)"] = s.rarefySample;
+    return j;
+}
+
+} // namespace
+
+std::string runManifestText(const RunRecord& r)
+{
+    Json j;
+    j["program"] = r.program;
+    j["version"] = r.version;
+    j["started"] = isoTime(r.started);
+    j["ended"] = isoTime(r.ended);
+    j["outcome"] = r.outcome;
+    if (r.outcome == "failed")
+        j["message"] = r.message;
+    j["settings"] = settingsJson(r.settings);
+    Json inputs = Json::array();
+    Json warnings = Json::array();
+    for (const ManifestInput& input : r.inputs) {
+        Json f;
+        f["role"] = input.role;
+        f["path"] = input.path;
+        f["read"] = input.facts.read;
+        if (input.facts.read) {
+            f["size"] = input.facts.size;
+            f["modified"] = modificationTime(input.path);
+            f["sha256"] = input.facts.sha256;
+            f["decoding"] = input.facts.decoding;
+            f["holdsNul"] = input.facts.holdsNul;
+            if (input.facts.holdsNul)
+                warnings.push_back("The decoded text of " + input.path
+                                   + " holds NUL characters: it is most likely UTF-16 without a byte-order mark.");
+        }
+        inputs.push_back(std::move(f));
+    }
+    j["inputs"] = std::move(inputs);
+    j["totals"]
+        = Json {{"targetFiles", r.settings.tarFilenames.size()},
+                {"targetTokens", r.targetTokens},
+                {"targetTypes", r.targetTypes},
+                {"referenceFiles",
+                 r.settings.tabIndex == AnalysisMode::KeywordList ? std::size_t {0} : r.settings.refFilenames.size()},
+                {"referenceTokens", r.referenceTokens},
+                {"referenceTypes", r.referenceTypes},
+                {"keywords", r.keywords}};
+    j["warnings"] = std::move(warnings);
+    // Invalid UTF-8 in a path is replaced rather than thrown on: the manifest must still be written.
+    return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+Status writeRunManifest(const std::string& path, const RunRecord& record)
+{
+    const std::string temporary = path + ".part";
+    {
+        LogFile out;
+        if (Status s = out.open(temporary); !s)
+            return s;
+        if (Status s = out.writeLines(runManifestText(record)); !s) {
+            (void)out.close();
+            std::remove(temporary.c_str());
+            return s;
+        }
+        if (Status s = out.close(); !s) {
+            std::remove(temporary.c_str());
+            return s;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(std::u8string(temporary.begin(), temporary.end())),
+                            std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+    if (error) {
+        std::remove(temporary.c_str());
+        return Error {ErrorCode::WriteFailed, "Unable to write log file: " + path,
+                      "while renaming " + temporary + ": " + error.message()};
+    }
+    return Ok {};
+}
+
+std::vector<std::string> filesHoldingNul(const RunRecord& record)
+{
+    std::vector<std::string> paths;
+    for (const ManifestInput& input : record.inputs)
+        if (input.facts.read && input.facts.holdsNul)
+            paths.push_back(input.path);
+    return paths;
+}
+
+namespace {
+
+// What is wrong with a manifest being read back, said in the words of its keys.
+struct BadManifest : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+const Json& member(const Json& object, const char* key)
+{
+    if (!object.is_object() || !object.contains(key))
+        throw BadManifest(std::string("\"") + key + "\" is missing");
+    return object.at(key);
+}
+
+template <class T>
+T valueOf(const Json& object, const char* key)
+{
+    const Json& v = member(object, key);
+    try {
+        return v.get<T>();
+    } catch (const Json::exception&) {
+        throw BadManifest(std::string("\"") + key + "\" has a value of the wrong kind");
+    }
+}
+
+template <class E>
+E labelled(const Json& settings, const char* key)
+{
+    const std::string text = valueOf<std::string>(settings, key);
+    if (const std::optional<E> value = settingFromLabel<E>(text))
+        return *value;
+    throw BadManifest(std::string("\"") + key + "\" is \"" + text + "\", which is not one of "
+                      + validSettingLabels<E>());
+}
+
+bool listFormat(const Json& settings, const char* key)
+{
+    const std::string text = valueOf<std::string>(settings, key);
+    if (text != "List" && text != "Raw")
+        throw BadManifest(std::string("\"") + key + "\" is neither \"List\" nor \"Raw\"");
+    return text == "List";
+}
+
+AnalysisSettings settingsFrom(const Json& j)
+{
+    AnalysisSettings s;
+    s.tabIndex = labelled<AnalysisMode>(j, "Mode");
+    s.keyness_measure = labelled<KeynessMeasure>(j, "Keyness Statistic");
+    s.threshold = labelled<KeynessThreshold>(j, "Threshold (p-value)");
+    s.effect_measure = labelled<EffectMeasure>(j, "Effect Size Measure");
+    s.cutoff = valueOf<std::int64_t>(j, "Threshold (rank)");
+    s.sort_section = labelled<SortSection>(j, "Sort by");
+    s.reverse_order = valueOf<bool>(j, "Sort descending");
+    s.normValue = valueOf<std::int64_t>(j, "Norm Freq.");
+    s.ignoreCase = valueOf<bool>(j, "Ignore case");
+    s.tokenDef = valueOf<std::string>(j, "Token Def (Regex)");
+    s.useTarCorpusList = listFormat(j, "Target Corpus format");
+    s.useRefCorpusList = listFormat(j, "Reference Corpus format");
+    s.useTarFilesSep = valueOf<bool>(j, "Treat files separately");
+    s.minRange = valueOf<std::int64_t>(j, "Min. range (files)");
+    if (const Json& minEffect = member(j, "Min. effect size"); !minEffect.is_null())
+        s.minEffect = valueOf<double>(j, "Min. effect size");
+    s.rarefySample = valueOf<std::int64_t>(j, "Sample size (tokens)");
+    return s;
+}
+
+RunRecord recordFrom(const Json& j)
+{
+    RunRecord r;
+    r.program = valueOf<std::string>(j, "program");
+    r.version = valueOf<std::string>(j, "version");
+    r.outcome = valueOf<std::string>(j, "outcome");
+    if (r.outcome != "finished" && r.outcome != "stopped" && r.outcome != "failed")
+        throw BadManifest("\"outcome\" is \"" + r.outcome + "\", not \"finished\", \"stopped\" or \"failed\"");
+    if (r.outcome == "failed")
+        r.message = valueOf<std::string>(j, "message");
+    r.settings = settingsFrom(member(j, "settings"));
+    const Json& inputs = member(j, "inputs");
+    if (!inputs.is_array())
+        throw BadManifest("\"inputs\" is not a list");
+    for (const Json& f : inputs) {
+        ManifestInput input;
+        input.role = valueOf<std::string>(f, "role");
+        input.path = valueOf<std::string>(f, "path");
+        input.facts.read = valueOf<bool>(f, "read");
+        if (input.facts.read) {
+            input.facts.size = valueOf<std::int64_t>(f, "size");
+            input.facts.sha256 = valueOf<std::string>(f, "sha256");
+            input.facts.decoding = valueOf<std::string>(f, "decoding");
+            input.facts.holdsNul = valueOf<bool>(f, "holdsNul");
+            if (const Json& modified = member(f, "modified"); !modified.is_null())
+                input.modified = valueOf<std::string>(f, "modified");
+        }
+        std::vector<std::string>* list = input.role == "target" ? &r.settings.tarFilenames
+            : input.role == "reference"                         ? &r.settings.refFilenames
+            : input.role == "keyword list"                      ? &r.settings.keywordFilenames
+            : input.role == "stop list"                         ? &r.settings.stopListFilenames
+                                                                : nullptr;
+        if (!list)
+            throw BadManifest("an input has the role \"" + input.role + "\"");
+        list->push_back(input.path);
+        r.inputs.push_back(std::move(input));
+    }
+    const Json& totals = member(j, "totals");
+    r.targetTokens = valueOf<std::int64_t>(totals, "targetTokens");
+    r.targetTypes = valueOf<std::int64_t>(totals, "targetTypes");
+    r.referenceTokens = valueOf<std::int64_t>(totals, "referenceTokens");
+    r.referenceTypes = valueOf<std::int64_t>(totals, "referenceTypes");
+    r.keywords = valueOf<std::int64_t>(totals, "keywords");
+    return r;
+}
+
+} // namespace
+
+Result<RunRecord> readRunManifest(const std::string& path)
+{
+    Result<std::string> bytes = readFileBytes(path);
+    if (!bytes)
+        return std::move(bytes).error();
+    const Error bad {ErrorCode::InvalidResults, "The run manifest is not valid: " + path, ""};
+    Json j;
+    try {
+        j = Json::parse(*bytes);
+    } catch (const Json::parse_error& e) {
+        return Error {bad.code, bad.description, std::string("It is not JSON: ") + e.what()};
+    }
+    try {
+        return recordFrom(j);
+    } catch (const BadManifest& e) {
+        return Error {bad.code, bad.description, e.what()};
+    }
+}
+
+std::vector<InputChange> inputsChangedSince(const RunRecord& recorded)
+{
+    std::vector<InputChange> changes;
+    for (const ManifestInput& input : recorded.inputs) {
+        if (!input.facts.read)
+            continue;
+        std::error_code error;
+        const std::filesystem::path p(std::u8string(input.path.begin(), input.path.end()));
+        const auto size = std::filesystem::file_size(p, error);
+        if (error) {
+            changes.push_back({input.role, input.path, "unreadable"});
+            continue;
+        }
+        if (static_cast<std::int64_t>(size) != input.facts.size) {
+            changes.push_back({input.role, input.path, "changed"});
+            continue;
+        }
+        if (const Json modified = modificationTime(input.path); modified.is_string() && modified == input.modified)
+            continue;
+        Result<std::string> bytes = readFileBytes(input.path);
+        if (!bytes)
+            changes.push_back({input.role, input.path, "unreadable"});
+        else if (sha256Hex(*bytes) != input.facts.sha256)
+            changes.push_back({input.role, input.path, "changed"});
+    }
+    return changes;
+}
+
+} // namespace zz

@@ -1,0 +1,69 @@
+// The run manifest, logger_run.json: what produced the logs beside it. The program and its version,
+// when the run started and ended, how it ended, every setting by its label, every input file with
+// its path, size, modification time, SHA-256 and decoding, and the totals. Written at the end of
+// every run, also a stopped or failed one, atomically (a temporary file renamed over the old one),
+// so a reader never meets half a manifest. Pure functions; safe on any thread.
+#pragma once
+
+#include "common/Error.h"
+#include "manifest/FileFacts.h"
+#include "settings/AnalysisSettings.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zz {
+
+struct ManifestInput
+{
+    std::string role; // "target", "reference", "keyword list" or "stop list"
+    std::string path;
+    FileFacts facts;
+    std::string modified; // as recorded, when read back from a manifest
+};
+
+struct RunRecord
+{
+    std::string program;
+    std::string version;
+    std::chrono::system_clock::time_point started, ended;
+    std::string outcome; // "finished", "stopped" or "failed"
+    std::string message; // the failure's message
+    AnalysisSettings settings;
+    std::vector<ManifestInput> inputs;
+    std::int64_t targetTokens = 0, targetTypes = 0, referenceTokens = 0, referenceTypes = 0, keywords = 0;
+};
+
+// The manifest as JSON text (two-space indentation, keys in a fixed order).
+std::string runManifestText(const RunRecord& record);
+
+// Writes runManifestText(record) to path through a temporary file beside it, renamed over path.
+// Fails with WriteFailed, "Unable to write log file: " + path, and the system's reason.
+Status writeRunManifest(const std::string& path, const RunRecord& record);
+
+// The inputs whose decoded text holds NUL characters, for the warnings of the front ends.
+std::vector<std::string> filesHoldingNul(const RunRecord& record);
+
+// Reads a manifest written by writeRunManifest back: the program, version, outcome and message, the
+// settings (by their labels) with the file lists put back from the inputs' roles in their recorded
+// order, the inputs with their facts as recorded, and the totals; the times are not read back. Fails
+// with ReadFailed when the file cannot be read and InvalidResults, naming what is wrong, when it is
+// not such a manifest.
+Result<RunRecord> readRunManifest(const std::string& path);
+
+// An input of a recorded run that is not what it was: its bytes differ, or it cannot be read now.
+struct InputChange
+{
+    std::string role;
+    std::string path;
+    std::string what; // "changed" or "unreadable"
+};
+
+// The inputs of recorded that are not as they were, in recorded's order; inputs the run did not read
+// are passed over. A file whose size differs has changed; one of the same size whose modification
+// time differs is read and hashed again, so a file only touched does not count as changed.
+std::vector<InputChange> inputsChangedSince(const RunRecord& recorded);
+
+} // namespace zz
