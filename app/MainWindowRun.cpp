@@ -373,6 +373,7 @@ void MainWindow::clear_tables()
     resultsRankStore.clear();
     lastRunKeywords.clear();
     updateExportActions();
+    updateCharts();
 }
 
 void MainWindow::threadStarted()
@@ -387,6 +388,7 @@ void MainWindow::threadStarted()
     pushButtonStop->setEnabled(true);
     updateTextViewActions();
     updateExportActions();
+    updateCharts();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
@@ -413,6 +415,7 @@ void MainWindow::threadFinished()
     }
     updateTextViewActions();
     updateExportActions();
+    updateCharts();
 }
 
 void MainWindow::setProgressTotal(qint64 files)
