@@ -2,7 +2,6 @@
 
 #include "helpers/ModalDialogs.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QBuffer>
 #include <QCategoryAxis>
@@ -73,6 +72,19 @@ QChart* newChart(const QString& title)
     chart->legend()->hide();
     chart->setAnimationOptions(QChart::NoAnimation);
     return chart;
+}
+
+// A vertical axis with one band of height 1 per label, the first at the bottom around 0.
+QCategoryAxis* fileAxis(const QStringList& labels)
+{
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    axis->setStartValue(-0.5);
+    for (int i = 0; i < labels.size(); ++i)
+        axis->append(labels[i], i + 0.5);
+    axis->setRange(-0.5, std::max<qsizetype>(labels.size(), 1) - 0.5);
+    axis->setGridLineVisible(true);
+    return axis;
 }
 
 // The dispersion's ticks: a short vertical line at each point of the series, drawn as lines so
@@ -306,8 +318,9 @@ QChart* ChartsWindow::buildRanking() const
     series->append(set);
     series->setBarWidth(0.7);
     chart->addSeries(series);
-    auto* files = new QBarCategoryAxis;
-    files->append(categories);
+    // A category axis of ranges rather than a bar category axis, which elides every label to
+    // "..." once the bars are thinner than a line of text with some room.
+    QCategoryAxis* files = fileAxis(categories);
     auto* measure = new QValueAxis;
     measure->setTitleText(m_measure);
     measure->setLabelFormat(u"%g"_s);
@@ -598,18 +611,16 @@ QChart* ChartsWindow::buildDispersion() const
     }
     chart->addSeries(series);
     auto* position = new QValueAxis;
-    position->setRange(0.0, 1.0);
-    position->setTickCount(11);
+    // A little room at both ends, so that a tick at 0 or 1 is not hidden by the frame.
+    position->setRange(-0.01, 1.01);
+    position->setTickType(QValueAxis::TicksDynamic);
+    position->setTickAnchor(0.0);
+    position->setTickInterval(0.1);
     position->setLabelFormat(u"%.1f"_s);
     position->setTitleText(u"Position in the file (token number / tokens)"_s);
-    auto* files = new QCategoryAxis;
-    files->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
-    files->setStartValue(-0.5);
-    const QStringList labels = uniqueNames(names);
-    for (int i = rows - 1; i >= 0; --i)
-        files->append(labels[i], rows - i - 0.5);
-    files->setRange(-0.5, std::max(rows, 1) - 0.5);
-    files->setGridLineVisible(true);
+    QStringList labels = uniqueNames(names);
+    std::reverse(labels.begin(), labels.end());
+    QCategoryAxis* files = fileAxis(labels);
     chart->addAxis(position, Qt::AlignBottom);
     chart->addAxis(files, Qt::AlignLeft);
     series->attachAxis(position);
