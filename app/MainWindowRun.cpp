@@ -4,6 +4,7 @@
 #include "CopyContentsTableWidget.h"
 #include "MainWindow.h"
 #include "WorkThread.h"
+#include "helpers/ChartsWindow.h"
 #include "helpers/ConcordancePanel.h"
 #include "helpers/ListWidgetDragDrop.h"
 #include "text/Tokenizer.h"
@@ -578,6 +579,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         workThread->mystop();
         workThread->wait();
     }
+    // The charts belong to this window's results; they do not stay behind on their own.
+    chartsWindow->close();
     saveSettings();
     event->accept();
 }

@@ -2,7 +2,7 @@
 // keywords' keyness against effect size, and the dispersion of one keyword over the top files.
 // Each chart is built from plain rows, so the main window can fill it from its tables whatever
 // filled them, and exports to PNG and SVG. GUI thread only; the dispersion's file reading runs
-// on a pool thread (see DispersionSearch below).
+// on a pool thread (QtConcurrent) with copies of what it needs and a shared stop flag.
 #pragma once
 
 #include "concordance/KeywordPositions.h"

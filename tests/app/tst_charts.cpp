@@ -100,6 +100,7 @@ private slots:
     void exportsHaveTheExportSize_data();
     void exportsHaveTheExportSize();
     void exportAsksWhereAndRemembersTheFolder();
+    void closingTheMainWindowClosesTheCharts();
 
 private:
     ModalRecorder recorder;
@@ -362,6 +363,17 @@ void TestCharts::exportAsksWhereAndRemembersTheFolder()
     menu->actions().at(0)->trigger(); // PNG
     QCOMPARE(recorder.boxes.size(), std::size_t(1));
     QVERIFY(recorder.boxes.front().text.contains(u"ranking.png"_s));
+}
+
+void TestCharts::closingTheMainWindowClosesTheCharts()
+{
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    window.show();
+    window.showCharts();
+    QVERIFY(window.chartsWindow->isVisible());
+    window.close();
+    QVERIFY(!window.chartsWindow->isVisible());
 }
 
 QTEST_MAIN(TestCharts)
