@@ -133,8 +133,8 @@ void renderChart(QChart* chart, QPainter& painter, QSize size)
     chart->setGeometry(area);
     if (QGraphicsLayout* layout = chart->layout())
         layout->activate();
-    // The series' items take their geometry from queued layout requests.
-    QCoreApplication::sendPostedEvents();
+    // The series' items take their geometry from queued layout requests; nothing else is let in.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     scene.render(&painter, area, area);
 }
 
@@ -235,7 +235,9 @@ void ChartsWindow::clearCharts(const QString& message)
 
 void ChartsWindow::showMessage(Chart chart, const QString& message)
 {
-    if (chart == KeywordMap) {
+    if (chart == Ranking) {
+        m_ranking.clear();
+    } else if (chart == KeywordMap) {
         m_points.clear();
         m_pointsLeftOut = 0;
         m_pointText.clear();
