@@ -78,7 +78,7 @@ public:
     // keeps the default; stored geometry that does not fit the screen is refitted.
     void saveSettings() const;
     void restoreSettings();
-    // The folder the file dialogs of kind ("Target", "Reference", "Keywords", "StopList") open in
+    // The folder the file dialogs of kind ("Target", "Reference", "Keywords", "StopList", "Charts") open in
     // next; empty before the first such dialog has chosen something.
     QString dialogFolder(const QString& kind) const { return m_dialogFolders.value(kind); }
 
