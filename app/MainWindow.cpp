@@ -72,6 +72,7 @@ MainWindow::MainWindow(GetBaseNames baseNames, const QString& settingsFile)
     setupFileKeywordsTable();
     setupKeywordsTable();
     setupConcordance();
+    setupCharts();
 
     splitterMain->setStretchFactor(0, 0);
     splitterMain->setStretchFactor(1, 1);

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+class ChartsWindow;
 class ConcordancePanel;
 class CopyContentsTableWidget;
 class ListWidgetDragDrop;
@@ -77,7 +78,7 @@ public:
     // keeps the default; stored geometry that does not fit the screen is refitted.
     void saveSettings() const;
     void restoreSettings();
-    // The folder the file dialogs of kind ("Target", "Reference", "Keywords", "StopList") open in
+    // The folder the file dialogs of kind ("Target", "Reference", "Keywords", "StopList", "Charts") open in
     // next; empty before the first such dialog has chosen something.
     QString dialogFolder(const QString& kind) const { return m_dialogFolders.value(kind); }
 
@@ -127,6 +128,9 @@ public:
     // view of the whole text connects.
     QDockWidget* concordanceDock = nullptr;
     ConcordancePanel* concordancePanel = nullptr;
+    // The charts of the results on show, in a window of its own that View > Show Charts opens;
+    // made with the window, hidden until then.
+    ChartsWindow* chartsWindow = nullptr;
 
 public slots:
     // Shows the About box, modal, with this window as parent.
@@ -184,6 +188,18 @@ public slots:
     // Shows the concordance dock and searches keyword with the last run's settings; does nothing
     // before the first run and while a run is in progress.
     void showConcordance(const QString& keyword);
+    // The charts (MainWindowCharts.cpp). refreshCharts fills them from the three tables as they
+    // are and the last run's settings: the ranking by the column the ranking table is sorted by,
+    // in its order; every keyword of the keyword table; the dispersion of the keyword chosen in it
+    // (the first one when none is), read again from the ranking's top files. Whatever fills the
+    // tables calls it when they are complete; while a run is in progress it does nothing.
+    void refreshCharts();
+    // Shows the charts window, filled with what the tables hold now.
+    void showCharts();
+    // Chooses keyword's row in the keyword table and scrolls to it; a keyword without a row does
+    // nothing.
+    void selectKeyword(const QString& keyword);
+
     // Opens the text view of a target file of the last run (or brings back the one open) with the
     // file's decoded bytes [byteBegin, byteEnd) selected and scrolled to. Nothing happens while a
     // run is in progress or when the last run's targets were frequency lists.
@@ -278,11 +294,19 @@ private:
     // Opens a file dialog (or a folder dialog) of kind in its remembered folder; remembers the folder
     // the dialog ends in.
     QStringList chooseFiles(const QString& kind, const QString& caption, bool folder);
+    // The save dialog of kind over parent, in the kind's remembered folder with name suggested;
+    // remembers the folder of the path chosen. Empty when cancelled.
+    QString chooseSaveFile(const QString& kind, QWidget* parent, const QString& caption, const QString& name,
+                           const QString& filter);
 
     void setupResultsTable();
     void setupFileKeywordsTable();
     void setupKeywordsTable();
     void setupConcordance();
+    void setupCharts();
+    // Refreshes charts on show; hidden ones are refreshed when next shown.
+    void updateCharts();
+    void updateDispersionKeyword();
     void connectActions();
     ListWidgetDragDrop* listFor(const QString& labelType) const;
     void showStopLists();
@@ -322,6 +346,7 @@ private:
     // The widgets' values as built, which Restore Default Settings goes back to.
     WidgetSettings m_defaultSettings;
     QHash<QString, QString> m_dialogFolders;
+    bool m_chartsStale = true;
     bool m_firstShow = true;
     bool m_refitOnShow = false;
 

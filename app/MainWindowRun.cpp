@@ -4,6 +4,7 @@
 #include "CopyContentsTableWidget.h"
 #include "MainWindow.h"
 #include "WorkThread.h"
+#include "helpers/ChartsWindow.h"
 #include "helpers/ConcordancePanel.h"
 #include "helpers/ListWidgetDragDrop.h"
 #include "text/Tokenizer.h"
@@ -376,6 +377,7 @@ void MainWindow::clear_tables()
     resultsRankStore.clear();
     lastRunKeywords.clear();
     updateExportActions();
+    updateCharts();
 }
 
 void MainWindow::threadStarted()
@@ -390,6 +392,7 @@ void MainWindow::threadStarted()
     pushButtonStop->setEnabled(true);
     updateTextViewActions();
     updateExportActions();
+    updateCharts();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
@@ -419,6 +422,7 @@ void MainWindow::threadFinished()
     }
     updateTextViewActions();
     updateExportActions();
+    updateCharts();
 }
 
 void MainWindow::showWarning(const QString& text)
@@ -586,6 +590,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         workThread->mystop();
         workThread->wait();
     }
+    // The charts belong to this window's results; they do not stay behind on their own.
+    chartsWindow->close();
     saveSettings();
     event->accept();
 }

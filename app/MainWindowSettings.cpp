@@ -57,7 +57,7 @@ const QString FRAME_KEY = u"window/frame"_s;
 const QString MAIN_SPLITTER_KEY = u"window/mainSplitter"_s;
 const QString TABLES_SPLITTER_KEY = u"window/tablesSplitter"_s;
 
-const QStringList DIALOG_KINDS = {u"Target"_s, u"Reference"_s, u"Keywords"_s, u"StopList"_s};
+const QStringList DIALOG_KINDS = {u"Target"_s, u"Reference"_s, u"Keywords"_s, u"StopList"_s, u"Charts"_s};
 
 QString formatWord(bool list)
 {
@@ -349,4 +349,14 @@ QStringList MainWindow::chooseFiles(const QString& kind, const QString& caption,
     if (!chosen.isEmpty() || loadFileIOGUI.load_directory != before)
         m_dialogFolders.insert(kind, loadFileIOGUI.load_directory);
     return chosen;
+}
+
+QString MainWindow::chooseSaveFile(const QString& kind, QWidget* parent, const QString& caption, const QString& name,
+                                   const QString& filter)
+{
+    const QString folder = m_dialogFolders.value(kind, loadFileIOGUI.load_directory);
+    const QString path = loadFileIOGUI.saveFileName(parent, caption, QDir(folder).filePath(name), filter);
+    if (!path.isEmpty())
+        m_dialogFolders.insert(kind, QFileInfo(path).absolutePath());
+    return path;
 }

@@ -1,12 +1,15 @@
 // Takes the README's screenshots: starts the application as its entry does, loads the demo corpus
 // into the target and reference lists, presses Start, waits for the run and saves a picture of the
 // window (screenshot.png); then chooses the keyword "paul" and saves the window with its
-// concordance (concordance.png), and opens the text view of Philemon at its first "Paul"
-// (text-view.png). Run by scripts/screenshot under a virtual X server; GUI thread only.
+// concordance (concordance.png), opens the text view of Philemon at its first "Paul"
+// (text-view.png), and shows the three charts with "paul" still chosen (charts-ranking.png,
+// charts-keyword-map.png, charts-dispersion.png). Run by scripts/screenshot under a virtual X
+// server; GUI thread only.
 //   zizezir_screenshot OUTPUT_FOLDER TARGET_FOLDER REFERENCE_FOLDER
 #include "CopyContentsTableWidget.h"
 #include "Global.h"
 #include "MainWindow.h"
+#include "helpers/ChartsWindow.h"
 #include "helpers/ConcordancePanel.h"
 #include "helpers/ListWidgetDragDrop.h"
 #include "helpers/SetupMain.h"
@@ -19,10 +22,12 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -167,6 +172,27 @@ int main(int argc, char* argv[])
     view->resize(1500, 700);
     if (!save(*view, "text-view.png"))
         return 1;
+    view->close();
+
+    // The charts, with the keyword chosen above in the dispersion plot.
+    window.showCharts();
+    ChartsWindow& charts = *window.chartsWindow;
+    charts.resize(1200, 800);
+    if (!waitFor([&] { return charts.isVisible() && !charts.isSearching(); }, 60000)
+        || charts.dispersionTickCount() == 0) {
+        std::fprintf(stderr, "zizezir_screenshot: the dispersion of \"paul\" did not fill\n");
+        return 1;
+    }
+    const std::pair<ChartsWindow::Chart, const char*> pictures[] = {
+        {ChartsWindow::Ranking, "charts-ranking.png"},
+        {ChartsWindow::KeywordMap, "charts-keyword-map.png"},
+        {ChartsWindow::Dispersion, "charts-dispersion.png"},
+    };
+    for (const auto& [chart, name] : pictures) {
+        charts.tabs->setCurrentIndex(chart);
+        if (!save(charts, name))
+            return 1;
+    }
     std::printf("zizezir_screenshot: %d target and %d reference files\n", static_cast<int>(targets.size()),
                 static_cast<int>(references.size()));
     return 0;

@@ -370,8 +370,10 @@ void MainWindowUI::_build_menus(QMainWindow* MainWindow)
     MainWindow->setStatusBar(statusbar);
 
     menuFile = new QMenu(QStringLiteral("File"), menubar);
+    menuView = new QMenu(QStringLiteral("View"), menubar);
     menuHelp = new QMenu(QStringLiteral("Help"), menubar);
     menubar->addAction(menuFile->menuAction());
+    menubar->addAction(menuView->menuAction());
     menubar->addAction(menuHelp->menuAction());
 
     const auto action = [MainWindow](const char* text) {
@@ -390,6 +392,7 @@ void MainWindowUI::_build_menus(QMainWindow* MainWindow)
     actionExport_Workbook = action("Export Results as Workbook...");
     actionRestore_Defaults = action("Restore Default Settings");
     actionQuit = action("Quit");
+    actionView_Charts = action("Show Charts");
     actionView_Help = action("Show Help Page");
     actionView_License = action("Show License");
     actionView_Version_History = action("Show Verson History");
@@ -401,6 +404,7 @@ void MainWindowUI::_build_menus(QMainWindow* MainWindow)
                       actionOpen_KeywordsFile, actionOpen_KeywordsDir, nullptr, actionClose_TarFiles,
                       actionClose_RefFiles, actionClose_Keyword_List, nullptr, actionExport_Csv, actionExport_Workbook,
                       nullptr, actionRestore_Defaults, nullptr, actionQuit});
+    _add_menu_action(menuView, {actionView_Charts});
     _add_menu_action(menuHelp,
                      {actionView_Help, nullptr, actionView_License, actionView_Version_History, actionCheck_For_Updates,
                       nullptr, actionAbout});

@@ -98,6 +98,7 @@ public:
     QMenuBar* menubar = nullptr;
     QStatusBar* statusbar = nullptr;
     QMenu* menuFile = nullptr;
+    QMenu* menuView = nullptr;
     QMenu* menuHelp = nullptr;
 
     QAction* actionOpen_TarFile = nullptr;
@@ -113,6 +114,7 @@ public:
     QAction* actionExport_Workbook = nullptr;
     QAction* actionRestore_Defaults = nullptr;
     QAction* actionQuit = nullptr;
+    QAction* actionView_Charts = nullptr;
     QAction* actionView_Help = nullptr;
     QAction* actionView_License = nullptr;
     QAction* actionView_Version_History = nullptr;

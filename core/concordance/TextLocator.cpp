@@ -79,14 +79,14 @@ Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& toke
     const bool ok = tokenizer.forEachTokenBatch(
         subject, true,
         [&](Tokenizer::TokenBatch batch) {
-            tokens += static_cast<std::int64_t>(batch.size());
             for (const std::string_view token : batch) {
+                const std::int64_t index = tokens++;
                 if (token.empty())
                     continue;
                 const auto at = static_cast<std::size_t>(token.data() - subject.data());
                 const std::size_t begin = map.source(at);
                 const std::size_t end = std::max(begin, map.source(at + token.size()));
-                onToken(LocatedToken {token, begin, end});
+                onToken(LocatedToken {token, begin, end, index});
             }
         },
         stillRunning);

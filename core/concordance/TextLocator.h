@@ -17,13 +17,15 @@
 
 namespace zz {
 
-// A token of the text: as the run counts it (lower-cased when the run ignores case), and the
-// bytes [begin, end) of the decoded text that it came from.
+// A token of the text: as the run counts it (lower-cased when the run ignores case), the bytes
+// [begin, end) of the decoded text that it came from, and its place among all the tokens the run
+// counts in the text, from 0 (empty tokens, which are not handed over, take a place too).
 struct LocatedToken
 {
     std::string_view token;
     std::size_t begin;
     std::size_t end;
+    std::int64_t index = 0;
 };
 
 // Reads and decodes path into text (UTF-8, without a byte-order mark), then hands every non-empty

@@ -200,4 +200,9 @@ Result<double> EffectMeasures::LOG_RATIO(Count o11, Count o21, Count r1, Count r
     return *lnX / std::log(2.0);
 }
 
+bool isRatioMeasure(EffectMeasure measure)
+{
+    return measure == EffectMeasure::RRF || measure == EffectMeasure::MU || measure == EffectMeasure::OR;
+}
+
 } // namespace zz

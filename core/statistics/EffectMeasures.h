@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "settings/SettingLabels.h"
 
 #include <cstdint>
 
@@ -22,5 +23,10 @@ public:
     static Result<double> OR(Count o11, Count o21, Count r1, Count r2);
     static Result<double> LOG_RATIO(Count o11, Count o21, Count r1, Count r2);
 };
+
+// Whether the measure is a ratio of two positive quantities (RRF, MU, Odds Ratio): its values are
+// above 0, 1 means no difference, and a logarithmic scale shows it evenly. The others are
+// differences, coefficients or logarithms and can be 0 or negative.
+bool isRatioMeasure(EffectMeasure measure);
 
 } // namespace zz

@@ -320,10 +320,12 @@ void TestMainWindowUi::menus()
 {
     const Window& w = *m_window;
     const QList<QAction*> top = w.menubar->actions();
-    QCOMPARE(top.size(), 2);
+    QCOMPARE(top.size(), 3);
     QCOMPARE(top.at(0)->menu(), w.menuFile);
-    QCOMPARE(top.at(1)->menu(), w.menuHelp);
+    QCOMPARE(top.at(1)->menu(), w.menuView);
+    QCOMPARE(top.at(2)->menu(), w.menuHelp);
     QCOMPARE(w.menuFile->title(), QString("File"));
+    QCOMPARE(w.menuView->title(), QString("View"));
     QCOMPARE(w.menuHelp->title(), QString("Help"));
 
     QCOMPARE(entriesOf(w.menuFile),
@@ -332,30 +334,20 @@ void TestMainWindowUi::menus()
                           "Close Target Files", "Close Reference Files", "Close Keyword List", "-",
                           "Export Results as CSV...", "Export Results as Workbook...", "-", "Restore Default Settings",
                           "-", "Quit"}));
+    QCOMPARE(entriesOf(w.menuView), QStringList({"Show Charts"}));
     QCOMPARE(entriesOf(w.menuHelp),
              QStringList({"Show Help Page", "-", "Show License", "Show Verson History", "Check for Updates...", "-",
                           "About..."}));
 
-    const QList<QAction*> members = {w.actionOpen_TarFile,
-                                     w.actionOpen_TarDir,
-                                     w.actionOpen_RefFile,
-                                     w.actionOpen_RefDir,
-                                     w.actionOpen_KeywordsFile,
-                                     w.actionOpen_KeywordsDir,
-                                     w.actionClose_TarFiles,
-                                     w.actionClose_RefFiles,
-                                     w.actionClose_Keyword_List,
-                                     w.actionExport_Csv,
-                                     w.actionExport_Workbook,
-                                     w.actionRestore_Defaults,
-                                     w.actionQuit,
-                                     w.actionView_Help,
-                                     w.actionView_License,
-                                     w.actionView_Version_History,
-                                     w.actionCheck_For_Updates,
+    const QList<QAction*> members = {w.actionOpen_TarFile,   w.actionOpen_TarDir,          w.actionOpen_RefFile,
+                                     w.actionOpen_RefDir,    w.actionOpen_KeywordsFile,    w.actionOpen_KeywordsDir,
+                                     w.actionClose_TarFiles, w.actionClose_RefFiles,       w.actionClose_Keyword_List,
+                                     w.actionExport_Csv,     w.actionExport_Workbook,      w.actionRestore_Defaults,
+                                     w.actionQuit,           w.actionView_Charts,          w.actionView_Help,
+                                     w.actionView_License,   w.actionView_Version_History, w.actionCheck_For_Updates,
                                      w.actionAbout};
     QList<QAction*> inMenus;
-    for (QAction* action : w.menuFile->actions() + w.menuHelp->actions()) {
+    for (QAction* action : w.menuFile->actions() + w.menuView->actions() + w.menuHelp->actions()) {
         if (!action->isSeparator())
             inMenus.append(action);
     }

@@ -1,0 +1,60 @@
+#include "concordance/KeywordPositions.h"
+
+#include "concordance/Concordance.h"
+#include "concordance/TextLocator.h"
+#include "text/TextDecoding.h"
+
+#include <utility>
+
+namespace zz {
+
+Result<KeywordPositions> keywordPositionsIn(std::string_view text, const std::string& foldedKeyword,
+                                            const Tokenizer& tokenizer, const std::atomic<bool>* stillRunning)
+{
+    KeywordPositions positions;
+    Result<std::int64_t> tokens = locateTokensIn(
+        text, tokenizer,
+        [&](const LocatedToken& t) {
+            if (t.token == foldedKeyword)
+                positions.indices.push_back(t.index);
+        },
+        stillRunning);
+    if (!tokens)
+        return std::move(tokens).error();
+    positions.tokens = *tokens;
+    if (positions.tokens == 0)
+        positions.indices.clear(); // a failed match: as in the run, the text has no tokens
+    return positions;
+}
+
+Result<std::vector<KeywordPositions>> keywordPositions(const std::vector<std::string>& files,
+                                                       const std::string& keyword, const Tokenizer& tokenizer,
+                                                       const std::atomic<bool>& stillRunning)
+{
+    const std::string folded = foldKeyword(keyword, tokenizer);
+    std::vector<KeywordPositions> out;
+    out.reserve(files.size());
+    for (const std::string& file : files) {
+        if (!stillRunning.load())
+            break;
+        Result<std::string> text = readTextFile(file);
+        if (!text) {
+            KeywordPositions failed;
+            const Error& error = text.error();
+            failed.problem = error.description;
+            if (const std::string detail = error.detail.substr(0, error.detail.find('\n')); !detail.empty())
+                *failed.problem += " (" + detail + ")";
+            out.push_back(std::move(failed));
+            continue;
+        }
+        Result<KeywordPositions> positions = keywordPositionsIn(*text, folded, tokenizer, &stillRunning);
+        if (!positions)
+            return std::move(positions).error();
+        out.push_back(std::move(*positions));
+    }
+    if (!stillRunning.load())
+        return Error {ErrorCode::Stopped, "Stopped", "The search was cancelled."};
+    return out;
+}
+
+} // namespace zz
