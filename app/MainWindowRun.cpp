@@ -244,7 +244,13 @@ void MainWindow::showConcordance(const QString& keyword)
 {
     // While a run is in progress its tables are half full and lastRunSettings is already the new
     // run's.
-    if (workThread != nullptr || lastRunSettings.tarFilenames.empty() || keyword.isEmpty())
+    if (workThread != nullptr || keyword.isEmpty())
+        return;
+    if (!lastRunSettingsKnown) {
+        statusbar->showMessage(needsManifestMessage(u"The concordance"_s));
+        return;
+    }
+    if (lastRunSettings.tarFilenames.empty())
         return;
     concordanceDock->show();
     concordancePanel->search(lastRunSettings, keyword);
@@ -336,6 +342,8 @@ void MainWindow::startProcessing()
     progressBar->setValue(0);
     const zz::AnalysisSettings settings = analysisSettings();
     lastRunSettings = settings;
+    lastRunSettingsKnown = true;
+    ++m_inputCheckSerial; // the run's account takes the status bar over
     lastRunTotals = {};
     lastRunKeywords.clear();
     m_runKeywordList = settings.tabIndex == zz::AnalysisMode::KeywordList;
@@ -380,15 +388,28 @@ void MainWindow::clear_tables()
     updateCharts();
 }
 
-void MainWindow::threadStarted()
+void MainWindow::beginResults()
 {
-    pushButtonStart->setEnabled(false);
-    progressBar->setValue(0);
     emptyTable(tableWidgetResults);
     tableWidgetFileKeywords->setColumnCount(2);
     emptyTable(tableWidgetFileKeywords);
     resultsRankStore.clear();
     emptyTable(tableWidgetKeywords);
+}
+
+void MainWindow::finishResults()
+{
+    for (QTableWidget* table : {tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords}) {
+        table->setSortingEnabled(true);
+        table->resizeColumnsToContents();
+    }
+}
+
+void MainWindow::threadStarted()
+{
+    pushButtonStart->setEnabled(false);
+    progressBar->setValue(0);
+    beginResults();
     pushButtonStop->setEnabled(true);
     updateTextViewActions();
     updateExportActions();
@@ -407,10 +428,7 @@ void MainWindow::threadFinished()
     // A warning about the inputs matters more than the account of the keyword list.
     if (!runWarnings.isEmpty() && !m_runFailed)
         statusbar->showMessage(u"Warning: "_s + runWarnings.join(u' '));
-    for (QTableWidget* table : {tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords}) {
-        table->setSortingEnabled(true);
-        table->resizeColumnsToContents();
-    }
+    finishResults();
     progressBar->setValue(100);
     pushButtonStop->setEnabled(false);
     pushButtonStart->setEnabled(true);
