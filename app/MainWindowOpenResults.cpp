@@ -125,8 +125,9 @@ bool MainWindow::openResultsFrom(const QString& folder)
         statusbar->showMessage(u"Processing is already running."_s);
         return false;
     }
-    // Read on the GUI thread: 100,000 files' logs take about a second, less than filling the
-    // tables with them, which has to happen here anyway.
+    // Read on the GUI thread: the logs of 10,000 files take about a tenth of a second and those of
+    // 100,000 under half a second, a small part of filling the tables with their rows, which has
+    // to happen here anyway.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString cleanFolder = QDir::cleanPath(folder);
     zz::Result<zz::SavedResults> read = zz::readSavedResults(cleanFolder.toStdString());
