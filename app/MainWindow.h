@@ -106,10 +106,10 @@ public:
     // The stop-list files a run reads, in the order they were chosen, each once.
     QStringList stopListFilenames;
 
-    // Run state. resultsRankStore maps a target file's full path to the Rank cell of its row in
-    // tableWidgetFileKeywords (the table owns the cells; the map is emptied whenever its rows go).
-    // workThread is the current worker from Start until threadFinished releases it; the window is its
-    // parent, so it never outlives the window.
+    // Run state. resultsRankStore maps a target file's full path (for a row without one, its place
+    // in the order of arrival) to the Rank cell of its row in tableWidgetFileKeywords (the table owns the cells; the
+    // map is emptied whenever its rows go). workThread is the current worker from Start until threadFinished releases
+    // it; the window is its parent, so it never outlives the window.
     QHash<QString, QTableWidgetItem*> resultsRankStore;
     WorkThread* workThread = nullptr;
     qint64 numberOfFiles = 0; // the progress total the worker announces

@@ -44,6 +44,9 @@ constexpr int KEYWORD_DP_COLUMN = 5;
 constexpr int RESULT_RAREFIED_KEY_TYPES_COLUMN = 7;
 constexpr int RESULT_RAREFIED_TYPES_COLUMN = 8;
 constexpr int DP_DECIMALS = 4;
+// The File cells' key of the linked sort: the full path, or for a row without one (results opened
+// without their run manifest) its place in the order the rows arrived, which both tables share.
+constexpr int RANK_KEY_ROLE = Qt::UserRole + 1;
 
 // A result cell, its value in Qt::DisplayRole as the table's own sort compares it. A cell without a
 // value (a measure the run could not give) sorts below every number: Qt's own comparison of an
@@ -122,12 +125,14 @@ QTableWidgetItem* textItem(const QString& text)
     return item;
 }
 
-// The File cell: the base name on show, the full path under Qt::UserRole for the opener and the
-// linked sort.
-QTableWidgetItem* fileItem(const zz::FileRef& file)
+// The File cell of the row that arrives at row: the base name on show, the full path under
+// Qt::UserRole for the opener, and the linked sort's key.
+QTableWidgetItem* fileItem(const zz::FileRef& file, int row)
 {
     QTableWidgetItem* item = textItem(QString::fromStdString(file.baseName));
-    item->setData(Qt::UserRole, QString::fromStdString(file.path));
+    const QString path = QString::fromStdString(file.path);
+    item->setData(Qt::UserRole, path);
+    item->setData(RANK_KEY_ROLE, path.isEmpty() ? u"#%1"_s.arg(row) : path);
     return item;
 }
 
@@ -523,7 +528,7 @@ void MainWindow::addResultRow(CopyContentsTableWidget* table, const zz::FileRank
 {
     const int at = table->rowCount();
     table->insertRow(at);
-    table->setItem(at, 0, fileItem(row.file));
+    table->setItem(at, 0, fileItem(row.file, at));
     table->setItem(at, 1, numberItem(toVariant(row.keyTypes)));
     table->setItem(at, 2, numberItem(toVariant(row.keyTokens)));
     table->setItem(at, 3, numberItem(toVariant(row.normKeyTypes)));
@@ -550,7 +555,8 @@ void MainWindow::addFileKeywordRow(CopyContentsTableWidget* table, const zz::Fil
 
     const int at = table->rowCount();
     table->insertRow(at);
-    table->setItem(at, 0, fileItem(row.file));
+    QTableWidgetItem* file = fileItem(row.file, at);
+    table->setItem(at, 0, file);
     // The same kind of cell as the results', so that the linked sort orders values, and empty cells,
     // exactly as the results table does.
     QTableWidgetItem* rank = new ResultItem;
@@ -562,7 +568,7 @@ void MainWindow::addFileKeywordRow(CopyContentsTableWidget* table, const zz::Fil
 
     // Keyed by the full path: two target files of the same name in different folders each keep
     // their own Rank cell.
-    resultsRankStore.insert(QString::fromStdString(row.file.path), rank);
+    resultsRankStore.insert(file->data(RANK_KEY_ROLE).toString(), rank);
 }
 
 void MainWindow::addKeywordRow(CopyContentsTableWidget* table, const zz::KeywordRow& row)
@@ -590,7 +596,7 @@ void MainWindow::customSort(int column)
         const QTableWidgetItem* cell = tableWidgetResults->item(row, column);
         if (file == nullptr || cell == nullptr)
             continue;
-        QTableWidgetItem* rank = resultsRankStore.value(file->data(Qt::UserRole).toString());
+        QTableWidgetItem* rank = resultsRankStore.value(file->data(RANK_KEY_ROLE).toString());
         if (rank == nullptr)
             continue;
         rank->setData(Qt::DisplayRole, cell->data(Qt::DisplayRole));

@@ -288,6 +288,14 @@ void TestOpenResults::withoutManifestTheTablesStillFill()
     QCOMPARE(window.tableWidgetResults->rowCount(), run.tableWidgetResults->rowCount());
     QCOMPARE(cells(window.tableWidgetKeywords), cells(run.tableWidgetKeywords));
     QCOMPARE(window.tableWidgetResults->item(0, 0)->data(Qt::UserRole).toString(), QString());
+    // The linked sort still pairs each file's rows.
+    window.rankHeader->setSortIndicator(2, Qt::AscendingOrder);
+    const QTableWidget* results = window.tableWidgetResults;
+    const QTableWidget* fileKeywords = window.tableWidgetFileKeywords;
+    for (int row = 0; row < results->rowCount(); ++row) {
+        QCOMPARE(fileKeywords->item(row, 0)->text(), results->item(row, 0)->text());
+        QCOMPARE(fileKeywords->item(row, 1)->data(Qt::DisplayRole), results->item(row, 2)->data(Qt::DisplayRole));
+    }
 
     // The views that read the target files again say what they lack.
     window.showConcordance(window.tableWidgetKeywords->item(0, 0)->text());
