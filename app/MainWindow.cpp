@@ -184,6 +184,7 @@ void MainWindow::connectActions()
     connect(actionClose_TarFiles, &QAction::triggered, this, [this] { closeFiles(u"Target"_s); });
     connect(actionClose_RefFiles, &QAction::triggered, this, [this] { closeFiles(u"Reference"_s); });
     connect(actionClose_Keyword_List, &QAction::triggered, this, [this] { closeFiles(u"Keywords"_s); });
+    connect(actionOpen_Results, &QAction::triggered, this, &MainWindow::openResults);
     connect(actionRestore_Defaults, &QAction::triggered, this, &MainWindow::restoreDefaultSettings);
     connect(actionQuit, &QAction::triggered, this, &QWidget::close);
     connect(actionView_Help, &QAction::triggered, this, &MainWindow::helpHelp);

@@ -78,8 +78,8 @@ public:
     // keeps the default; stored geometry that does not fit the screen is refitted.
     void saveSettings() const;
     void restoreSettings();
-    // The folder the file dialogs of kind ("Target", "Reference", "Keywords", "StopList", "Charts") open in
-    // next; empty before the first such dialog has chosen something.
+    // The folder the file dialogs of kind ("Target", "Reference", "Keywords", "StopList", "Charts",
+    // "Results") open in next; empty before the first such dialog has chosen something.
     QString dialogFolder(const QString& kind) const { return m_dialogFolders.value(kind); }
 
     // The title of every critical box: the application's name and " Error".
@@ -106,10 +106,10 @@ public:
     // The stop-list files a run reads, in the order they were chosen, each once.
     QStringList stopListFilenames;
 
-    // Run state. resultsRankStore maps a target file's full path to the Rank cell of its row in
-    // tableWidgetFileKeywords (the table owns the cells; the map is emptied whenever its rows go).
-    // workThread is the current worker from Start until threadFinished releases it; the window is its
-    // parent, so it never outlives the window.
+    // Run state. resultsRankStore maps a target file's full path (for a row without one, its place
+    // in the order of arrival) to the Rank cell of its row in tableWidgetFileKeywords (the table owns the cells; the
+    // map is emptied whenever its rows go). workThread is the current worker from Start until threadFinished releases
+    // it; the window is its parent, so it never outlives the window.
     QHash<QString, QTableWidgetItem*> resultsRankStore;
     WorkThread* workThread = nullptr;
     qint64 numberOfFiles = 0; // the progress total the worker announces
@@ -123,6 +123,9 @@ public:
     zz::AnalysisSettings lastRunSettings;
     zz::CorpusTotals lastRunTotals;
     std::vector<zz::KeywordRow> lastRunKeywords;
+    // False for results opened without their run manifest: lastRunSettings then knows only the mode,
+    // and the views that read the target files again cannot.
+    bool lastRunSettingsKnown = true;
     // The keyword chosen in the keyword or file-keywords table, in context over the last run's
     // target files. The dock is hidden until the first search. The panel's openHit is where a
     // view of the whole text connects.
@@ -214,12 +217,25 @@ public slots:
     void exportResultsAsCsv();
     void exportResultsAsWorkbook();
 
+    // File > Open Results... (MainWindowOpenResults.cpp): asks for a folder of a run's logs, in the
+    // "Results" dialog folder or else the window's own log folder, and opens it with openResultsFrom.
+    void openResults();
+
     // The update checks (MainWindowUpdates.cpp). The start-up timer's slot runs the silent check
     // unless one was made in the last 24 hours; the Help menu's action runs a manual check.
     void checkForUpdatesOnStartup();
     void helpCheckForUpdates();
 
 public:
+    // Shows the results of a run saved in folder (see zz::readSavedResults): everything is read and
+    // checked first, and logs that are missing, malformed or cut short give a critical box and leave
+    // the tables, the settings and the last run as they were (false). Otherwise the tables are filled
+    // through the worker's slots, as at the end of that run, and with the run manifest the settings
+    // widgets, the corpus file lists and the last run become the recorded run's; then the inputs are
+    // checked off the GUI thread and those changed since the run named in the status bar. Nothing
+    // happens while a run is in progress (false).
+    bool openResultsFrom(const QString& folder);
+
     // Rows as the worker reports them, appended at the bottom of the given table.
     void addResultRow(CopyContentsTableWidget* table, const zz::FileRankRow& row);
     void addFileKeywordRow(CopyContentsTableWidget* table, const zz::FileKeywordsRow& row);
@@ -299,6 +315,15 @@ private:
     QString chooseSaveFile(const QString& kind, QWidget* parent, const QString& caption, const QString& name,
                            const QString& filter);
 
+    // The tables' side of a run's start and end, shared with reopened results: emptied with sorting
+    // off, then sorted and fitted.
+    void beginResults();
+    void finishResults();
+    // The widgets' settings with a run's analysis settings put in.
+    WidgetSettings widgetSettingsOf(const zz::AnalysisSettings& settings) const;
+    // What a view that reads the target files again says about results opened without a manifest.
+    static QString needsManifestMessage(const QString& view);
+
     void setupResultsTable();
     void setupFileKeywordsTable();
     void setupKeywordsTable();
@@ -347,6 +372,8 @@ private:
     WidgetSettings m_defaultSettings;
     QHash<QString, QString> m_dialogFolders;
     bool m_chartsStale = true;
+    // Identifies the newest check of an opened run's inputs; results of earlier ones are dropped.
+    quint64 m_inputCheckSerial = 0;
     bool m_firstShow = true;
     bool m_refitOnShow = false;
 

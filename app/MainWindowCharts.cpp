@@ -109,14 +109,16 @@ void MainWindow::refreshCharts()
             points.append(
                 {keyword->text(), keyness->data(Qt::DisplayRole).toDouble(), effect->data(Qt::DisplayRole).toDouble()});
         }
+        // Results opened without their run manifest do not say which measures they hold.
+        const bool known = lastRunSettingsKnown;
         const zz::EffectMeasure effect = lastRunSettings.effect_measure;
         const QString effectName
-            = zz::isKnownSetting(effect) ? QString::fromUtf8(zz::settingEntry(effect).label) : u"Effect"_s;
+            = known && zz::isKnownSetting(effect) ? QString::fromUtf8(zz::settingEntry(effect).label) : u"Effect"_s;
         const zz::KeynessMeasure keyness = lastRunSettings.keyness_measure;
         const QString keynessName
-            = zz::isKnownSetting(keyness) ? QString::fromUtf8(zz::settingEntry(keyness).label) : u"Keyness"_s;
+            = known && zz::isKnownSetting(keyness) ? QString::fromUtf8(zz::settingEntry(keyness).label) : u"Keyness"_s;
         chartsWindow->setKeywordMap(points, keynessName, effectName,
-                                    zz::isKnownSetting(effect) && zz::isRatioMeasure(effect));
+                                    known && zz::isKnownSetting(effect) && zz::isRatioMeasure(effect));
     }
 
     updateDispersionKeyword();
@@ -128,6 +130,10 @@ void MainWindow::updateDispersionKeyword()
         return;
     if (tableWidgetKeywords->rowCount() == 0) {
         chartsWindow->showMessage(ChartsWindow::Dispersion, u"There are no keywords to plot."_s);
+        return;
+    }
+    if (!lastRunSettingsKnown) {
+        chartsWindow->showMessage(ChartsWindow::Dispersion, needsManifestMessage(u"The dispersion plot"_s));
         return;
     }
     int row = tableWidgetKeywords->currentRow();

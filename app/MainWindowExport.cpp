@@ -83,7 +83,9 @@ void MainWindow::exportResultsAsWorkbook()
     if (QFileInfo(path).suffix().compare(u"xlsx"_s, Qt::CaseInsensitive) != 0)
         path += u".xlsx"_s;
     std::vector<zz::ExportTable> tables = resultTables();
-    tables.push_back(zz::settingsTable(lastRunSettings));
+    // Results opened without their run manifest have no settings to tell.
+    if (lastRunSettingsKnown)
+        tables.push_back(zz::settingsTable(lastRunSettings));
     if (const zz::Status status = zz::writeWorkbook(path.toStdString(), tables); !status) {
         statusbar->showMessage(u"Export failed."_s);
         criticalBox(QString::fromStdString(status.error().message()));

@@ -44,6 +44,9 @@ constexpr int KEYWORD_DP_COLUMN = 5;
 constexpr int RESULT_RAREFIED_KEY_TYPES_COLUMN = 7;
 constexpr int RESULT_RAREFIED_TYPES_COLUMN = 8;
 constexpr int DP_DECIMALS = 4;
+// The File cells' key of the linked sort: the full path, or for a row without one (results opened
+// without their run manifest) its place in the order the rows arrived, which both tables share.
+constexpr int RANK_KEY_ROLE = Qt::UserRole + 1;
 
 // A result cell, its value in Qt::DisplayRole as the table's own sort compares it. A cell without a
 // value (a measure the run could not give) sorts below every number: Qt's own comparison of an
@@ -122,12 +125,14 @@ QTableWidgetItem* textItem(const QString& text)
     return item;
 }
 
-// The File cell: the base name on show, the full path under Qt::UserRole for the opener and the
-// linked sort.
-QTableWidgetItem* fileItem(const zz::FileRef& file)
+// The File cell of the row that arrives at row: the base name on show, the full path under
+// Qt::UserRole for the opener, and the linked sort's key.
+QTableWidgetItem* fileItem(const zz::FileRef& file, int row)
 {
     QTableWidgetItem* item = textItem(QString::fromStdString(file.baseName));
-    item->setData(Qt::UserRole, QString::fromStdString(file.path));
+    const QString path = QString::fromStdString(file.path);
+    item->setData(Qt::UserRole, path);
+    item->setData(RANK_KEY_ROLE, path.isEmpty() ? u"#%1"_s.arg(row) : path);
     return item;
 }
 
@@ -244,7 +249,13 @@ void MainWindow::showConcordance(const QString& keyword)
 {
     // While a run is in progress its tables are half full and lastRunSettings is already the new
     // run's.
-    if (workThread != nullptr || lastRunSettings.tarFilenames.empty() || keyword.isEmpty())
+    if (workThread != nullptr || keyword.isEmpty())
+        return;
+    if (!lastRunSettingsKnown) {
+        statusbar->showMessage(needsManifestMessage(u"The concordance"_s));
+        return;
+    }
+    if (lastRunSettings.tarFilenames.empty())
         return;
     concordanceDock->show();
     concordancePanel->search(lastRunSettings, keyword);
@@ -336,6 +347,8 @@ void MainWindow::startProcessing()
     progressBar->setValue(0);
     const zz::AnalysisSettings settings = analysisSettings();
     lastRunSettings = settings;
+    lastRunSettingsKnown = true;
+    ++m_inputCheckSerial; // the run's account takes the status bar over
     lastRunTotals = {};
     lastRunKeywords.clear();
     m_runKeywordList = settings.tabIndex == zz::AnalysisMode::KeywordList;
@@ -380,15 +393,28 @@ void MainWindow::clear_tables()
     updateCharts();
 }
 
-void MainWindow::threadStarted()
+void MainWindow::beginResults()
 {
-    pushButtonStart->setEnabled(false);
-    progressBar->setValue(0);
     emptyTable(tableWidgetResults);
     tableWidgetFileKeywords->setColumnCount(2);
     emptyTable(tableWidgetFileKeywords);
     resultsRankStore.clear();
     emptyTable(tableWidgetKeywords);
+}
+
+void MainWindow::finishResults()
+{
+    for (QTableWidget* table : {tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords}) {
+        table->setSortingEnabled(true);
+        table->resizeColumnsToContents();
+    }
+}
+
+void MainWindow::threadStarted()
+{
+    pushButtonStart->setEnabled(false);
+    progressBar->setValue(0);
+    beginResults();
     pushButtonStop->setEnabled(true);
     updateTextViewActions();
     updateExportActions();
@@ -407,10 +433,7 @@ void MainWindow::threadFinished()
     // A warning about the inputs matters more than the account of the keyword list.
     if (!runWarnings.isEmpty() && !m_runFailed)
         statusbar->showMessage(u"Warning: "_s + runWarnings.join(u' '));
-    for (QTableWidget* table : {tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords}) {
-        table->setSortingEnabled(true);
-        table->resizeColumnsToContents();
-    }
+    finishResults();
     progressBar->setValue(100);
     pushButtonStop->setEnabled(false);
     pushButtonStart->setEnabled(true);
@@ -505,7 +528,7 @@ void MainWindow::addResultRow(CopyContentsTableWidget* table, const zz::FileRank
 {
     const int at = table->rowCount();
     table->insertRow(at);
-    table->setItem(at, 0, fileItem(row.file));
+    table->setItem(at, 0, fileItem(row.file, at));
     table->setItem(at, 1, numberItem(toVariant(row.keyTypes)));
     table->setItem(at, 2, numberItem(toVariant(row.keyTokens)));
     table->setItem(at, 3, numberItem(toVariant(row.normKeyTypes)));
@@ -532,7 +555,8 @@ void MainWindow::addFileKeywordRow(CopyContentsTableWidget* table, const zz::Fil
 
     const int at = table->rowCount();
     table->insertRow(at);
-    table->setItem(at, 0, fileItem(row.file));
+    QTableWidgetItem* file = fileItem(row.file, at);
+    table->setItem(at, 0, file);
     // The same kind of cell as the results', so that the linked sort orders values, and empty cells,
     // exactly as the results table does.
     QTableWidgetItem* rank = new ResultItem;
@@ -544,7 +568,7 @@ void MainWindow::addFileKeywordRow(CopyContentsTableWidget* table, const zz::Fil
 
     // Keyed by the full path: two target files of the same name in different folders each keep
     // their own Rank cell.
-    resultsRankStore.insert(QString::fromStdString(row.file.path), rank);
+    resultsRankStore.insert(file->data(RANK_KEY_ROLE).toString(), rank);
 }
 
 void MainWindow::addKeywordRow(CopyContentsTableWidget* table, const zz::KeywordRow& row)
@@ -572,7 +596,7 @@ void MainWindow::customSort(int column)
         const QTableWidgetItem* cell = tableWidgetResults->item(row, column);
         if (file == nullptr || cell == nullptr)
             continue;
-        QTableWidgetItem* rank = resultsRankStore.value(file->data(Qt::UserRole).toString());
+        QTableWidgetItem* rank = resultsRankStore.value(file->data(RANK_KEY_ROLE).toString());
         if (rank == nullptr)
             continue;
         rank->setData(Qt::DisplayRole, cell->data(Qt::DisplayRole));

@@ -57,7 +57,7 @@ const QString FRAME_KEY = u"window/frame"_s;
 const QString MAIN_SPLITTER_KEY = u"window/mainSplitter"_s;
 const QString TABLES_SPLITTER_KEY = u"window/tablesSplitter"_s;
 
-const QStringList DIALOG_KINDS = {u"Target"_s, u"Reference"_s, u"Keywords"_s, u"StopList"_s, u"Charts"_s};
+const QStringList DIALOG_KINDS = {u"Target"_s, u"Reference"_s, u"Keywords"_s, u"StopList"_s, u"Charts"_s, u"Results"_s};
 
 QString formatWord(bool list)
 {

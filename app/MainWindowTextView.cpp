@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QStatusBar>
 #include <QTableWidgetItem>
 #include <utility>
 
@@ -44,7 +45,13 @@ void MainWindow::updateTextViewActions()
 
 TextViewDialog* MainWindow::openTextView(const QString& path)
 {
-    if (workThread != nullptr || lastRunSettings.useTarCorpusList || path.isEmpty())
+    if (workThread != nullptr || lastRunSettings.useTarCorpusList)
+        return nullptr;
+    if (!lastRunSettingsKnown) {
+        statusbar->showMessage(needsManifestMessage(u"The text view"_s));
+        return nullptr;
+    }
+    if (path.isEmpty())
         return nullptr;
     if (TextViewDialog* open = m_textViews.value(path)) {
         open->raise();

@@ -54,6 +54,11 @@ void ListWidgetDragDrop::addFiles(const QStringList& paths)
     fileNames.removeDuplicates();
     fileNames = FileIO::natural_sort(fileNames);
 
+    showFileNames();
+}
+
+void ListWidgetDragDrop::showFileNames()
+{
     clear();
     for (const QString& path : std::as_const(fileNames)) {
         auto* item = new QListWidgetItem(displayFullPath ? path : FileIO::baseName(path));
@@ -61,6 +66,17 @@ void ListWidgetDragDrop::addFiles(const QStringList& paths)
         addItem(item);
     }
     emit signalFileListChanged();
+}
+
+void ListWidgetDragDrop::setFiles(const QStringList& paths)
+{
+    fileNames.clear();
+    for (const QString& path : paths) {
+        if (FileIO::isCorpusFileName(path))
+            fileNames.append(path);
+    }
+    fileNames.removeDuplicates();
+    showFileNames();
 }
 
 void ListWidgetDragDrop::removeFiles()

@@ -21,6 +21,11 @@ public:
     // emits signalFileListChanged. Existence of the files is not checked.
     void addFiles(const QStringList& paths);
 
+    // Replaces the entries by the paths that name corpus files, in the given order (a recorded run's
+    // order, which a drag may have made other than the natural one), each once; emits
+    // signalFileListChanged.
+    void setFiles(const QStringList& paths);
+
     // Removes the selected entries, or every entry when none is selected.
     void removeFiles();
 
@@ -59,6 +64,8 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
+    // Rebuilds every row from fileNames and emits signalFileListChanged.
+    void showFileNames();
     // Reads fileNames back from the rows after Qt has moved them.
     void syncFileNamesFromRows();
 

@@ -372,9 +372,11 @@ void TextViewDialog::fillKeywordTable(const std::vector<int>& counts, std::int64
         keywordTable->setItem(row, InFileColumn, numberItem(counts[k]));
         keywordTable->setItem(row, FileRateColumn, numberItem(rate(counts[k], fileTokens, norm)));
         keywordTable->setItem(row, TargetRateColumn, numberItem(rate(keyword.freq, m_run.totals.targetTokens, norm)));
-        keywordTable->setItem(
-            row, ReferenceRateColumn,
-            numberItem(m_run.keywordList ? QVariant() : rate(keyword.refFreq, m_run.totals.referenceTokens, norm)));
+        // Results read back from the logs do not know the reference count: no rate rather than a wrong one.
+        keywordTable->setItem(row, ReferenceRateColumn,
+                              numberItem(m_run.keywordList || !keyword.refFreq
+                                             ? QVariant()
+                                             : rate(*keyword.refFreq, m_run.totals.referenceTokens, norm)));
         ++row;
     }
     keywordTable->setSortingEnabled(true);

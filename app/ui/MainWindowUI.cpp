@@ -388,6 +388,7 @@ void MainWindowUI::_build_menus(QMainWindow* MainWindow)
     actionClose_TarFiles = action("Close Target Files");
     actionClose_RefFiles = action("Close Reference Files");
     actionClose_Keyword_List = action("Close Keyword List");
+    actionOpen_Results = action("Open Results...");
     actionExport_Csv = action("Export Results as CSV...");
     actionExport_Workbook = action("Export Results as Workbook...");
     actionRestore_Defaults = action("Restore Default Settings");
@@ -400,10 +401,26 @@ void MainWindowUI::_build_menus(QMainWindow* MainWindow)
     actionAbout = action("About...");
 
     _add_menu_action(menuFile,
-                     {actionOpen_TarFile, actionOpen_TarDir, nullptr, actionOpen_RefFile, actionOpen_RefDir, nullptr,
-                      actionOpen_KeywordsFile, actionOpen_KeywordsDir, nullptr, actionClose_TarFiles,
-                      actionClose_RefFiles, actionClose_Keyword_List, nullptr, actionExport_Csv, actionExport_Workbook,
-                      nullptr, actionRestore_Defaults, nullptr, actionQuit});
+                     {actionOpen_TarFile,
+                      actionOpen_TarDir,
+                      nullptr,
+                      actionOpen_RefFile,
+                      actionOpen_RefDir,
+                      nullptr,
+                      actionOpen_KeywordsFile,
+                      actionOpen_KeywordsDir,
+                      nullptr,
+                      actionClose_TarFiles,
+                      actionClose_RefFiles,
+                      actionClose_Keyword_List,
+                      nullptr,
+                      actionOpen_Results,
+                      actionExport_Csv,
+                      actionExport_Workbook,
+                      nullptr,
+                      actionRestore_Defaults,
+                      nullptr,
+                      actionQuit});
     _add_menu_action(menuView, {actionView_Charts});
     _add_menu_action(menuHelp,
                      {actionView_Help, nullptr, actionView_License, actionView_Version_History, actionCheck_For_Updates,

@@ -110,6 +110,7 @@ public:
     QAction* actionClose_TarFiles = nullptr;
     QAction* actionClose_RefFiles = nullptr;
     QAction* actionClose_Keyword_List = nullptr;
+    QAction* actionOpen_Results = nullptr;
     QAction* actionExport_Csv = nullptr;
     QAction* actionExport_Workbook = nullptr;
     QAction* actionRestore_Defaults = nullptr;

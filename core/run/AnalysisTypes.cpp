@@ -1,12 +1,21 @@
 #include "run/AnalysisTypes.h"
 
 #include "corpus/CorpusFiles.h"
+#include "statistics/ExactArithmetic.h"
 
 namespace zz {
 
 FileRef makeFileRef(const std::string& path)
 {
     return FileRef {std::string(baseName(path)), path};
+}
+
+double normalisedCount(std::int64_t part, std::int64_t whole, std::int64_t normValue)
+{
+    if (whole == 0)
+        return 0.0;
+    Result<double> ratio = exactQuotient(part, whole);
+    return ratio ? *ratio * static_cast<double>(normValue) : 0.0;
 }
 
 std::string describeSelection(const KeywordSelectionCounts& counts, bool keywordList)

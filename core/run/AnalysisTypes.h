@@ -32,7 +32,9 @@ struct KeywordRow
     std::int64_t freq = 0; // count in the target corpus
     KeywordValue keyness;
     KeywordValue effect;
-    std::int64_t refFreq = 0; // count in the reference corpus (none in keyword-list mode); not logged
+    // Count in the reference corpus; none in keyword-list mode, and unknown for rows read back from
+    // the logs, which do not hold it.
+    std::optional<std::int64_t> refFreq = std::nullopt;
 
     friend bool operator==(const KeywordRow&, const KeywordRow&) = default;
 };
@@ -61,6 +63,10 @@ struct FileRankRow
 
     friend bool operator==(const FileRankRow&, const FileRankRow&) = default;
 };
+
+// A count per normValue words: (part / whole) × normValue, the ratio formed first, exactly rounded;
+// 0 when whole is 0 (NormKeyTypes and NormKeyTokens).
+double normalisedCount(std::int64_t part, std::int64_t whole, std::int64_t normValue);
 
 // How a keyword is spread over the target files: in how many it occurs (its range) and Gries's DP,
 // from 0 (spread exactly like the text) towards 1 (all in one small file); no DP for a keyword

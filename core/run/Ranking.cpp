@@ -14,15 +14,6 @@ namespace zz {
 
 namespace {
 
-// (part / whole) × normValue, the ratio formed first; 0 when whole is 0.
-double normalised(std::int64_t part, std::int64_t whole, std::int64_t normValue)
-{
-    if (whole == 0)
-        return 0.0;
-    Result<double> ratio = exactQuotient(part, whole);
-    return ratio ? *ratio * static_cast<double>(normValue) : 0.0;
-}
-
 struct RankedFile
 {
     FileKeywordsRow keywordsRow;
@@ -49,8 +40,8 @@ void fillMeasures(RankedFile& ranked, std::int64_t keyTokens, std::int64_t allTy
     rankRow.keyTokens = keyTokens;
     rankRow.allTypes = allTypes;
     rankRow.allTokens = allTokens;
-    rankRow.normKeyTypes = normalised(rankRow.keyTypes, rankRow.allTypes, normValue);
-    rankRow.normKeyTokens = normalised(rankRow.keyTokens, rankRow.allTokens, normValue);
+    rankRow.normKeyTypes = normalisedCount(rankRow.keyTypes, rankRow.allTypes, normValue);
+    rankRow.normKeyTokens = normalisedCount(rankRow.keyTokens, rankRow.allTokens, normValue);
 }
 
 } // namespace

@@ -329,23 +329,41 @@ void TestMainWindowUi::menus()
     QCOMPARE(w.menuHelp->title(), QString("Help"));
 
     QCOMPARE(entriesOf(w.menuFile),
-             QStringList({"Open Target File(s)...", "Open Target Dir...", "-", "Open Reference Files(s)...",
-                          "Open Reference Dir...", "-", "Open Keywords File(s)...", "Open Keywords Dir...", "-",
-                          "Close Target Files", "Close Reference Files", "Close Keyword List", "-",
-                          "Export Results as CSV...", "Export Results as Workbook...", "-", "Restore Default Settings",
-                          "-", "Quit"}));
+             QStringList({"Open Target File(s)...",
+                          "Open Target Dir...",
+                          "-",
+                          "Open Reference Files(s)...",
+                          "Open Reference Dir...",
+                          "-",
+                          "Open Keywords File(s)...",
+                          "Open Keywords Dir...",
+                          "-",
+                          "Close Target Files",
+                          "Close Reference Files",
+                          "Close Keyword List",
+                          "-",
+                          "Open Results...",
+                          "Export Results as CSV...",
+                          "Export Results as Workbook...",
+                          "-",
+                          "Restore Default Settings",
+                          "-",
+                          "Quit"}));
     QCOMPARE(entriesOf(w.menuView), QStringList({"Show Charts"}));
     QCOMPARE(entriesOf(w.menuHelp),
              QStringList({"Show Help Page", "-", "Show License", "Show Verson History", "Check for Updates...", "-",
                           "About..."}));
 
-    const QList<QAction*> members = {w.actionOpen_TarFile,   w.actionOpen_TarDir,          w.actionOpen_RefFile,
-                                     w.actionOpen_RefDir,    w.actionOpen_KeywordsFile,    w.actionOpen_KeywordsDir,
-                                     w.actionClose_TarFiles, w.actionClose_RefFiles,       w.actionClose_Keyword_List,
-                                     w.actionExport_Csv,     w.actionExport_Workbook,      w.actionRestore_Defaults,
-                                     w.actionQuit,           w.actionView_Charts,          w.actionView_Help,
-                                     w.actionView_License,   w.actionView_Version_History, w.actionCheck_For_Updates,
-                                     w.actionAbout};
+    const QList<QAction*> members = {w.actionOpen_TarFile,       w.actionOpen_TarDir,
+                                     w.actionOpen_RefFile,       w.actionOpen_RefDir,
+                                     w.actionOpen_KeywordsFile,  w.actionOpen_KeywordsDir,
+                                     w.actionClose_TarFiles,     w.actionClose_RefFiles,
+                                     w.actionClose_Keyword_List, w.actionOpen_Results,
+                                     w.actionExport_Csv,         w.actionExport_Workbook,
+                                     w.actionRestore_Defaults,   w.actionQuit,
+                                     w.actionView_Charts,        w.actionView_Help,
+                                     w.actionView_License,       w.actionView_Version_History,
+                                     w.actionCheck_For_Updates,  w.actionAbout};
     QList<QAction*> inMenus;
     for (QAction* action : w.menuFile->actions() + w.menuView->actions() + w.menuHelp->actions()) {
         if (!action->isSeparator())

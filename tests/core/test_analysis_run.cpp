@@ -138,7 +138,7 @@ TEST(AnalysisRun, KeywordListModeReadsNoReferenceFile)
     // gamma is listed but absent from the target: no line, yet still a keyword of the ranking.
     EXPECT_EQ(readAll(s.loggerKeywordsFile), "alpha\t2\t2\t2\nbeta\t4\t4\t4\n");
     ASSERT_EQ(observer.keywordRows.size(), 2u);
-    EXPECT_EQ(observer.keywordRows[1], (zz::KeywordRow {"beta", 4, std::int64_t {4}, std::int64_t {4}, 0}));
+    EXPECT_EQ(observer.keywordRows[1], (zz::KeywordRow {"beta", 4, std::int64_t {4}, std::int64_t {4}, std::nullopt}));
     EXPECT_TRUE(analysis.keywordList().contains("gamma"));
     EXPECT_EQ(readAll(s.loggerFileKeywordsFile), FILE_KEYWORDS_HEADER + "target.txt\talpha\tbeta\nnone.txt\t\n");
     EXPECT_EQ(readAll(s.loggerStatsFile),
