@@ -5,6 +5,7 @@
 #include "text/TextDecoding.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <variant>
@@ -228,11 +229,11 @@ Result<std::int64_t> parseListRows(std::string_view text, const std::string& pat
 
 // Counts the tokens of text (decoded, lower-cased here when the tokenizer folds case) into tally,
 // whose keys then view text, and returns how many there were. A failed match means the text gives
-// no tokens at all: the tally is then emptied.
+// no tokens at all: the tally is then emptied, and matched, when given, set to false.
 Result<std::int64_t> tallyTextTokens(std::string& text, const Tokenizer& tokenizer, TypeTally& tally, StageClock& clock,
                                      std::string* spare,
                                      const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr,
-                                     const std::atomic<bool>* stillRunning = nullptr)
+                                     const std::atomic<bool>* stillRunning = nullptr, bool* matched = nullptr)
 {
     tokenizer.foldCase(text, spare);
     if (text.capacity() < text.size() + kTextPadding)
@@ -253,6 +254,8 @@ Result<std::int64_t> tallyTextTokens(std::string& text, const Tokenizer& tokeniz
         tally.reset();
         if (stillRunning && !stillRunning->load())
             return Error {ErrorCode::Stopped, "Stopped", "The stop came while the text was being tokenised."};
+        if (matched)
+            *matched = false;
         return std::int64_t {0};
     }
     return total;
@@ -328,6 +331,76 @@ Result<std::int64_t> addCorpusFileTokens(const std::string& path, const Tokenize
     if (Status read = readDecoded(path, text, clock, facts); !read)
         return std::move(read).error();
     return tallyTextTokens(text, tokenizer, tally, clock, spare, onCounted);
+}
+
+Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& piece, const Tokenizer& tokenizer,
+                                   std::string& text, TypeTally& tally, StageTimings* timings, std::string* spare,
+                                   const std::atomic<bool>* stillRunning, bool keepBytes)
+{
+    StageClock clock(timings);
+    Result<std::unique_ptr<FileAtOffsets>> opened = FileAtOffsets::open(path);
+    if (!opened)
+        return std::move(opened).error();
+    FileAtOffsets& file = **opened;
+    const std::string_view cuts = tokenizer.cutBytes();
+    if (cuts.empty())
+        throw std::logic_error("tallyFilePiece needs a tokenizer that can cut text");
+    auto firstCut = [&](std::size_t from) {
+        const std::size_t at = std::string_view(text).find_first_of(cuts, from);
+        return at == std::string_view::npos ? text.size() : at;
+    };
+    constexpr std::size_t kBlock = std::size_t(1) << 16;
+    text.clear();
+    // The nominal bytes; the last piece reads on to the end of the file.
+    const std::size_t nominal = static_cast<std::size_t>(piece.to - piece.from);
+    text.reserve(nominal + kBlock + kTextPadding);
+    Result<std::size_t> got = file.appendAt(piece.from, nominal, text);
+    if (!got)
+        return std::move(got).error();
+    bool atEnd = *got < nominal;
+    while (piece.last && !atEnd) {
+        got = file.appendAt(piece.from + text.size(), kBlock, text);
+        if (!got)
+            return std::move(got).error();
+        atEnd = *got < kBlock;
+    }
+    const std::size_t begin = piece.first ? 0 : firstCut(0);
+    PieceCounts counts;
+    if (begin >= nominal && !piece.last)
+        return counts; // no cut in the nominal bytes: the piece before runs on past them
+    std::size_t end = text.size();
+    if (!piece.last && !atEnd) {
+        // On to the first cut at or after the nominal end.
+        std::size_t searched = nominal;
+        for (;;) {
+            end = firstCut(searched);
+            if (end < text.size() || atEnd)
+                break;
+            searched = text.size();
+            got = file.appendAt(piece.from + text.size(), kBlock, text);
+            if (!got)
+                return std::move(got).error();
+            atEnd = *got < kBlock;
+        }
+    }
+    const bool toTheEnd = end == text.size() && atEnd;
+    text.resize(end);
+    text.erase(0, begin);
+    counts.size = static_cast<std::int64_t>(text.size());
+    if (keepBytes)
+        counts.bytes = text;
+    clock.lap(Stage::Read);
+    counts.utf8 = decodeUtf8Piece(text, piece.first, toTheEnd, &counts.withMark);
+    clock.lap(Stage::Decode);
+    if (!counts.utf8)
+        return counts;
+    counts.holdsNul = std::memchr(text.data(), '\0', text.size()) != nullptr;
+    Result<std::int64_t> tokens
+        = tallyTextTokens(text, tokenizer, tally, clock, spare, nullptr, stillRunning, &counts.matched);
+    if (!tokens)
+        return std::move(tokens).error();
+    counts.tokens = *tokens;
+    return counts;
 }
 
 Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,

@@ -97,6 +97,10 @@ public:
     std::int64_t fewestTokens() const { return m_fewestTokens; }
     // How much memory kept files may take; see tuning::kRankingMemoryBudget. Call before read().
     void setKeepBudget(std::size_t bytes) { m_keepBudget = bytes; }
+    // A file of running text larger than this is read in pieces of about this size, by all reading
+    // threads, where the tokenizer can cut it (see Tokenizer::cutBytes); 0 reads every file whole.
+    // The results are the same either way. Call before read().
+    void setPieceBytes(std::uint64_t bytes) { m_pieceBytes = bytes; }
 
     // At least threads scratch buffers, for the ranking's reading threads.
     std::vector<ReadingScratch>& scratch(unsigned threads);
@@ -109,10 +113,18 @@ private:
     {
         std::vector<std::size_t> bounds; // where each chunk begins, then the number of files
         std::vector<std::size_t> expectedTypes; // of each chunk's tally
+        // Of each chunk: 0 when its files are read whole, else the one file's size when planned,
+        // the file being read in pieces of pieceBytes each.
+        std::vector<std::uint64_t> pieced;
+        // The pipeline's items: where each chunk's begin (one per piece, or one for whole files).
+        std::vector<std::size_t> firstItem;
     };
-    static ChunkPlan planChunks(const std::vector<std::string>& paths, unsigned threads, bool multiFile);
+    static ChunkPlan planChunks(const std::vector<std::string>& paths, unsigned threads, bool multiFile,
+                                std::uint64_t pieceBytes);
     ChunkCounts readChunk(const Corpus& corpus, std::size_t begin, std::size_t end, std::size_t expectedTypes,
                           bool direct, ReadingScratch& mine, const std::atomic<bool>* stillRunning);
+    ChunkCounts readPiece(const Corpus& corpus, std::size_t file, std::uint64_t size, std::size_t piece,
+                          std::size_t expectedTypes, ReadingScratch& mine, const std::atomic<bool>* stillRunning);
     Status mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCounts& into, const Corpus& corpus,
                       std::size_t& keptBytes);
 
@@ -125,6 +137,9 @@ private:
     std::vector<FileFacts> m_facts;
     std::int64_t m_fewestTokens = 0;
     std::size_t m_keepBudget = tuning::kRankingMemoryBudget;
+    std::uint64_t m_pieceBytes = tuning::kChunkBytes;
+    // The last file whose pieces showed that it is not UTF-8: its other pieces need no reading.
+    std::atomic<std::size_t> m_notUtf8 {static_cast<std::size_t>(-1)};
 };
 
 } // namespace zz
