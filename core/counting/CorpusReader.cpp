@@ -335,7 +335,8 @@ Result<std::int64_t> addCorpusFileTokens(const std::string& path, const Tokenize
 
 Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& piece, const Tokenizer& tokenizer,
                                    std::string& text, TypeTally& tally, StageTimings* timings, std::string* spare,
-                                   const std::atomic<bool>* stillRunning, bool keepBytes)
+                                   const std::atomic<bool>* stillRunning,
+                                   const std::function<void(std::string_view)>* onBytes)
 {
     StageClock clock(timings);
     Result<std::unique_ptr<FileAtOffsets>> opened = FileAtOffsets::open(path);
@@ -350,45 +351,59 @@ Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& pie
         return at == std::string_view::npos ? text.size() : at;
     };
     constexpr std::size_t kBlock = std::size_t(1) << 16;
+    PieceCounts counts;
+    auto empty = [&] {
+        if (onBytes)
+            (*onBytes)({});
+        return counts;
+    };
+    // Where the piece begins: the first cut at or after from, looked for a block at a time.
+    std::uint64_t begin = piece.from;
+    if (!piece.first) {
+        for (;;) {
+            text.clear();
+            Result<std::size_t> got = file.appendAt(begin, kBlock, text);
+            if (!got)
+                return std::move(got).error();
+            const std::size_t at = firstCut(0);
+            begin += at;
+            if (at < text.size())
+                break;
+            if (*got < kBlock || (begin >= piece.to && !piece.last))
+                return empty(); // no cut before the end of the file or of the nominal bytes
+        }
+        if (begin >= piece.to && !piece.last)
+            return empty();
+    }
+    // The bytes up to the nominal end, then on to the first cut at or after it; the last piece reads
+    // on to the end of the file.
+    const std::size_t nominal = piece.to > begin ? static_cast<std::size_t>(piece.to - begin) : 0;
     text.clear();
-    // The nominal bytes; the last piece reads on to the end of the file.
-    const std::size_t nominal = static_cast<std::size_t>(piece.to - piece.from);
-    text.reserve(nominal + kBlock + kTextPadding);
-    Result<std::size_t> got = file.appendAt(piece.from, nominal, text);
+    text.reserve(nominal + 2 * kBlock + kTextPadding);
+    Result<std::size_t> got = file.appendAt(begin, nominal, text);
     if (!got)
         return std::move(got).error();
     bool atEnd = *got < nominal;
-    while (piece.last && !atEnd) {
-        got = file.appendAt(piece.from + text.size(), kBlock, text);
+    std::size_t end = text.size();
+    for (std::size_t searched = nominal; !atEnd;) {
+        got = file.appendAt(begin + text.size(), kBlock, text);
         if (!got)
             return std::move(got).error();
         atEnd = *got < kBlock;
+        if (piece.last)
+            continue;
+        end = firstCut(searched);
+        if (end < text.size())
+            break;
+        searched = text.size();
     }
-    const std::size_t begin = piece.first ? 0 : firstCut(0);
-    PieceCounts counts;
-    if (begin >= nominal && !piece.last)
-        return counts; // no cut in the nominal bytes: the piece before runs on past them
-    std::size_t end = text.size();
-    if (!piece.last && !atEnd) {
-        // On to the first cut at or after the nominal end.
-        std::size_t searched = nominal;
-        for (;;) {
-            end = firstCut(searched);
-            if (end < text.size() || atEnd)
-                break;
-            searched = text.size();
-            got = file.appendAt(piece.from + text.size(), kBlock, text);
-            if (!got)
-                return std::move(got).error();
-            atEnd = *got < kBlock;
-        }
-    }
+    if (piece.last)
+        end = text.size();
     const bool toTheEnd = end == text.size() && atEnd;
     text.resize(end);
-    text.erase(0, begin);
     counts.size = static_cast<std::int64_t>(text.size());
-    if (keepBytes)
-        counts.bytes = text;
+    if (onBytes)
+        (*onBytes)(text);
     clock.lap(Stage::Read);
     counts.utf8 = decodeUtf8Piece(text, piece.first, toTheEnd, &counts.withMark);
     clock.lap(Stage::Decode);

@@ -89,16 +89,18 @@ struct PieceCounts
     std::int64_t size = 0; // of the piece's bytes in the file
     bool withMark = false; // a UTF-8 byte-order mark was removed
     bool holdsNul = false;
-    std::string bytes; // the piece's bytes as in the file, when asked for (to hash the file)
 };
 
 // Reads, decodes, lower-cases (when the tokenizer folds case), tokenises and counts one piece of a
 // file into tally, which must own its keys (text, whose memory is reused, is overwritten by the
 // next piece). Fails with the reading errors of readFileBytes, or Stopped as tallyCorpusFile does.
+// onBytes, when given, receives the piece's bytes as they are in the file (to hash the file) once
+// they are read, and before anything else is done with them; it is called for every piece that
+// is read, empty or not, and not for a piece that fails to be read.
 Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& piece, const Tokenizer& tokenizer,
                                    std::string& text, TypeTally& tally, StageTimings* timings = nullptr,
                                    std::string* spare = nullptr, const std::atomic<bool>* stillRunning = nullptr,
-                                   bool keepBytes = false);
+                                   const std::function<void(std::string_view)>* onBytes = nullptr);
 
 // Reads one keyword-list file (always running text): 1 per token into keywords. Returns the number
 // of distinct keywords in the map. stillRunning as for tallyCorpusFile.

@@ -120,17 +120,27 @@ CorpusCounting::ChunkPlan CorpusCounting::planChunks(const std::vector<std::stri
         return static_cast<std::size_t>(std::min(tuning::kMostExpectedTypes, bytes / tuning::kBytesPerExpectedType));
     };
     plan.firstItem.push_back(0);
+    std::size_t pieces = 0;
     for (std::size_t at = 0; at < files;) {
         plan.bounds.push_back(at);
+        plan.piecesBefore.push_back(pieces);
         const std::uintmax_t size = multiFile || pieceBytes > 0 ? sizeOf(at) : 0;
         if (pieceBytes > 0 && size > pieceBytes) {
+            // As many pieces for each thread, so that none waits while another reads its last one.
+            std::uintmax_t count = (size + pieceBytes - 1) / pieceBytes;
+            count = (count + threads - 1) / threads * threads;
+            const std::uintmax_t pieceSize = (size + count - 1) / count;
+            count = (size + pieceSize - 1) / pieceSize;
             plan.pieced.push_back(size);
-            plan.expectedTypes.push_back(expected(pieceBytes));
-            plan.firstItem.push_back(plan.firstItem.back() + (size + pieceBytes - 1) / pieceBytes);
+            plan.pieceSize.push_back(pieceSize);
+            plan.expectedTypes.push_back(expected(pieceSize));
+            plan.firstItem.push_back(plan.firstItem.back() + count);
+            pieces += count;
             ++at;
             continue;
         }
         plan.pieced.push_back(0);
+        plan.pieceSize.push_back(0);
         plan.firstItem.push_back(plan.firstItem.back() + 1);
         if (!multiFile) {
             plan.expectedTypes.push_back(0);
@@ -258,22 +268,50 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
 }
 
 // Reads one piece of a file that is read in pieces into a chunk of its own: the piece's types in
-// chunk.types, the rest in chunk.piece.
-CorpusCounting::ChunkCounts CorpusCounting::readPiece(const Corpus& corpus, std::size_t file, std::uint64_t size,
-                                                      std::size_t piece, std::size_t expectedTypes,
-                                                      ReadingScratch& mine, const std::atomic<bool>* stillRunning)
+// chunk.types, the rest in chunk.piece. With the file's facts, adds the piece's bytes to the file's
+// hash when the pieces before have added theirs.
+CorpusCounting::ChunkCounts CorpusCounting::readPiece(const Corpus& corpus, const ChunkPlan& plan, std::size_t chunk,
+                                                      std::size_t piece, ReadingScratch& mine,
+                                                      const std::atomic<bool>* stillRunning)
 {
+    const std::size_t file = plan.bounds[chunk];
+    const std::uint64_t size = plan.pieced[chunk];
     ChunkCounts out;
-    out.types = m_tallies.take(expectedTypes);
+    out.types = m_tallies.take(plan.expectedTypes[chunk]);
     out.types->reset();
+    // Every piece takes its turn, also one that is not read, so that the next can take theirs.
+    const std::size_t turn = plan.piecesBefore[chunk] + piece;
+    bool turnTaken = !corpus.collectFacts;
+    const std::function<void(std::string_view)> hashBytes = [&](std::string_view bytes) {
+        std::unique_lock lock(m_hashes.mutex);
+        m_hashes.turnTaken.wait(lock, [&] { return m_hashes.turn == turn; });
+        if (!bytes.empty())
+            m_hashes.of[chunk]->add(bytes);
+        ++m_hashes.turn;
+        turnTaken = true;
+        lock.unlock();
+        m_hashes.turnTaken.notify_all();
+    };
+    struct TakeTurn
+    {
+        const std::function<void(std::string_view)>& hash;
+        const bool& taken;
+        ~TakeTurn()
+        {
+            if (!taken)
+                hash({});
+        }
+    } takeTurn {hashBytes, turnTaken};
     if (m_notUtf8.load(std::memory_order_relaxed) == file) {
         out.piece.emplace().utf8 = false;
         return out;
     }
-    const std::uint64_t from = piece * m_pieceBytes;
-    const FilePiece where {from, std::min(size, from + m_pieceBytes), piece == 0, from + m_pieceBytes >= size};
-    Result<PieceCounts> counts = tallyFilePiece(corpus.paths[file], where, m_tokenizer, mine.text, *out.types,
-                                                m_timings, &mine.spare, stillRunning, corpus.collectFacts);
+    const std::uint64_t pieceSize = plan.pieceSize[chunk];
+    const std::uint64_t from = piece * pieceSize;
+    const FilePiece where {from, std::min(size, from + pieceSize), piece == 0, from + pieceSize >= size};
+    Result<PieceCounts> counts
+        = tallyFilePiece(corpus.paths[file], where, m_tokenizer, mine.text, *out.types, m_timings, &mine.spare,
+                         stillRunning, corpus.collectFacts ? &hashBytes : nullptr);
     if (!counts) {
         out.failure = std::move(counts).error();
         return out;
@@ -350,6 +388,14 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
     const std::size_t chunks = bounds.size() - 1;
     const bool anyPieced = std::any_of(plan.pieced.begin(), plan.pieced.end(), [](std::uint64_t p) { return p > 0; });
     m_notUtf8.store(static_cast<std::size_t>(-1));
+    m_hashes.turn = 0;
+    m_hashes.of.clear();
+    if (corpus.collectFacts) {
+        m_hashes.of.resize(chunks);
+        for (std::size_t c = 0; c < chunks; ++c)
+            if (plan.pieced[c] > 0)
+                m_hashes.of[c] = std::make_unique<Sha256Stream>();
+    }
     // One more scratch than threads: the run's own, for reading again the files of a chunk cut
     // short by a stop, or a file that its pieces showed not to be UTF-8.
     std::vector<ReadingScratch>& scratch = this->scratch(threads + 1);
@@ -357,8 +403,7 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
         const std::size_t c = static_cast<std::size_t>(
             std::upper_bound(plan.firstItem.begin(), plan.firstItem.end(), item) - plan.firstItem.begin() - 1);
         if (plan.pieced[c] > 0)
-            return readPiece(corpus, bounds[c], plan.pieced[c], item - plan.firstItem[c], plan.expectedTypes[c],
-                             scratch[worker], &stillRunning);
+            return readPiece(corpus, plan, c, item - plan.firstItem[c], scratch[worker], &stillRunning);
         return readChunk(corpus, bounds[c], bounds[c + 1], plan.expectedTypes[c], direct, scratch[worker],
                          &stillRunning);
     };
@@ -376,9 +421,6 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
         out.types = m_tallies.take(plan.expectedTypes[c]);
         TypeTally& types = *out.types;
         types.reset();
-        std::optional<Sha256Stream> hash;
-        if (corpus.collectFacts)
-            hash.emplace();
         ChunkCounts::File file;
         FileFacts& facts = file.facts;
         bool utf8 = true, matched = true;
@@ -401,8 +443,6 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
                 facts.holdsNul = facts.holdsNul || counts.holdsNul;
                 if (item == plan.firstItem[c])
                     facts.decoding = counts.withMark ? "UTF-8 with byte-order mark" : "UTF-8";
-                if (hash)
-                    hash->add(counts.bytes);
             }
             m_tallies.give(std::move(piece.types));
             clock.lap(Stage::Count);
@@ -418,9 +458,9 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
             types.reset();
             file.tokens = 0;
         }
-        if (hash) {
+        if (corpus.collectFacts) {
             facts.read = true;
-            facts.sha256 = hash->hex();
+            facts.sha256 = m_hashes.of[c]->hex();
         } else {
             facts = FileFacts {};
         }

@@ -13,8 +13,11 @@
 #include "text/Tokenizer.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -116,15 +119,18 @@ private:
         // Of each chunk: 0 when its files are read whole, else the one file's size when planned,
         // the file being read in pieces of pieceBytes each.
         std::vector<std::uint64_t> pieced;
+        std::vector<std::uint64_t> pieceSize; // of each chunk read in pieces: its pieces' nominal size
         // The pipeline's items: where each chunk's begin (one per piece, or one for whole files).
         std::vector<std::size_t> firstItem;
+        // Of each chunk: how many pieces the chunks before it are read in.
+        std::vector<std::size_t> piecesBefore;
     };
     static ChunkPlan planChunks(const std::vector<std::string>& paths, unsigned threads, bool multiFile,
                                 std::uint64_t pieceBytes);
     ChunkCounts readChunk(const Corpus& corpus, std::size_t begin, std::size_t end, std::size_t expectedTypes,
                           bool direct, ReadingScratch& mine, const std::atomic<bool>* stillRunning);
-    ChunkCounts readPiece(const Corpus& corpus, std::size_t file, std::uint64_t size, std::size_t piece,
-                          std::size_t expectedTypes, ReadingScratch& mine, const std::atomic<bool>* stillRunning);
+    ChunkCounts readPiece(const Corpus& corpus, const ChunkPlan& plan, std::size_t chunk, std::size_t piece,
+                          ReadingScratch& mine, const std::atomic<bool>* stillRunning);
     Status mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCounts& into, const Corpus& corpus,
                       std::size_t& keptBytes);
 
@@ -140,6 +146,16 @@ private:
     std::uint64_t m_pieceBytes = tuning::kChunkBytes;
     // The last file whose pieces showed that it is not UTF-8: its other pieces need no reading.
     std::atomic<std::size_t> m_notUtf8 {static_cast<std::size_t>(-1)};
+    // The hashes of the files read in pieces, each piece's bytes added by the thread that read
+    // them, in file order: the piece whose turn it is (counted over the pieces of all files).
+    struct PieceHashes
+    {
+        std::mutex mutex;
+        std::condition_variable turnTaken;
+        std::size_t turn = 0;
+        std::vector<std::unique_ptr<Sha256Stream>> of; // each chunk's, for those read in pieces
+    };
+    PieceHashes m_hashes;
 };
 
 } // namespace zz
