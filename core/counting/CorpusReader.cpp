@@ -405,9 +405,10 @@ Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& pie
     if (onBytes)
         (*onBytes)(text);
     clock.lap(Stage::Read);
-    counts.utf8 = decodeUtf8Piece(text, piece.first, toTheEnd, &counts.withMark);
+    counts.decoded = piece.windows1252 ? decodeWindows1252Piece(text)
+                                       : decodeUtf8Piece(text, piece.first, toTheEnd, &counts.withMark);
     clock.lap(Stage::Decode);
-    if (!counts.utf8)
+    if (!counts.decoded)
         return counts;
     counts.holdsNul = std::memchr(text.data(), '\0', text.size()) != nullptr;
     Result<std::int64_t> tokens

@@ -75,14 +75,15 @@ struct FilePiece
     std::uint64_t to = 0;
     bool first = false;
     bool last = false;
+    // Decoded as Windows-1252 rather than UTF-8 (a file found not to be UTF-8, read again).
+    bool windows1252 = false;
 };
 
 // What one piece gave: its tokens are counted in the tally passed to tallyFilePiece.
 struct PieceCounts
 {
-    // False: the piece shows that the file is not UTF-8 (nothing was counted); the file is then
-    // read whole, through the decoding chain.
-    bool utf8 = true;
+    // False: the piece shows that the file is not in the piece's decoding (nothing was counted).
+    bool decoded = true;
     // False: the tokenizer failed on the piece, so the file gives no tokens at all.
     bool matched = true;
     std::int64_t tokens = 0;

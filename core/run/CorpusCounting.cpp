@@ -2,6 +2,7 @@
 
 #include "counting/CorpusReader.h"
 #include "run/OrderedPipeline.h"
+#include "text/TextDecoding.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -303,7 +304,7 @@ CorpusCounting::ChunkCounts CorpusCounting::readPiece(const Corpus& corpus, cons
         }
     } takeTurn {hashBytes, turnTaken};
     if (m_notUtf8.load(std::memory_order_relaxed) == file) {
-        out.piece.emplace().utf8 = false;
+        out.piece.emplace().decoded = false;
         return out;
     }
     const std::uint64_t pieceSize = plan.pieceSize[chunk];
@@ -316,7 +317,7 @@ CorpusCounting::ChunkCounts CorpusCounting::readPiece(const Corpus& corpus, cons
         out.failure = std::move(counts).error();
         return out;
     }
-    if (!counts->utf8)
+    if (!counts->decoded)
         m_notUtf8.store(file, std::memory_order_relaxed);
     m_tallies.noteSize(out.types->size());
     out.piece.emplace(std::move(*counts));
@@ -413,8 +414,8 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
     OrderedPipeline<ChunkCounts> pipeline(plan.firstItem.back(), threads, ahead, count);
 
     // The pieces of chunk c's one file, gathered into one chunk as if the file had been read whole.
-    // A file that is not UTF-8 is read whole here, through the decoding chain. Returns nothing
-    // counted when a stop came meanwhile.
+    // A file that is not UTF-8 is read again here, by this thread. Returns nothing counted when a
+    // stop came meanwhile.
     auto gatherPieces = [&](std::size_t c) -> ChunkCounts {
         const std::size_t f = bounds[c];
         ChunkCounts out;
@@ -423,35 +424,84 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
         types.reset();
         ChunkCounts::File file;
         FileFacts& facts = file.facts;
-        bool utf8 = true, matched = true;
+        bool decoded = true, matched = true;
+        auto add = [&](const TypeTally& tally, const PieceCounts& counts) {
+            for (const TypeTally::Entry& e : tally.entries())
+                types.entryAt(types.indexOfEntry(e)).count += e.count;
+            file.tokens += counts.tokens;
+            matched = matched && counts.matched;
+            facts.size += counts.size;
+            facts.holdsNul = facts.holdsNul || counts.holdsNul;
+        };
         for (std::size_t item = plan.firstItem[c]; item < plan.firstItem[c + 1]; ++item) {
             ChunkCounts piece = pipeline.take(item);
             if (!stillRunning.load())
                 return out;
             StageClock clock(m_timings);
-            if (!out.failure && utf8 && piece.failure) {
+            if (!out.failure && decoded && piece.failure) {
                 out.failure = std::move(piece.failure);
-            } else if (!out.failure && utf8 && !piece.piece->utf8) {
-                utf8 = false;
-            } else if (!out.failure && utf8) {
-                const PieceCounts& counts = *piece.piece;
-                for (const TypeTally::Entry& e : piece.types->entries())
-                    types.entryAt(types.indexOfEntry(e)).count += e.count;
-                file.tokens += counts.tokens;
-                matched = matched && counts.matched;
-                facts.size += counts.size;
-                facts.holdsNul = facts.holdsNul || counts.holdsNul;
+            } else if (!out.failure && decoded && !piece.piece->decoded) {
+                decoded = false;
+            } else if (!out.failure && decoded) {
+                add(*piece.types, *piece.piece);
                 if (item == plan.firstItem[c])
-                    facts.decoding = counts.withMark ? "UTF-8 with byte-order mark" : "UTF-8";
+                    facts.decoding = piece.piece->withMark ? "UTF-8 with byte-order mark" : "UTF-8";
             }
             m_tallies.give(std::move(piece.types));
             clock.lap(Stage::Count);
         }
         if (out.failure)
             return out;
-        if (!utf8) {
-            m_tallies.give(std::move(out.types));
-            return readChunk(corpus, f, f + 1, 0, false, scratch[threads], &stillRunning);
+        std::optional<Sha256Stream> hash;
+        if (!decoded) {
+            // Not UTF-8: read again from the start, piece by piece on this thread, as Windows-1252
+            // unless a UTF-16 mark comes first. UTF-16 and a file that fits no decoding (whose
+            // failure names the first offending byte) are read whole.
+            types.reset();
+            file = ChunkCounts::File {};
+            matched = true;
+            std::string head;
+            Result<std::unique_ptr<FileAtOffsets>> opened = FileAtOffsets::open(paths[f]);
+            if (opened && (*opened)->appendAt(0, 2, head) && !hasUtf16Mark(head)) {
+                ReadingScratch& mine = scratch[threads];
+                std::unique_ptr<TypeTally> pieceTypes = m_tallies.take(plan.expectedTypes[c]);
+                if (corpus.collectFacts)
+                    hash.emplace();
+                const std::function<void(std::string_view)> addBytes = [&](std::string_view bytes) {
+                    hash->add(bytes);
+                };
+                const std::uint64_t size = plan.pieced[c], pieceSize = plan.pieceSize[c];
+                decoded = true;
+                for (std::uint64_t from = 0; from < size; from += pieceSize) {
+                    pieceTypes->reset();
+                    const FilePiece piece {from, std::min(size, from + pieceSize), from == 0, from + pieceSize >= size,
+                                           true};
+                    Result<PieceCounts> counts
+                        = tallyFilePiece(paths[f], piece, m_tokenizer, mine.text, *pieceTypes, m_timings, &mine.spare,
+                                         &stillRunning, hash ? &addBytes : nullptr);
+                    if (!counts) {
+                        out.failure = std::move(counts).error();
+                        break;
+                    }
+                    if (!counts->decoded) {
+                        decoded = false;
+                        break;
+                    }
+                    StageClock clock(m_timings);
+                    add(*pieceTypes, *counts);
+                    clock.lap(Stage::Count);
+                }
+                m_tallies.give(std::move(pieceTypes));
+                facts.decoding = "Windows-1252";
+            } else {
+                decoded = false;
+            }
+            if (out.failure || !stillRunning.load())
+                return out;
+            if (!decoded) {
+                m_tallies.give(std::move(out.types));
+                return readChunk(corpus, f, f + 1, 0, false, scratch[threads], &stillRunning);
+            }
         }
         StageClock clock(m_timings);
         if (!matched) {
@@ -460,7 +510,7 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
         }
         if (corpus.collectFacts) {
             facts.read = true;
-            facts.sha256 = m_hashes.of[c]->hex();
+            facts.sha256 = hash ? hash->hex() : m_hashes.of[c]->hex();
         } else {
             facts = FileFacts {};
         }

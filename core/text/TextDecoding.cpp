@@ -518,6 +518,22 @@ bool decodeUtf8Piece(std::string& bytes, bool first, bool last, bool* withMark)
     return true;
 }
 
+bool hasUtf16Mark(std::string_view bytes)
+{
+    return bytes.size() >= 2
+        && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+}
+
+bool decodeWindows1252Piece(std::string& bytes)
+{
+    std::size_t bad = 0;
+    std::optional<std::string> text = decodeCp1252(bytes, bad);
+    if (!text)
+        return false;
+    bytes = std::move(*text);
+    return true;
+}
+
 void appendUtf8(std::string& out, char32_t cp)
 {
     std::uint8_t bytes[U8_MAX_LENGTH];

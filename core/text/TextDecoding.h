@@ -65,6 +65,15 @@ void appendUtf8(std::string& out, char32_t cp);
 // whether a mark was removed.
 bool decodeUtf8Piece(std::string& bytes, bool first, bool last, bool* withMark = nullptr);
 
+// True when bytes begin with a UTF-16 byte-order mark, which sends a file that is not UTF-8 to
+// UTF-16 rather than Windows-1252.
+bool hasUtf16Mark(std::string_view bytes);
+
+// One piece of a file that is not UTF-8 and has no UTF-16 mark, decoded as Windows-1252 (which
+// decodes byte by byte, so pieces decode as the whole does). False at a byte that the code page
+// leaves undefined: the file then goes through decodeOwnedText whole, which names the failure.
+bool decodeWindows1252Piece(std::string& bytes);
+
 // True when bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above
 // U+10FFFF, no sequence cut off at the end.
 bool isValidUtf8(std::string_view bytes);

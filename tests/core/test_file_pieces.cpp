@@ -157,6 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "Marked text, marked TEXT\nwith a mark"},
         PieceCase {"Utf8ErrorAfterTheFirstPiece",
                    "Plain text that is fine for a while and then, late in the file, holds caf\xE9 au lait"},
+        PieceCase {"MarkThenWindows1252",
+                   "\xEF\xBB\xBF"
+                   "Marked, but then caf\xE9 and CR\xC8ME BR\xDBL\xC9"
+                   "E\nend"},
         PieceCase {"UndecodableAfterTheFirstPiece",
                    "Plain text that is fine for a while and then holds a \x81 byte that fits nothing"},
         PieceCase {"CutOffSequenceInside", "Cut off \xE2\x82 inside the text is not UTF-8 at all here"},
