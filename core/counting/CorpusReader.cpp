@@ -360,15 +360,18 @@ Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& pie
     // Where the piece begins: the first cut at or after from, looked for a block at a time.
     std::uint64_t begin = piece.from;
     if (!piece.first) {
+        std::string probe;
         for (;;) {
-            text.clear();
-            Result<std::size_t> got = file.appendAt(begin, kBlock, text);
+            probe.clear();
+            Result<std::size_t> got = file.appendAt(begin, kBlock, probe);
             if (!got)
                 return std::move(got).error();
-            const std::size_t at = firstCut(0);
-            begin += at;
-            if (at < text.size())
+            const std::size_t at = probe.find_first_of(cuts);
+            if (at != std::string::npos) {
+                begin += at;
                 break;
+            }
+            begin += probe.size();
             if (*got < kBlock || (begin >= piece.to && !piece.last))
                 return empty(); // no cut before the end of the file or of the nominal bytes
         }
@@ -378,11 +381,14 @@ Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& pie
     // The bytes up to the nominal end, then on to the first cut at or after it; the last piece reads
     // on to the end of the file.
     const std::size_t nominal = piece.to > begin ? static_cast<std::size_t>(piece.to - begin) : 0;
-    text.clear();
+    // The text keeps its size from the piece before, so that only the bytes beyond it are cleared.
     text.reserve(nominal + 2 * kBlock + kTextPadding);
-    Result<std::size_t> got = file.appendAt(begin, nominal, text);
+    if (text.size() < nominal)
+        text.resize(nominal);
+    Result<std::size_t> got = file.readAt(begin, text.data(), nominal);
     if (!got)
         return std::move(got).error();
+    text.resize(*got);
     bool atEnd = *got < nominal;
     std::size_t end = text.size();
     for (std::size_t searched = nominal; !atEnd;) {

@@ -333,19 +333,15 @@ Result<std::unique_ptr<FileAtOffsets>> FileAtOffsets::open(const std::string& pa
     return std::unique_ptr<FileAtOffsets>(new FileAtOffsets(path, std::move(handle)));
 }
 
-Result<std::size_t> FileAtOffsets::appendAt(std::uint64_t offset, std::size_t length, std::string& out)
+Result<std::size_t> FileAtOffsets::readAt(std::uint64_t offset, char* into, std::size_t length)
 {
     std::ifstream& in = m_handle->in;
     in.clear();
     in.seekg(static_cast<std::streamoff>(offset));
-    const std::size_t at = out.size();
-    out.resize(at + length);
-    in.read(out.data() + at, static_cast<std::streamsize>(length));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    out.resize(at + got);
+    in.read(into, static_cast<std::streamsize>(length));
     if (in.bad())
         return readError(m_path, errnoText("read()", errno));
-    return got;
+    return static_cast<std::size_t>(in.gcount());
 }
 
 #else
@@ -410,28 +406,20 @@ Result<std::unique_ptr<FileAtOffsets>> FileAtOffsets::open(const std::string& pa
     return std::unique_ptr<FileAtOffsets>(new FileAtOffsets(path, std::unique_ptr<Handle>(new Handle {*fd})));
 }
 
-Result<std::size_t> FileAtOffsets::appendAt(std::uint64_t offset, std::size_t length, std::string& out)
+Result<std::size_t> FileAtOffsets::readAt(std::uint64_t offset, char* into, std::size_t length)
 {
-    const std::size_t at = out.size();
-    try {
-        out.resize(at + length);
-    } catch (const std::bad_alloc&) {
-        return readError(m_path, "not enough memory to hold the file");
-    }
     std::size_t got = 0;
     while (got < length) {
-        const ssize_t r = ::pread(m_handle->fd, out.data() + at + got, length - got, static_cast<off_t>(offset + got));
+        const ssize_t r = ::pread(m_handle->fd, into + got, length - got, static_cast<off_t>(offset + got));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            out.resize(at);
             return readError(m_path, errnoText("read()", errno));
         }
         if (r == 0)
             break;
         got += static_cast<std::size_t>(r);
     }
-    out.resize(at + got);
     return got;
 }
 
@@ -502,6 +490,19 @@ FileAtOffsets::FileAtOffsets(std::string path, std::unique_ptr<Handle> handle)
 { }
 
 FileAtOffsets::~FileAtOffsets() = default;
+
+Result<std::size_t> FileAtOffsets::appendAt(std::uint64_t offset, std::size_t length, std::string& out)
+{
+    const std::size_t at = out.size();
+    try {
+        out.resize(at + length);
+    } catch (const std::bad_alloc&) {
+        return readError(m_path, "not enough memory to hold the file");
+    }
+    Result<std::size_t> got = readAt(offset, out.data() + at, length);
+    out.resize(at + (got ? *got : 0));
+    return got;
+}
 
 bool decodeUtf8Piece(std::string& bytes, bool first, bool last, bool* withMark)
 {

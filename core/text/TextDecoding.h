@@ -32,6 +32,8 @@ public:
     // Appends the bytes from offset on to out, up to length of them: fewer only at the end of the
     // file. Returns how many it appended.
     Result<std::size_t> appendAt(std::uint64_t offset, std::size_t length, std::string& out);
+    // The same into length bytes at into.
+    Result<std::size_t> readAt(std::uint64_t offset, char* into, std::size_t length);
 
 private:
     struct Handle;
