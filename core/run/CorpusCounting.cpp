@@ -408,9 +408,11 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
         return readChunk(corpus, bounds[c], bounds[c + 1], plan.expectedTypes[c], direct, scratch[worker],
                          &stillRunning);
     };
-    // Pieces are large: as few ahead as chunks of files.
-    const std::size_t ahead
-        = std::size_t(multiFile || anyPieced ? tuning::kChunksAheadPerThread : tuning::kFilesAheadPerThread) * threads;
+    // Pieces are large, and each holds a tally and its text until it is gathered: one ahead per
+    // thread keeps the threads busy while the run gathers.
+    const std::size_t ahead = anyPieced
+        ? threads
+        : std::size_t(multiFile ? tuning::kChunksAheadPerThread : tuning::kFilesAheadPerThread) * threads;
     OrderedPipeline<ChunkCounts> pipeline(plan.firstItem.back(), threads, ahead, count);
 
     // The pieces of chunk c's one file, gathered into one chunk as if the file had been read whole.
