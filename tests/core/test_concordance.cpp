@@ -210,7 +210,9 @@ TEST(TextLocator, BlocksOfAsciiAndOtherTextMapTokensToTheirPlaces)
 {
     std::string text;
     for (int k = 0; k < 40000; ++k) {
-        text += k % 5000 == 17 ? "\xE2\x84\xAA" "ELVIN ΟΔΟΣ ẞTRASSE " : "Word and MORE ";
+        text += k % 5000 == 17 ? "\xE2\x84\xAA"
+                                 "ELVIN ΟΔΟΣ ẞTRASSE "
+                               : "Word and MORE ";
         if (k % 7 == 0)
             text += "\n";
     }
