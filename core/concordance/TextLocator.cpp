@@ -7,10 +7,14 @@
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 #include <unicode/edits.h>
+#include <unicode/stringoptions.h>
 
 namespace zz {
 
 namespace {
+
+// Lower-casing decides between ASCII and ICU for blocks of about this many bytes.
+constexpr std::size_t kFoldBlock = std::size_t(1) << 16;
 
 bool isAscii(std::string_view text)
 {
@@ -49,29 +53,44 @@ Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& toke
                                     const std::function<void(const LocatedToken&)>& onToken,
                                     const std::atomic<bool>* stillRunning)
 {
-    // The subject the run tokenises: the text itself, or its lower-cased form. ASCII lower-cases
-    // byte for byte; anything else goes through ICU in one piece, which lower-cases exactly as the
-    // run does (it is the form the run's faster lower-casing is checked against) and records
-    // where the lengths change.
+    // The subject the run tokenises: the text itself, or its lower-cased form, a block at a time.
+    // ASCII blocks lower-case byte for byte; the others go through ICU, which lower-cases exactly
+    // as the run does (it is the form the run's faster lower-casing is checked against) and records
+    // where the lengths change, all blocks in one record. A block ends before white space, which
+    // ends every context of lower-casing, so blocks lower-case as the whole text does; a stray
+    // character then costs only its block.
     std::string folded;
     std::string_view subject = text;
     icu::Edits edits;
     bool mapped = false;
     if (tokenizer.ignoresCase()) {
-        if (isAscii(text)) {
-            folded.assign(text);
-            tokenizer.foldCase(folded); // the run's own lower-casing, byte for byte on ASCII
-        } else {
-            folded.reserve(text.size() + text.size() / 8);
-            icu::StringByteSink<std::string> sink(&folded);
-            UErrorCode error = U_ZERO_ERROR;
-            icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
-                                      &edits, error);
-            if (U_FAILURE(error))
-                folded = toLowerFull(text); // not reached with decoded text; offsets then as written
-            else
-                mapped = edits.hasChanges() && edits.lengthDelta() != 0;
+        folded.reserve(text.size() + text.size() / 8);
+        icu::StringByteSink<std::string> sink(&folded);
+        bool failed = false;
+        for (std::size_t begin = 0; begin < text.size() && !failed;) {
+            std::size_t end = text.find_first_of(" \t\n\v\f\r", std::min(text.size(), begin + kFoldBlock));
+            end = end == std::string_view::npos ? text.size() : end;
+            const std::string_view block = text.substr(begin, end - begin);
+            if (isAscii(block)) {
+                const std::size_t at = folded.size();
+                folded.append(block);
+                for (std::size_t i = at; i < folded.size(); ++i)
+                    if (folded[i] >= 'A' && folded[i] <= 'Z')
+                        folded[i] = static_cast<char>(folded[i] + 32);
+                edits.addUnchanged(static_cast<int32_t>(block.size()));
+            } else {
+                UErrorCode error = U_ZERO_ERROR;
+                icu::CaseMap::utf8ToLower("", U_EDITS_NO_RESET,
+                                          icu::StringPiece(block.data(), static_cast<int32_t>(block.size())), sink,
+                                          &edits, error);
+                failed = U_FAILURE(error);
+            }
+            begin = end;
         }
+        if (failed)
+            folded = toLowerFull(text); // not reached with decoded text; offsets then as written
+        else
+            mapped = edits.hasChanges() && edits.lengthDelta() != 0;
         subject = folded;
     }
     OffsetMap map(mapped ? &edits : nullptr);

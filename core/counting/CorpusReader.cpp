@@ -5,6 +5,7 @@
 #include "text/TextDecoding.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <variant>
@@ -228,11 +229,11 @@ Result<std::int64_t> parseListRows(std::string_view text, const std::string& pat
 
 // Counts the tokens of text (decoded, lower-cased here when the tokenizer folds case) into tally,
 // whose keys then view text, and returns how many there were. A failed match means the text gives
-// no tokens at all: the tally is then emptied.
+// no tokens at all: the tally is then emptied, and matched, when given, set to false.
 Result<std::int64_t> tallyTextTokens(std::string& text, const Tokenizer& tokenizer, TypeTally& tally, StageClock& clock,
                                      std::string* spare,
                                      const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr,
-                                     const std::atomic<bool>* stillRunning = nullptr)
+                                     const std::atomic<bool>* stillRunning = nullptr, bool* matched = nullptr)
 {
     tokenizer.foldCase(text, spare);
     if (text.capacity() < text.size() + kTextPadding)
@@ -253,6 +254,8 @@ Result<std::int64_t> tallyTextTokens(std::string& text, const Tokenizer& tokeniz
         tally.reset();
         if (stillRunning && !stillRunning->load())
             return Error {ErrorCode::Stopped, "Stopped", "The stop came while the text was being tokenised."};
+        if (matched)
+            *matched = false;
         return std::int64_t {0};
     }
     return total;
@@ -328,6 +331,98 @@ Result<std::int64_t> addCorpusFileTokens(const std::string& path, const Tokenize
     if (Status read = readDecoded(path, text, clock, facts); !read)
         return std::move(read).error();
     return tallyTextTokens(text, tokenizer, tally, clock, spare, onCounted);
+}
+
+Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& piece, const Tokenizer& tokenizer,
+                                   std::string& text, TypeTally& tally, StageTimings* timings, std::string* spare,
+                                   const std::atomic<bool>* stillRunning,
+                                   const std::function<void(std::string_view)>* onBytes)
+{
+    StageClock clock(timings);
+    Result<std::unique_ptr<FileAtOffsets>> opened = FileAtOffsets::open(path);
+    if (!opened)
+        return std::move(opened).error();
+    FileAtOffsets& file = **opened;
+    const std::string_view cuts = tokenizer.cutBytes();
+    if (cuts.empty())
+        throw std::logic_error("tallyFilePiece needs a tokenizer that can cut text");
+    auto firstCut = [&](std::size_t from) {
+        const std::size_t at = std::string_view(text).find_first_of(cuts, from);
+        return at == std::string_view::npos ? text.size() : at;
+    };
+    constexpr std::size_t kBlock = std::size_t(1) << 16;
+    PieceCounts counts;
+    auto empty = [&] {
+        if (onBytes)
+            (*onBytes)({});
+        return counts;
+    };
+    // Where the piece begins: the first cut at or after from, looked for a block at a time.
+    std::uint64_t begin = piece.from;
+    if (!piece.first) {
+        std::string probe;
+        for (;;) {
+            probe.clear();
+            Result<std::size_t> got = file.appendAt(begin, kBlock, probe);
+            if (!got)
+                return std::move(got).error();
+            const std::size_t at = probe.find_first_of(cuts);
+            if (at != std::string::npos) {
+                begin += at;
+                break;
+            }
+            begin += probe.size();
+            if (*got < kBlock || (begin >= piece.to && !piece.last))
+                return empty(); // no cut before the end of the file or of the nominal bytes
+        }
+        if (begin >= piece.to && !piece.last)
+            return empty();
+    }
+    // The bytes up to the nominal end, then on to the first cut at or after it; the last piece reads
+    // on to the end of the file.
+    const std::size_t nominal = piece.to > begin ? static_cast<std::size_t>(piece.to - begin) : 0;
+    // The text keeps its size from the piece before, so that only the bytes beyond it are cleared.
+    text.reserve(nominal + 2 * kBlock + kTextPadding);
+    if (text.size() < nominal)
+        text.resize(nominal);
+    Result<std::size_t> got = file.readAt(begin, text.data(), nominal);
+    if (!got)
+        return std::move(got).error();
+    text.resize(*got);
+    bool atEnd = *got < nominal;
+    std::size_t end = text.size();
+    for (std::size_t searched = nominal; !atEnd;) {
+        got = file.appendAt(begin + text.size(), kBlock, text);
+        if (!got)
+            return std::move(got).error();
+        atEnd = *got < kBlock;
+        if (piece.last)
+            continue;
+        end = firstCut(searched);
+        if (end < text.size())
+            break;
+        searched = text.size();
+    }
+    if (piece.last)
+        end = text.size();
+    const bool toTheEnd = end == text.size() && atEnd;
+    text.resize(end);
+    counts.size = static_cast<std::int64_t>(text.size());
+    if (onBytes)
+        (*onBytes)(text);
+    clock.lap(Stage::Read);
+    counts.decoded = piece.windows1252 ? decodeWindows1252Piece(text)
+                                       : decodeUtf8Piece(text, piece.first, toTheEnd, &counts.withMark);
+    clock.lap(Stage::Decode);
+    if (!counts.decoded)
+        return counts;
+    counts.holdsNul = std::memchr(text.data(), '\0', text.size()) != nullptr;
+    Result<std::int64_t> tokens
+        = tallyTextTokens(text, tokenizer, tally, clock, spare, nullptr, stillRunning, &counts.matched);
+    if (!tokens)
+        return std::move(tokens).error();
+    counts.tokens = *tokens;
+    return counts;
 }
 
 Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,

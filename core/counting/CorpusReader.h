@@ -64,6 +64,45 @@ Result<std::int64_t> addCorpusFileTokens(const std::string& path, const Tokenize
                                          const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr,
                                          FileFacts* facts = nullptr);
 
+// A piece of a large file of running text, read on its own where the tokenizer can cut the text
+// (see Tokenizer::cutBytes). Pieces are given by nominal offsets: a piece runs from the first cut
+// at or after from (the file's start for the first piece) to the first cut at or after to (the
+// file's end for the last piece, or when there is no cut after to). Pieces with consecutive
+// nominal offsets thus hold every byte of the file once, and no token spans two of them.
+struct FilePiece
+{
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    bool first = false;
+    bool last = false;
+    // Decoded as Windows-1252 rather than UTF-8 (a file found not to be UTF-8, read again).
+    bool windows1252 = false;
+};
+
+// What one piece gave: its tokens are counted in the tally passed to tallyFilePiece.
+struct PieceCounts
+{
+    // False: the piece shows that the file is not in the piece's decoding (nothing was counted).
+    bool decoded = true;
+    // False: the tokenizer failed on the piece, so the file gives no tokens at all.
+    bool matched = true;
+    std::int64_t tokens = 0;
+    std::int64_t size = 0; // of the piece's bytes in the file
+    bool withMark = false; // a UTF-8 byte-order mark was removed
+    bool holdsNul = false;
+};
+
+// Reads, decodes, lower-cases (when the tokenizer folds case), tokenises and counts one piece of a
+// file into tally, which must own its keys (text, whose memory is reused, is overwritten by the
+// next piece). Fails with the reading errors of readFileBytes, or Stopped as tallyCorpusFile does.
+// onBytes, when given, receives the piece's bytes as they are in the file (to hash the file) once
+// they are read, and before anything else is done with them; it is called for every piece that
+// is read, empty or not, and not for a piece that fails to be read.
+Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& piece, const Tokenizer& tokenizer,
+                                   std::string& text, TypeTally& tally, StageTimings* timings = nullptr,
+                                   std::string* spare = nullptr, const std::atomic<bool>* stillRunning = nullptr,
+                                   const std::function<void(std::string_view)>* onBytes = nullptr);
+
 // Reads one keyword-list file (always running text): 1 per token into keywords. Returns the number
 // of distinct keywords in the map. stillRunning as for tallyCorpusFile.
 Result<std::size_t> readKeywordFile(const std::string& path, const Tokenizer& tokenizer, TypeCounts& keywords,

@@ -24,6 +24,24 @@ struct FileFacts
 // The SHA-256 of bytes, in lower-case hexadecimal (OpenSSL's libcrypto).
 std::string sha256Hex(std::string_view bytes);
 
+// The SHA-256 of bytes handed over piece by piece, in order: a file read in pieces hashes as a
+// whole. One thread at a time.
+class Sha256Stream
+{
+public:
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(const Sha256Stream&) = delete;
+    Sha256Stream& operator=(const Sha256Stream&) = delete;
+    void add(std::string_view bytes);
+    // The hash of all bytes added, in lower-case hexadecimal; ends the stream.
+    std::string hex();
+
+private:
+    struct Context;
+    Context* m_context;
+};
+
 // Notes the raw bytes of a file (size and hash), then its decoded text and decoding.
 void noteFileBytes(FileFacts& facts, std::string_view bytes);
 void noteDecodedText(FileFacts& facts, std::string_view text, const char* decoding);

@@ -73,6 +73,7 @@ CorpusCounting& Analysis::counting()
     if (!m_counting) {
         m_counting = std::make_unique<CorpusCounting>(tokenizer(), workerThreads(), m_timings);
         m_counting->setKeepBudget(m_keepBudget);
+        m_counting->setPieceBytes(m_pieceBytes);
     }
     return *m_counting;
 }

@@ -61,6 +61,9 @@ public:
     // How much memory the run may spend on keeping what it learnt of each target file, so that the
     // ranking need not read it again. Files beyond the budget are read again. Call before run().
     void setRankingMemoryBudget(std::size_t bytes) { m_keepBudget = bytes; }
+    // Above how many bytes a corpus file is read in pieces by all threads (see
+    // CorpusCounting::setPieceBytes); 0 reads every file whole. Call before run().
+    void setPieceBytes(std::uint64_t bytes) { m_pieceBytes = bytes; }
     // The program and version the run manifest names. Call before run().
     void setProgram(std::string name, std::string version)
     {
@@ -159,6 +162,7 @@ private:
     unsigned m_threads = 0;
     StageTimings* m_timings = nullptr;
     std::size_t m_keepBudget = tuning::kRankingMemoryBudget;
+    std::uint64_t m_pieceBytes = tuning::kChunkBytes;
 };
 
 } // namespace zz

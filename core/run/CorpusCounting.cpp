@@ -2,6 +2,7 @@
 
 #include "counting/CorpusReader.h"
 #include "run/OrderedPipeline.h"
+#include "text/TextDecoding.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -71,6 +72,8 @@ struct CorpusCounting::ChunkCounts
     };
     std::vector<File> files; // from the chunk's first file on, up to a failure
     std::optional<Error> failure; // of the file after them
+    // For a piece of a file: what it gave besides the types (files stays empty).
+    std::optional<PieceCounts> piece;
 };
 
 CorpusCounting::CorpusCounting(const Tokenizer& tokenizer, unsigned threads, StageTimings* timings)
@@ -99,33 +102,67 @@ void CorpusCounting::release()
 // thread into one tally, then merged into the corpus counts at once; merging chunks in order keeps
 // the corpus's types in order of first appearance. With one thread, with frequency lists (whose
 // counts can overflow at a particular row) and when every file is followed by scoring, a chunk is
-// one file. The result: where each chunk begins, the number of files at the end, and about how
-// many types each chunk's tally comes to hold (0 for a chunk of one file).
+// one file. A file larger than pieceBytes (when not 0) is a chunk of its own, read in pieces. The
+// result: where each chunk begins, the number of files at the end, and about how many types each
+// chunk's tally (or each piece's) comes to hold (0 for a chunk of one file).
 CorpusCounting::ChunkPlan CorpusCounting::planChunks(const std::vector<std::string>& paths, unsigned threads,
-                                                     bool multiFile)
+                                                     bool multiFile, std::uint64_t pieceBytes)
 {
     const std::size_t files = paths.size();
     ChunkPlan plan;
+    // A file that cannot be looked at fails when it is read.
+    auto sizeOf = [&](std::size_t at) -> std::uintmax_t {
+        std::error_code error;
+        const std::filesystem::path path(std::u8string(paths[at].begin(), paths[at].end()));
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        return error ? 0 : size;
+    };
+    auto expected = [](std::uintmax_t bytes) {
+        return static_cast<std::size_t>(std::min(tuning::kMostExpectedTypes, bytes / tuning::kBytesPerExpectedType));
+    };
+    plan.firstItem.push_back(0);
+    std::size_t pieces = 0;
     for (std::size_t at = 0; at < files;) {
         plan.bounds.push_back(at);
+        plan.piecesBefore.push_back(pieces);
+        const std::uintmax_t size = multiFile || pieceBytes > 0 ? sizeOf(at) : 0;
+        if (pieceBytes > 0 && size > pieceBytes) {
+            // As many pieces for each thread, so that none waits while another reads its last one.
+            std::uintmax_t count = (size + pieceBytes - 1) / pieceBytes;
+            count = (count + threads - 1) / threads * threads;
+            const std::uintmax_t pieceSize = (size + count - 1) / count;
+            count = (size + pieceSize - 1) / pieceSize;
+            plan.pieced.push_back(size);
+            plan.pieceSize.push_back(pieceSize);
+            plan.expectedTypes.push_back(expected(pieceSize));
+            plan.firstItem.push_back(plan.firstItem.back() + count);
+            pieces += count;
+            ++at;
+            continue;
+        }
+        plan.pieced.push_back(0);
+        plan.pieceSize.push_back(0);
+        plan.firstItem.push_back(plan.firstItem.back() + 1);
         if (!multiFile) {
             plan.expectedTypes.push_back(0);
             ++at;
             continue;
         }
         // Fewer files as the end comes near; about kChunkBytes, judged by the first file (one look
-        // per chunk; a file that cannot be looked at fails when it is read).
+        // per chunk, but for the files read in pieces, which end a chunk).
         std::size_t take = std::clamp<std::size_t>((files - at) / (std::size_t(threads) * tuning::kLastChunksPerThread),
                                                    1, tuning::kMostFilesPerChunk);
-        std::error_code error;
-        const std::filesystem::path path(std::u8string(paths[at].begin(), paths[at].end()));
-        const std::uintmax_t size = std::filesystem::file_size(path, error);
-        if (!error && size > 0)
+        if (size > 0)
             take = std::min<std::size_t>(take, std::max<std::uintmax_t>(1, tuning::kChunkBytes / size));
-        plan.expectedTypes.push_back(error
-                                         ? 0
-                                         : static_cast<std::size_t>(std::min(
-                                             tuning::kMostExpectedTypes, size / tuning::kBytesPerExpectedType * take)));
+        if (pieceBytes > 0) {
+            for (std::size_t k = 1; k < take; ++k) {
+                if (sizeOf(at + k) > pieceBytes) {
+                    take = k;
+                    break;
+                }
+            }
+        }
+        plan.expectedTypes.push_back(expected(size * take));
         at += take;
     }
     plan.bounds.push_back(files);
@@ -231,6 +268,62 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
     return out;
 }
 
+// Reads one piece of a file that is read in pieces into a chunk of its own: the piece's types in
+// chunk.types, the rest in chunk.piece. With the file's facts, adds the piece's bytes to the file's
+// hash when the pieces before have added theirs.
+CorpusCounting::ChunkCounts CorpusCounting::readPiece(const Corpus& corpus, const ChunkPlan& plan, std::size_t chunk,
+                                                      std::size_t piece, ReadingScratch& mine,
+                                                      const std::atomic<bool>* stillRunning)
+{
+    const std::size_t file = plan.bounds[chunk];
+    const std::uint64_t size = plan.pieced[chunk];
+    ChunkCounts out;
+    out.types = m_tallies.take(plan.expectedTypes[chunk]);
+    out.types->reset();
+    // Every piece takes its turn, also one that is not read, so that the next can take theirs.
+    const std::size_t turn = plan.piecesBefore[chunk] + piece;
+    bool turnTaken = !corpus.collectFacts;
+    const std::function<void(std::string_view)> hashBytes = [&](std::string_view bytes) {
+        std::unique_lock lock(m_hashes.mutex);
+        m_hashes.turnTaken.wait(lock, [&] { return m_hashes.turn == turn; });
+        if (!bytes.empty())
+            m_hashes.of[chunk]->add(bytes);
+        ++m_hashes.turn;
+        turnTaken = true;
+        lock.unlock();
+        m_hashes.turnTaken.notify_all();
+    };
+    struct TakeTurn
+    {
+        const std::function<void(std::string_view)>& hash;
+        const bool& taken;
+        ~TakeTurn()
+        {
+            if (!taken)
+                hash({});
+        }
+    } takeTurn {hashBytes, turnTaken};
+    if (m_notUtf8.load(std::memory_order_relaxed) == file) {
+        out.piece.emplace().decoded = false;
+        return out;
+    }
+    const std::uint64_t pieceSize = plan.pieceSize[chunk];
+    const std::uint64_t from = piece * pieceSize;
+    const FilePiece where {from, std::min(size, from + pieceSize), piece == 0, from + pieceSize >= size};
+    Result<PieceCounts> counts
+        = tallyFilePiece(corpus.paths[file], where, m_tokenizer, mine.text, *out.types, m_timings, &mine.spare,
+                         stillRunning, corpus.collectFacts ? &hashBytes : nullptr);
+    if (!counts) {
+        out.failure = std::move(counts).error();
+        return out;
+    }
+    if (!counts->decoded)
+        m_notUtf8.store(file, std::memory_order_relaxed);
+    m_tallies.noteSize(out.types->size());
+    out.piece.emplace(std::move(*counts));
+    return out;
+}
+
 // Adds a chunk's types to into; with keep, the types of its files (the first of them being file
 // number first) are kept for the ranking as far as the budget goes, and counted in the ranges.
 Status CorpusCounting::mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCounts& into, const Corpus& corpus,
@@ -289,20 +382,154 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
     std::size_t keptBytes = 0;
     const unsigned threads = m_threads;
     const bool multiFile = threads > 1 && !corpus.listFormat && !afterEachFile;
-    const ChunkPlan plan = planChunks(paths, threads, multiFile);
+    const std::uint64_t pieceBytes = corpus.listFormat || m_tokenizer.cutBytes().empty() ? 0 : m_pieceBytes;
+    const ChunkPlan plan = planChunks(paths, threads, multiFile, pieceBytes);
     const std::vector<std::size_t>& bounds = plan.bounds;
     const bool direct = multiFile && m_tokenizer.usesLetterScanner();
     const std::size_t chunks = bounds.size() - 1;
+    const bool anyPieced = std::any_of(plan.pieced.begin(), plan.pieced.end(), [](std::uint64_t p) { return p > 0; });
+    m_notUtf8.store(static_cast<std::size_t>(-1));
+    m_hashes.turn = 0;
+    m_hashes.of.clear();
+    if (corpus.collectFacts) {
+        m_hashes.of.resize(chunks);
+        for (std::size_t c = 0; c < chunks; ++c)
+            if (plan.pieced[c] > 0)
+                m_hashes.of[c] = std::make_unique<Sha256Stream>();
+    }
     // One more scratch than threads: the run's own, for reading again the files of a chunk cut
-    // short by a stop.
+    // short by a stop, or a file that its pieces showed not to be UTF-8.
     std::vector<ReadingScratch>& scratch = this->scratch(threads + 1);
-    auto count = [&](std::size_t c, std::size_t worker) {
+    auto count = [&](std::size_t item, std::size_t worker) {
+        const std::size_t c = static_cast<std::size_t>(
+            std::upper_bound(plan.firstItem.begin(), plan.firstItem.end(), item) - plan.firstItem.begin() - 1);
+        if (plan.pieced[c] > 0)
+            return readPiece(corpus, plan, c, item - plan.firstItem[c], scratch[worker], &stillRunning);
         return readChunk(corpus, bounds[c], bounds[c + 1], plan.expectedTypes[c], direct, scratch[worker],
                          &stillRunning);
     };
-    const std::size_t ahead
-        = std::size_t(multiFile ? tuning::kChunksAheadPerThread : tuning::kFilesAheadPerThread) * threads;
-    OrderedPipeline<ChunkCounts> pipeline(chunks, threads, ahead, count);
+    // Pieces are large, and each holds a tally and its text until it is gathered: one ahead per
+    // thread keeps the threads busy while the run gathers.
+    const std::size_t ahead = anyPieced
+        ? threads
+        : std::size_t(multiFile ? tuning::kChunksAheadPerThread : tuning::kFilesAheadPerThread) * threads;
+    OrderedPipeline<ChunkCounts> pipeline(plan.firstItem.back(), threads, ahead, count);
+
+    // The pieces of chunk c's one file, gathered into one chunk as if the file had been read whole.
+    // A file that is not UTF-8 is read again here, by this thread. Returns nothing counted when a
+    // stop came meanwhile.
+    auto gatherPieces = [&](std::size_t c) -> ChunkCounts {
+        const std::size_t f = bounds[c];
+        ChunkCounts out;
+        out.types = m_tallies.take(plan.expectedTypes[c]);
+        TypeTally& types = *out.types;
+        types.reset();
+        ChunkCounts::File file;
+        FileFacts& facts = file.facts;
+        bool decoded = true, matched = true;
+        auto add = [&](const TypeTally& tally, const PieceCounts& counts) {
+            for (const TypeTally::Entry& e : tally.entries())
+                types.entryAt(types.indexOfEntry(e)).count += e.count;
+            file.tokens += counts.tokens;
+            matched = matched && counts.matched;
+            facts.size += counts.size;
+            facts.holdsNul = facts.holdsNul || counts.holdsNul;
+        };
+        for (std::size_t item = plan.firstItem[c]; item < plan.firstItem[c + 1]; ++item) {
+            ChunkCounts piece = pipeline.take(item);
+            if (!stillRunning.load())
+                return out;
+            StageClock clock(m_timings);
+            if (!out.failure && decoded && piece.failure) {
+                out.failure = std::move(piece.failure);
+            } else if (!out.failure && decoded && !piece.piece->decoded) {
+                decoded = false;
+            } else if (!out.failure && decoded) {
+                add(*piece.types, *piece.piece);
+                if (item == plan.firstItem[c])
+                    facts.decoding = piece.piece->withMark ? "UTF-8 with byte-order mark" : "UTF-8";
+            }
+            m_tallies.give(std::move(piece.types));
+            clock.lap(Stage::Count);
+        }
+        if (out.failure)
+            return out;
+        std::optional<Sha256Stream> hash;
+        if (!decoded) {
+            // Not UTF-8: read again from the start, piece by piece on this thread, as Windows-1252
+            // unless a UTF-16 mark comes first. UTF-16 and a file that fits no decoding (whose
+            // failure names the first offending byte) are read whole.
+            types.reset();
+            file = ChunkCounts::File {};
+            matched = true;
+            std::string head;
+            Result<std::unique_ptr<FileAtOffsets>> opened = FileAtOffsets::open(paths[f]);
+            if (opened && (*opened)->appendAt(0, 2, head) && !hasUtf16Mark(head)) {
+                ReadingScratch& mine = scratch[threads];
+                std::unique_ptr<TypeTally> pieceTypes = m_tallies.take(plan.expectedTypes[c]);
+                if (corpus.collectFacts)
+                    hash.emplace();
+                const std::function<void(std::string_view)> addBytes = [&](std::string_view bytes) {
+                    hash->add(bytes);
+                };
+                const std::uint64_t size = plan.pieced[c], pieceSize = plan.pieceSize[c];
+                decoded = true;
+                for (std::uint64_t from = 0; from < size; from += pieceSize) {
+                    pieceTypes->reset();
+                    const FilePiece piece {from, std::min(size, from + pieceSize), from == 0, from + pieceSize >= size,
+                                           true};
+                    Result<PieceCounts> counts
+                        = tallyFilePiece(paths[f], piece, m_tokenizer, mine.text, *pieceTypes, m_timings, &mine.spare,
+                                         &stillRunning, hash ? &addBytes : nullptr);
+                    if (!counts) {
+                        out.failure = std::move(counts).error();
+                        break;
+                    }
+                    if (!counts->decoded) {
+                        decoded = false;
+                        break;
+                    }
+                    StageClock clock(m_timings);
+                    add(*pieceTypes, *counts);
+                    clock.lap(Stage::Count);
+                }
+                m_tallies.give(std::move(pieceTypes));
+                facts.decoding = "Windows-1252";
+            } else {
+                decoded = false;
+            }
+            if (out.failure || !stillRunning.load())
+                return out;
+            if (!decoded) {
+                m_tallies.give(std::move(out.types));
+                return readChunk(corpus, f, f + 1, 0, false, scratch[threads], &stillRunning);
+            }
+        }
+        StageClock clock(m_timings);
+        if (!matched) {
+            types.reset();
+            file.tokens = 0;
+        }
+        if (corpus.collectFacts) {
+            facts.read = true;
+            facts.sha256 = hash ? hash->hex() : m_hashes.of[c]->hex();
+        } else {
+            facts = FileFacts {};
+        }
+        if (corpus.keepForRanking) {
+            file.types.reserve(types.size());
+            for (std::size_t t = 0; t < types.size(); ++t) {
+                const std::int64_t count = types.entries()[t].count;
+                if (count > std::int64_t(UINT32_MAX))
+                    file.fits = false;
+                file.types.push_back(KeptType {static_cast<std::uint32_t>(t),
+                                               static_cast<std::uint32_t>(std::min<std::int64_t>(count, UINT32_MAX))});
+            }
+        }
+        out.files.push_back(std::move(file));
+        clock.lap(Stage::Count);
+        return out;
+    };
 
     // Merges files [begin, end) of a chunk that a stop cut short, each read again on its own; they
     // were read whole once, so the stop does not cut them now.
@@ -330,7 +557,7 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
             where = fileContext("reading", corpus.what, i, paths.size(), paths[i]);
             observer.reading(paths[i]);
             if (!chunk)
-                chunk.emplace(pipeline.take(c));
+                chunk.emplace(plan.pieced[c] > 0 ? gatherPieces(c) : pipeline.take(plan.firstItem[c]));
             // A stop that came while the file was read gives it up, whether or not the tokeniser
             // noticed: so the counts are the same whichever thread read the file, and when.
             if (!stillRunning.load())

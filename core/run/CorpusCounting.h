@@ -13,8 +13,11 @@
 #include "text/Tokenizer.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,10 @@ public:
     std::int64_t fewestTokens() const { return m_fewestTokens; }
     // How much memory kept files may take; see tuning::kRankingMemoryBudget. Call before read().
     void setKeepBudget(std::size_t bytes) { m_keepBudget = bytes; }
+    // A file of running text larger than this is read in pieces of about this size, by all reading
+    // threads, where the tokenizer can cut it (see Tokenizer::cutBytes); 0 reads every file whole.
+    // The results are the same either way. Call before read().
+    void setPieceBytes(std::uint64_t bytes) { m_pieceBytes = bytes; }
 
     // At least threads scratch buffers, for the ranking's reading threads.
     std::vector<ReadingScratch>& scratch(unsigned threads);
@@ -109,10 +116,21 @@ private:
     {
         std::vector<std::size_t> bounds; // where each chunk begins, then the number of files
         std::vector<std::size_t> expectedTypes; // of each chunk's tally
+        // Of each chunk: 0 when its files are read whole, else the one file's size when planned,
+        // the file being read in pieces of pieceBytes each.
+        std::vector<std::uint64_t> pieced;
+        std::vector<std::uint64_t> pieceSize; // of each chunk read in pieces: its pieces' nominal size
+        // The pipeline's items: where each chunk's begin (one per piece, or one for whole files).
+        std::vector<std::size_t> firstItem;
+        // Of each chunk: how many pieces the chunks before it are read in.
+        std::vector<std::size_t> piecesBefore;
     };
-    static ChunkPlan planChunks(const std::vector<std::string>& paths, unsigned threads, bool multiFile);
+    static ChunkPlan planChunks(const std::vector<std::string>& paths, unsigned threads, bool multiFile,
+                                std::uint64_t pieceBytes);
     ChunkCounts readChunk(const Corpus& corpus, std::size_t begin, std::size_t end, std::size_t expectedTypes,
                           bool direct, ReadingScratch& mine, const std::atomic<bool>* stillRunning);
+    ChunkCounts readPiece(const Corpus& corpus, const ChunkPlan& plan, std::size_t chunk, std::size_t piece,
+                          ReadingScratch& mine, const std::atomic<bool>* stillRunning);
     Status mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCounts& into, const Corpus& corpus,
                       std::size_t& keptBytes);
 
@@ -125,6 +143,19 @@ private:
     std::vector<FileFacts> m_facts;
     std::int64_t m_fewestTokens = 0;
     std::size_t m_keepBudget = tuning::kRankingMemoryBudget;
+    std::uint64_t m_pieceBytes = tuning::kChunkBytes;
+    // The last file whose pieces showed that it is not UTF-8: its other pieces need no reading.
+    std::atomic<std::size_t> m_notUtf8 {static_cast<std::size_t>(-1)};
+    // The hashes of the files read in pieces, each piece's bytes added by the thread that read
+    // them, in file order: the piece whose turn it is (counted over the pieces of all files).
+    struct PieceHashes
+    {
+        std::mutex mutex;
+        std::condition_variable turnTaken;
+        std::size_t turn = 0;
+        std::vector<std::unique_ptr<Sha256Stream>> of; // each chunk's, for those read in pieces
+    };
+    PieceHashes m_hashes;
 };
 
 } // namespace zz

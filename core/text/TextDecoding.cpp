@@ -311,16 +311,61 @@ Result<std::string> readFileBytes(const std::string& path, std::string buffer)
     }
 }
 
+struct FileAtOffsets::Handle
+{
+    std::ifstream in;
+};
+
+Result<std::unique_ptr<FileAtOffsets>> FileAtOffsets::open(const std::string& path)
+{
+    const std::filesystem::path fsPath(std::u8string(path.begin(), path.end()));
+    std::error_code ec;
+    const auto status = std::filesystem::status(fsPath, ec);
+    if (ec)
+        return readError(path, "status(): " + ec.message());
+    if (status.type() != std::filesystem::file_type::regular)
+        return readError(
+            path, status.type() == std::filesystem::file_type::not_found ? "no such file" : "not a regular file");
+    auto handle = std::make_unique<Handle>();
+    handle->in.open(fsPath, std::ios::binary);
+    if (!handle->in)
+        return readError(path, errnoText("open()", errno));
+    return std::unique_ptr<FileAtOffsets>(new FileAtOffsets(path, std::move(handle)));
+}
+
+Result<std::size_t> FileAtOffsets::readAt(std::uint64_t offset, char* into, std::size_t length)
+{
+    std::ifstream& in = m_handle->in;
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(into, static_cast<std::streamsize>(length));
+    if (in.bad())
+        return readError(m_path, errnoText("read()", errno));
+    return static_cast<std::size_t>(in.gcount());
+}
+
 #else
 
-Result<std::string> readFileBytes(const std::string& path, std::string buffer)
+namespace {
+
+struct FdCloser
+{
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Opens a regular file for reading, st receiving what fstat() tells of it.
+Result<int> openRegular(const std::string& path, struct stat& st)
 {
     // A NUL would silently cut the path short and name another file.
     if (path.find('\0') != std::string::npos)
         return readError(path, errnoText("open()", EINVAL));
 
     // Look before opening: opening a device can have effects of its own.
-    struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         return readError(path, errnoText("stat()", errno));
     if (auto why = notRegular(st))
@@ -335,16 +380,57 @@ Result<std::string> readFileBytes(const std::string& path, std::string buffer)
     if (fd < 0)
         return readError(path, errnoText("open()", errno));
 
-    struct FdCloser
-    {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer {fd};
-
+    FdCloser closer {fd};
     if (::fstat(fd, &st) != 0)
         return readError(path, errnoText("fstat()", errno));
     if (auto why = notRegular(st))
         return readError(path, *why);
+    closer.fd = -1;
+    return fd;
+}
+
+} // namespace
+
+struct FileAtOffsets::Handle
+{
+    int fd;
+    ~Handle() { ::close(fd); }
+};
+
+Result<std::unique_ptr<FileAtOffsets>> FileAtOffsets::open(const std::string& path)
+{
+    struct stat st;
+    Result<int> fd = openRegular(path, st);
+    if (!fd)
+        return std::move(fd).error();
+    return std::unique_ptr<FileAtOffsets>(new FileAtOffsets(path, std::unique_ptr<Handle>(new Handle {*fd})));
+}
+
+Result<std::size_t> FileAtOffsets::readAt(std::uint64_t offset, char* into, std::size_t length)
+{
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t r = ::pread(m_handle->fd, into + got, length - got, static_cast<off_t>(offset + got));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return readError(m_path, errnoText("read()", errno));
+        }
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
+Result<std::string> readFileBytes(const std::string& path, std::string buffer)
+{
+    struct stat st;
+    Result<int> opened = openRegular(path, st);
+    if (!opened)
+        return std::move(opened).error();
+    FdCloser closer {*opened};
+    const int fd = *opened;
 
     try {
         std::string bytes = std::move(buffer);
@@ -396,6 +482,57 @@ Result<std::string> readTextFile(const std::string& path)
     if (!bytes)
         return std::move(bytes).error();
     return decodeOwnedText(std::move(*bytes), path);
+}
+
+FileAtOffsets::FileAtOffsets(std::string path, std::unique_ptr<Handle> handle)
+    : m_path(std::move(path))
+    , m_handle(std::move(handle))
+{ }
+
+FileAtOffsets::~FileAtOffsets() = default;
+
+Result<std::size_t> FileAtOffsets::appendAt(std::uint64_t offset, std::size_t length, std::string& out)
+{
+    const std::size_t at = out.size();
+    try {
+        out.resize(at + length);
+    } catch (const std::bad_alloc&) {
+        return readError(m_path, "not enough memory to hold the file");
+    }
+    Result<std::size_t> got = readAt(offset, out.data() + at, length);
+    out.resize(at + (got ? *got : 0));
+    return got;
+}
+
+bool decodeUtf8Piece(std::string& bytes, bool first, bool last, bool* withMark)
+{
+    const Utf8Scan scan = scanUtf8(bytes);
+    // A sequence cut off before the next piece's first byte, an ASCII one, is not UTF-8.
+    if (scan.state == Utf8State::Invalid || (scan.state == Utf8State::Truncated && !last))
+        return false;
+    bytes.resize(scan.end);
+    const bool mark = first && hasUtf8Mark(bytes);
+    if (mark)
+        bytes.erase(0, 3);
+    if (withMark)
+        *withMark = mark;
+    return true;
+}
+
+bool hasUtf16Mark(std::string_view bytes)
+{
+    return bytes.size() >= 2
+        && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+}
+
+bool decodeWindows1252Piece(std::string& bytes)
+{
+    std::size_t bad = 0;
+    std::optional<std::string> text = decodeCp1252(bytes, bad);
+    if (!text)
+        return false;
+    bytes = std::move(*text);
+    return true;
 }
 
 void appendUtf8(std::string& out, char32_t cp)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <pcre2.h>
 #include <string>
@@ -39,6 +40,209 @@ constexpr PCRE2_SIZE kJitStackMax = 8 * 1024 * 1024;
 // for minutes. A window is long enough that texts where matches are rare pay little for it.
 constexpr PCRE2_SIZE kStopWindow = 256;
 
+// Decides whether a definition's matches stay within a line: no match can hold a line feed or be
+// empty, and none depends on text further than one character beyond it. Reads the common forms
+// of definitions (literals, classes, \w \d \S \b and letter-like properties, groups, alternatives,
+// quantifiers); whatever else it meets (anchors, lookarounds, options, verbs, back-references,
+// negated classes, white space classes) fails the test.
+class SingleLineTest
+{
+public:
+    explicit SingleLineTest(std::string_view definition)
+        : m_p(definition)
+    { }
+
+    bool passes()
+    {
+        std::size_t least = 0;
+        return alternatives(least) && m_at == m_p.size() && least > 0;
+    }
+
+private:
+    bool more() const { return m_at < m_p.size(); }
+    char peek() const { return m_p[m_at]; }
+
+    // least: the fewest characters that a match of what was read takes.
+    bool alternatives(std::size_t& least)
+    {
+        least = SIZE_MAX;
+        for (;;) {
+            std::size_t branch = 0;
+            if (!sequence(branch))
+                return false;
+            least = std::min(least, branch);
+            if (!more() || peek() != '|')
+                return true;
+            ++m_at;
+        }
+    }
+
+    bool sequence(std::size_t& least)
+    {
+        least = 0;
+        while (more() && peek() != '|' && peek() != ')') {
+            std::size_t one = 0, times = 1;
+            if (!atom(one) || !quantifier(times))
+                return false;
+            least += std::min<std::size_t>(one * times, 1 << 20);
+        }
+        return true;
+    }
+
+    bool atom(std::size_t& least)
+    {
+        const auto c = static_cast<unsigned char>(peek());
+        least = 1;
+        if (c == '(') {
+            ++m_at;
+            if (m_p.substr(m_at, 2) == "?:")
+                m_at += 2;
+            else if (more() && (peek() == '?' || peek() == '*'))
+                return false;
+            if (!alternatives(least) || !more() || peek() != ')')
+                return false;
+            ++m_at;
+            return true;
+        }
+        if (c == '[')
+            return characterClass();
+        if (c == '\\')
+            return escape(least, false);
+        if (c == '.') { // no option can make it match a line feed: "(?" fails the test
+            ++m_at;
+            return true;
+        }
+        if (c < 0x20 || c == 0x7F || std::string_view("^$*+?{})|").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+        literal();
+        return true;
+    }
+
+    // A literal character, the bytes of a UTF-8 sequence together.
+    void literal()
+    {
+        ++m_at;
+        while (more() && (static_cast<unsigned char>(peek()) & 0xC0) == 0x80)
+            ++m_at;
+    }
+
+    bool quantifier(std::size_t& times)
+    {
+        if (!more())
+            return true;
+        const char c = peek();
+        if (c == '*' || c == '?') {
+            times = 0;
+            ++m_at;
+        } else if (c == '+') {
+            ++m_at;
+        } else if (c == '{') {
+            ++m_at;
+            const std::size_t digits = m_at;
+            std::size_t n = 0;
+            while (more() && peek() >= '0' && peek() <= '9' && n < 100000)
+                n = n * 10 + static_cast<std::size_t>(peek() - '0'), ++m_at;
+            if (m_at == digits)
+                return false;
+            if (more() && peek() == ',') {
+                ++m_at;
+                while (more() && peek() >= '0' && peek() <= '9')
+                    ++m_at;
+            }
+            if (!more() || peek() != '}')
+                return false;
+            ++m_at;
+            times = n;
+        } else {
+            return true;
+        }
+        if (more() && (peek() == '?' || peek() == '+'))
+            ++m_at; // lazy or possessive
+        return !more() || std::string_view("*+?{").find(peek()) == std::string_view::npos;
+    }
+
+    // \w, \d, \S, a letter-like property or escaped punctuation; outside a class also \b and \B.
+    bool escape(std::size_t& least, bool inClass)
+    {
+        ++m_at;
+        if (!more())
+            return false;
+        const char c = peek();
+        ++m_at;
+        least = 1;
+        if (c == 'w' || c == 'd' || c == 'S')
+            return true;
+        if (c == 'b' || c == 'B') {
+            least = 0;
+            return !inClass;
+        }
+        if (c == 'p')
+            return property();
+        const auto b = static_cast<unsigned char>(c);
+        return b > 0x20 && b < 0x7F && !std::isalnum(b);
+    }
+
+    // After \p: a general category of letters, marks, numbers, punctuation or symbols.
+    bool property()
+    {
+        std::string_view name;
+        if (more() && peek() == '{') {
+            const std::size_t end = m_p.find('}', m_at);
+            if (end == std::string_view::npos)
+                return false;
+            name = m_p.substr(m_at + 1, end - m_at - 1);
+            m_at = end + 1;
+        } else if (more()) {
+            name = m_p.substr(m_at, 1);
+            ++m_at;
+        }
+        static constexpr std::string_view kAllowed[]
+            = {"L", "Lu", "Ll", "Lt", "Lm", "Lo", "L&", "M",  "Mn", "Mc", "Me", "N",  "Nd", "Nl",  "No",
+               "P", "Pc", "Pd", "Ps", "Pe", "Pi", "Pf", "Po", "S",  "Sm", "Sc", "Sk", "So", "Xan", "Xwd"};
+        return std::find(std::begin(kAllowed), std::end(kAllowed), name) != std::end(kAllowed);
+    }
+
+    bool characterClass()
+    {
+        ++m_at;
+        if (more() && peek() == '^')
+            return false;
+        for (bool first = true;; first = false) {
+            if (!more())
+                return false;
+            const auto c = static_cast<unsigned char>(peek());
+            if (c == ']' && !first) {
+                ++m_at;
+                return true;
+            }
+            if (c == '[') {
+                if (m_p.substr(m_at, 2) != "[:")
+                    return false;
+                const std::size_t end = m_p.find(":]", m_at + 2);
+                if (end == std::string_view::npos)
+                    return false;
+                static constexpr std::string_view kAllowed[]
+                    = {"alpha", "alnum", "digit", "lower", "upper", "punct", "word", "xdigit", "graph"};
+                const std::string_view name = m_p.substr(m_at + 2, end - m_at - 2);
+                if (std::find(std::begin(kAllowed), std::end(kAllowed), name) == std::end(kAllowed))
+                    return false;
+                m_at = end + 2;
+            } else if (c == '\\') {
+                std::size_t least = 0;
+                if (!escape(least, true))
+                    return false;
+            } else if (c < 0x20 || c == 0x7F) {
+                return false; // a line feed, or a range that may reach one
+            } else {
+                literal();
+            }
+        }
+    }
+
+    std::string_view m_p;
+    std::size_t m_at = 0;
+};
+
 } // namespace
 
 struct Tokenizer::Impl
@@ -47,6 +251,7 @@ struct Tokenizer::Impl
     CodePtr stoppable; // the same compiled for windows (see kStopWindow), or null
     uint32_t captureCount = 0;
     const LetterTable* letters = nullptr; // set when the scanner finds the tokens
+    bool singleLine = false; // the definition passes SingleLineTest
 };
 
 Tokenizer::Tokenizer(std::string_view tokenDef, bool ignoreCase, Matcher matcher)
@@ -58,6 +263,7 @@ Tokenizer::Tokenizer(std::string_view tokenDef, bool ignoreCase, Matcher matcher
         return;
     if (matcher == Matcher::Fastest && tokenDef == kLetterRunsDefinition)
         m_impl->letters = sharedLetterTable();
+    m_impl->singleLine = SingleLineTest(tokenDef).passes();
     // PCRE2 10.42 leaves combining marks out of \w and \b; Unicode's word characters include them.
     // The definition as written decides whether it compiles; the rewrite only refines the match.
     std::string definition(tokenDef);
@@ -94,6 +300,15 @@ std::optional<std::string> Tokenizer::validate(std::string_view tokenDef)
 bool Tokenizer::usesLetterScanner() const
 {
     return m_impl && m_impl->code && m_impl->letters;
+}
+
+std::string_view Tokenizer::cutBytes() const
+{
+    if (usesLetterScanner())
+        return " \t\n\v\f\r";
+    if (m_impl && m_impl->code && m_impl->singleLine)
+        return "\n";
+    return {};
 }
 
 void Tokenizer::foldCase(std::string& text, std::string* spare) const

@@ -37,6 +37,13 @@ public:
     // True when the dedicated scanner finds the tokens instead of PCRE2.
     bool usesLetterScanner() const;
 
+    // Where a text may be cut into pieces that give, lower-cased and tokenised each on its own, the
+    // tokens of the whole: before any byte of the result, or nowhere when it is empty. The scanner
+    // cuts at ASCII white space, which is no letter and ends every context of lower-casing; a
+    // definition that can match neither a line feed nor an empty string, and looks at no more than
+    // the next character around a match, at line feeds. Any other definition is never cut.
+    std::string_view cutBytes() const;
+
     // Tokens of text in text order: lower-cased first when ignoreCase; each match gives its whole
     // text, or with exactly one capturing group that group's text (empty when it took no part).
     // With two or more groups a match gives its whole text. Matches do not overlap; after an

@@ -4,6 +4,7 @@
 #include "concordance/Concordance.h"
 #include "concordance/TextLocator.h"
 #include "run/Analysis.h"
+#include "text/CaseFolding.h"
 #include "text/TextDecoding.h"
 
 #include <atomic>
@@ -201,3 +202,30 @@ TEST(Concordance, CancellingStopsTheSearch)
 }
 
 } // namespace
+
+// A text of many lower-casing blocks, most of them ASCII and a few with characters whose
+// lower-casing changes their length: the located tokens are the run's, in order, and each token's
+// place, lower-cased, is the token.
+TEST(TextLocator, BlocksOfAsciiAndOtherTextMapTokensToTheirPlaces)
+{
+    std::string text;
+    for (int k = 0; k < 40000; ++k) {
+        text += k % 5000 == 17 ? "\xE2\x84\xAA"
+                                 "ELVIN ΟΔΟΣ ẞTRASSE "
+                               : "Word and MORE ";
+        if (k % 7 == 0)
+            text += "\n";
+    }
+    const zz::Tokenizer tokenizer("[\\p{L}]+", true);
+    const std::vector<std::string> expected = tokenizer.tokenizeText(text);
+    std::vector<std::string> located;
+    bool placesMatch = true;
+    const zz::Result<std::int64_t> count = zz::locateTokensIn(text, tokenizer, [&](const zz::LocatedToken& t) {
+        located.emplace_back(t.token);
+        placesMatch = placesMatch && zz::toLowerFull(text.substr(t.begin, t.end - t.begin)) == t.token;
+    });
+    ASSERT_TRUE(count.ok());
+    EXPECT_EQ(*count, static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(located, expected);
+    EXPECT_TRUE(placesMatch);
+}

@@ -122,9 +122,11 @@ struct RunResult
 };
 
 // One run with the given number of threads; stopAt (when not negative) stops the run during the
-// report with that number; rankingMemory is the budget for what the run keeps of each target file.
+// report with that number; rankingMemory is the budget for what the run keeps of each target file;
+// files larger than pieceBytes (when not 0) are read in pieces.
 RunResult runWith(zz::AnalysisSettings settings, unsigned threads, long stopAt = -1,
-                  std::size_t rankingMemory = zz::tuning::kRankingMemoryBudget)
+                  std::size_t rankingMemory = zz::tuning::kRankingMemoryBudget,
+                  std::uint64_t pieceBytes = zz::tuning::kChunkBytes)
 {
     TempDir dir;
     settings.loggerKeywordsFile = dir.file("logger_keywords.txt");
@@ -139,6 +141,7 @@ RunResult runWith(zz::AnalysisSettings settings, unsigned threads, long stopAt =
     zz::Analysis analysis(settings);
     analysis.setThreads(threads);
     analysis.setRankingMemoryBudget(rankingMemory);
+    analysis.setPieceBytes(pieceBytes);
     RecordingObserver observer;
     long reports = 0;
     observer.onEvent = [&](const std::string&) {
@@ -266,6 +269,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  return s;
                              }}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+// Files read in pieces of a few bytes, by one thread and by four, give the reports and the five logs
+// of reading every file whole, for the run to its end and for a stop during each of its reports.
+TEST_P(ParallelRun, FilesReadInPiecesMatchWholeFiles)
+{
+    const zz::AnalysisSettings settings = GetParam().settings();
+    const RunResult whole = runWith(settings, 1, -1, zz::tuning::kRankingMemoryBudget, 0);
+    for (std::uint64_t pieceBytes : {1, 7, 16})
+        for (unsigned threads : {1u, 4u})
+            expectSameRun(whole, runWith(settings, threads, -1, zz::tuning::kRankingMemoryBudget, pieceBytes),
+                          std::to_string(pieceBytes) + "-byte pieces, " + std::to_string(threads) + " threads");
+    for (long stopAt = 0; stopAt < static_cast<long>(whole.events.size()); ++stopAt)
+        expectSameRun(runWith(settings, 1, stopAt, zz::tuning::kRankingMemoryBudget, 0),
+                      runWith(settings, 4, stopAt, zz::tuning::kRankingMemoryBudget, 7),
+                      "stopped at report " + std::to_string(stopAt) + ": " + whole.events[stopAt]);
+}
 
 // Files that fail: only the first in file order is reported, with the same message, and nothing
 // after it is reported, even when a later file fails sooner or more files are read ahead.
