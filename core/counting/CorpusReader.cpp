@@ -262,15 +262,21 @@ Result<std::int64_t> tallyTextTokens(std::string& text, const Tokenizer& tokeniz
 }
 
 // Reads and decodes the file at path into text, whose memory is reused; facts, when given, learn
-// the file's size, hash and decoding on the way.
-Status readDecoded(const std::string& path, std::string& text, StageClock& clock, FileFacts* facts)
+// the file's size, hash and decoding on the way (the hash from hashes, when given).
+Status readDecoded(const std::string& path, std::string& text, StageClock& clock, FileFacts* facts, Sha256Batch* hashes)
 {
     Result<std::string> bytes = readFileBytes(path, std::move(text));
     clock.lap(Stage::Read);
     if (!bytes)
         return std::move(bytes).error();
     if (facts) {
-        noteFileBytes(*facts, *bytes);
+        if (hashes) {
+            facts->read = true;
+            facts->size = static_cast<std::int64_t>(bytes->size());
+            hashes->add(*bytes);
+        } else {
+            noteFileBytes(*facts, *bytes);
+        }
         clock.lap(Stage::Read);
     }
     const char* decoding = nullptr;
@@ -306,11 +312,11 @@ Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string
 
 Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
                                      std::string& text, TypeTally& tally, StageTimings* timings, std::string* spare,
-                                     const std::atomic<bool>* stillRunning, FileFacts* facts)
+                                     const std::atomic<bool>* stillRunning, FileFacts* facts, Sha256Batch* hashes)
 {
     tally.reset();
     StageClock clock(timings);
-    if (Status read = readDecoded(path, text, clock, facts); !read)
+    if (Status read = readDecoded(path, text, clock, facts, hashes); !read)
         return std::move(read).error();
     if (listFormat) {
         Result<std::int64_t> total = parseListRows(text, path, tally);
@@ -323,12 +329,12 @@ Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, c
 Result<std::int64_t> addCorpusFileTokens(const std::string& path, const Tokenizer& tokenizer, std::string& text,
                                          TypeTally& tally, StageTimings* timings, std::string* spare,
                                          const std::function<void(std::span<const std::uint32_t>)>* onCounted,
-                                         FileFacts* facts)
+                                         FileFacts* facts, Sha256Batch* hashes)
 {
     if (!tokenizer.usesLetterScanner())
         throw std::logic_error("addCorpusFileTokens needs a tokenizer that cannot fail");
     StageClock clock(timings);
-    if (Status read = readDecoded(path, text, clock, facts); !read)
+    if (Status read = readDecoded(path, text, clock, facts, hashes); !read)
         return std::move(read).error();
     return tallyTextTokens(text, tokenizer, tally, clock, spare, onCounted);
 }

@@ -6,6 +6,7 @@
 #include "counting/OrderedMap.h"
 #include "counting/TypeTally.h"
 #include "manifest/FileFacts.h"
+#include "manifest/Sha256Lanes.h"
 #include "text/Tokenizer.h"
 
 #include <atomic>
@@ -47,11 +48,12 @@ Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, c
 // failure the tally may hold some rows. stillRunning, when given, lets a stop cut the tokenising of
 // running text short (where it can take long: see Tokenizer::forEachTokenBatch): the call then
 // fails with the code Stopped.
-// facts, when given, learn the file's size, hash and decoding (see FileFacts).
+// facts, when given, learn the file's size, hash and decoding (see FileFacts); with hashes, the
+// file's bytes go to hashes instead, and facts' hash is left for hashes' result.
 Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
                                      std::string& text, TypeTally& tally, StageTimings* timings = nullptr,
                                      std::string* spare = nullptr, const std::atomic<bool>* stillRunning = nullptr,
-                                     FileFacts* facts = nullptr);
+                                     FileFacts* facts = nullptr, Sha256Batch* hashes = nullptr);
 
 // Reads one file of running text as tallyCorpusFile does, but adds its tokens to tally without
 // emptying it first: tally must own its keys (see TypeTally), as text is reused. onCounted, when
@@ -62,7 +64,7 @@ Result<std::int64_t> addCorpusFileTokens(const std::string& path, const Tokenize
                                          TypeTally& tally, StageTimings* timings = nullptr,
                                          std::string* spare = nullptr,
                                          const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr,
-                                         FileFacts* facts = nullptr);
+                                         FileFacts* facts = nullptr, Sha256Batch* hashes = nullptr);
 
 // A piece of a large file of running text, read on its own where the tokenizer can cut the text
 // (see Tokenizer::cutBytes). Pieces are given by nominal offsets: a piece runs from the first cut

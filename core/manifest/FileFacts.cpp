@@ -1,5 +1,7 @@
 #include "manifest/FileFacts.h"
 
+#include "manifest/Sha256Lanes.h"
+
 #include <cstring>
 #include <openssl/evp.h>
 #include <stdexcept>
@@ -15,18 +17,6 @@ const EVP_MD* sha256Algorithm()
     return sha256;
 }
 
-std::string hexOf(const unsigned char* digest, unsigned int length)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0xF];
-    }
-    return hex;
-}
-
 [[noreturn]] void fail()
 {
     throw std::runtime_error("SHA-256 failed in libcrypto");
@@ -36,22 +26,34 @@ std::string hexOf(const unsigned char* digest, unsigned int length)
 
 std::string sha256Hex(std::string_view bytes)
 {
+    if (Sha256Lane::available()) {
+        Sha256Lane lane;
+        lane.add(bytes);
+        unsigned char digest[32];
+        lane.finish(digest);
+        return sha256HexOf(digest, sizeof digest);
+    }
     const EVP_MD* sha256 = sha256Algorithm();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (sha256 == nullptr || EVP_Digest(bytes.data(), bytes.size(), digest, &length, sha256, nullptr) != 1)
         fail();
-    return hexOf(digest, length);
+    return sha256HexOf(digest, length);
 }
 
+// Either a lane on the SHA extensions or, without them, libcrypto's context.
 struct Sha256Stream::Context
 {
-    EVP_MD_CTX* md;
+    EVP_MD_CTX* md = nullptr;
+    Sha256Lane lane;
 };
 
 Sha256Stream::Sha256Stream()
-    : m_context(new Context {EVP_MD_CTX_new()})
+    : m_context(new Context)
 {
+    if (Sha256Lane::available())
+        return;
+    m_context->md = EVP_MD_CTX_new();
     if (m_context->md == nullptr || sha256Algorithm() == nullptr
         || EVP_DigestInit_ex(m_context->md, sha256Algorithm(), nullptr) != 1) {
         EVP_MD_CTX_free(m_context->md);
@@ -68,6 +70,8 @@ Sha256Stream::~Sha256Stream()
 
 void Sha256Stream::add(std::string_view bytes)
 {
+    if (m_context->md == nullptr)
+        return m_context->lane.add(bytes);
     if (EVP_DigestUpdate(m_context->md, bytes.data(), bytes.size()) != 1)
         fail();
 }
@@ -76,9 +80,13 @@ std::string Sha256Stream::hex()
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
+    if (m_context->md == nullptr) {
+        m_context->lane.finish(digest);
+        return sha256HexOf(digest, 32);
+    }
     if (EVP_DigestFinal_ex(m_context->md, digest, &length) != 1)
         fail();
-    return hexOf(digest, length);
+    return sha256HexOf(digest, length);
 }
 
 void noteFileBytes(FileFacts& facts, std::string_view bytes)

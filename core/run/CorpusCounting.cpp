@@ -212,9 +212,9 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
                               file.fits = false;
                       }
                   };
-            Result<std::int64_t> tokens
-                = addCorpusFileTokens(paths[f], m_tokenizer, mine.text, chunk, m_timings, &mine.spare,
-                                      keep ? &listTypes : nullptr, corpus.collectFacts ? &file.facts : nullptr);
+            Result<std::int64_t> tokens = addCorpusFileTokens(
+                paths[f], m_tokenizer, mine.text, chunk, m_timings, &mine.spare, keep ? &listTypes : nullptr,
+                corpus.collectFacts ? &file.facts : nullptr, &mine.hashes);
             if (!tokens) {
                 out.failure = std::move(tokens).error();
                 break;
@@ -227,13 +227,14 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
             out.files.push_back(std::move(file));
         }
         m_tallies.noteSize(chunk.size());
+        takeHashes(out, mine);
         return out;
     }
     for (std::size_t f = begin; f < end; ++f) {
         FileFacts facts;
         Result<std::int64_t> tokens
             = tallyCorpusFile(paths[f], corpus.listFormat, m_tokenizer, mine.text, mine.tally, m_timings, &mine.spare,
-                              stillRunning, corpus.collectFacts ? &facts : nullptr);
+                              stillRunning, corpus.collectFacts ? &facts : nullptr, &mine.hashes);
         if (!tokens) {
             out.failure = std::move(tokens).error();
             break;
@@ -265,7 +266,17 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
         out.files.push_back(std::move(file));
         clock.lap(Stage::Count);
     }
+    takeHashes(out, mine);
     return out;
+}
+
+void CorpusCounting::takeHashes(ChunkCounts& chunk, ReadingScratch& mine)
+{
+    // One hash for each file read, in order; a failing file's, if its bytes were read, comes last.
+    std::vector<std::string> hashes = mine.hashes.finish();
+    for (std::size_t f = 0; f < chunk.files.size() && f < hashes.size(); ++f)
+        if (chunk.files[f].facts.read)
+            chunk.files[f].facts.sha256 = std::move(hashes[f]);
 }
 
 // Reads one piece of a file that is read in pieces into a chunk of its own: the piece's types in

@@ -9,6 +9,7 @@
 #include "counting/OrderedMap.h"
 #include "counting/TypeTally.h"
 #include "manifest/FileFacts.h"
+#include "manifest/Sha256Lanes.h"
 #include "run/AnalysisObserver.h"
 #include "text/Tokenizer.h"
 
@@ -54,6 +55,7 @@ struct ReadingScratch
     std::vector<std::uint32_t> seenIn, placeIn; // per type of a chunk: the stamp of the file that last met it
     std::uint32_t stamp = 0; // the last one given to a file in seenIn
     std::vector<KeptType> listed; // the types of the file being read
+    Sha256Batch hashes; // of the files of the chunk being read, two at a time
 };
 
 class CorpusCounting
@@ -129,6 +131,8 @@ private:
                                 std::uint64_t pieceBytes);
     ChunkCounts readChunk(const Corpus& corpus, std::size_t begin, std::size_t end, std::size_t expectedTypes,
                           bool direct, ReadingScratch& mine, const std::atomic<bool>* stillRunning);
+    // Gives the chunk's files the hashes of their bytes that mine's batch computed.
+    static void takeHashes(ChunkCounts& chunk, ReadingScratch& mine);
     ChunkCounts readPiece(const Corpus& corpus, const ChunkPlan& plan, std::size_t chunk, std::size_t piece,
                           ReadingScratch& mine, const std::atomic<bool>* stillRunning);
     Status mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCounts& into, const Corpus& corpus,
