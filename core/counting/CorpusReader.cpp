@@ -431,6 +431,38 @@ Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& pie
     return counts;
 }
 
+Result<StreamedCounts> tallyFileInPieces(const std::string& path, std::uint64_t size, std::uint64_t pieceSize,
+                                         bool windows1252, const Tokenizer& tokenizer, std::string& text,
+                                         TypeTally& pieceTally, TypeTally& tally, StageTimings* timings,
+                                         std::string* spare, const std::atomic<bool>* stillRunning,
+                                         const std::function<void(std::string_view)>* onBytes)
+{
+    StreamedCounts whole;
+    for (std::uint64_t from = 0; from < size; from += pieceSize) {
+        pieceTally.reset();
+        const FilePiece piece {from, std::min(size, from + pieceSize), from == 0, from + pieceSize >= size,
+                               windows1252};
+        Result<PieceCounts> counts
+            = tallyFilePiece(path, piece, tokenizer, text, pieceTally, timings, spare, stillRunning, onBytes);
+        if (!counts)
+            return std::move(counts).error();
+        if (!counts->decoded) {
+            whole.decoded = false;
+            break;
+        }
+        StageClock clock(timings);
+        for (const TypeTally::Entry& e : pieceTally.entries())
+            tally.entryAt(tally.indexOfEntry(e)).count += e.count;
+        whole.tokens += counts->tokens;
+        whole.matched = whole.matched && counts->matched;
+        whole.size += counts->size;
+        whole.withMark = whole.withMark || counts->withMark;
+        whole.holdsNul = whole.holdsNul || counts->holdsNul;
+        clock.lap(Stage::Count);
+    }
+    return whole;
+}
+
 Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,
                                      TypeCounts& counts)
 {

@@ -105,6 +105,30 @@ Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& pie
                                    std::string* spare = nullptr, const std::atomic<bool>* stillRunning = nullptr,
                                    const std::function<void(std::string_view)>* onBytes = nullptr);
 
+// What tallyFileInPieces found of a whole file.
+struct StreamedCounts
+{
+    // False: a piece showed that the file is not in the decoding asked for (tally then holds the
+    // counts of the pieces before it).
+    bool decoded = true;
+    bool matched = true; // false: the tokenizer failed on a piece, so the file gives no tokens at all
+    std::int64_t tokens = 0;
+    std::int64_t size = 0; // of the bytes read
+    bool withMark = false;
+    bool holdsNul = false;
+};
+
+// Reads a file of running text of size bytes piece by piece on this thread, pieces cut at every
+// pieceSize bytes as FilePiece says, and adds each piece's counts to tally, so that only one piece
+// is held at a time: the counts are those of reading the file whole in the same decoding. Decodes
+// as UTF-8, or as Windows-1252 with windows1252. pieceTally is the pieces' scratch. Both tallies
+// must own their keys. onBytes as for tallyFilePiece.
+Result<StreamedCounts> tallyFileInPieces(const std::string& path, std::uint64_t size, std::uint64_t pieceSize,
+                                         bool windows1252, const Tokenizer& tokenizer, std::string& text,
+                                         TypeTally& pieceTally, TypeTally& tally, StageTimings* timings = nullptr,
+                                         std::string* spare = nullptr, const std::atomic<bool>* stillRunning = nullptr,
+                                         const std::function<void(std::string_view)>* onBytes = nullptr);
+
 // Reads one keyword-list file (always running text): 1 per token into keywords. Returns the number
 // of distinct keywords in the map. stillRunning as for tallyCorpusFile.
 Result<std::size_t> readKeywordFile(const std::string& path, const Tokenizer& tokenizer, TypeCounts& keywords,

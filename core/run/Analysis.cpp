@@ -461,6 +461,7 @@ Status Analysis::rankTexts()
     DispersionTally dispersion(std::move(totals), targetTokenSum());
 
     Ranking ranking(tokenizer(), threads, counting().scratch(threads), m_timings);
+    ranking.setPieceBytes(m_pieceBytes);
     if (Status s = ranking.rank(target, keywords, sink(), stillRunning, m_where, &dispersion); !s)
         return s;
     // Dispersion is a property of the whole corpus: a ranking cut short by a stop gives none, also

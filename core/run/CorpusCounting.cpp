@@ -483,26 +483,17 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
                 const std::function<void(std::string_view)> addBytes = [&](std::string_view bytes) {
                     hash->add(bytes);
                 };
-                const std::uint64_t size = plan.pieced[c], pieceSize = plan.pieceSize[c];
-                decoded = true;
-                for (std::uint64_t from = 0; from < size; from += pieceSize) {
-                    pieceTypes->reset();
-                    const FilePiece piece {from, std::min(size, from + pieceSize), from == 0, from + pieceSize >= size,
-                                           true};
-                    Result<PieceCounts> counts
-                        = tallyFilePiece(paths[f], piece, m_tokenizer, mine.text, *pieceTypes, m_timings, &mine.spare,
-                                         &stillRunning, hash ? &addBytes : nullptr);
-                    if (!counts) {
-                        out.failure = std::move(counts).error();
-                        break;
-                    }
-                    if (!counts->decoded) {
-                        decoded = false;
-                        break;
-                    }
-                    StageClock clock(m_timings);
-                    add(*pieceTypes, *counts);
-                    clock.lap(Stage::Count);
+                Result<StreamedCounts> counts = tallyFileInPieces(
+                    paths[f], plan.pieced[c], plan.pieceSize[c], true, m_tokenizer, mine.text, *pieceTypes, types,
+                    m_timings, &mine.spare, &stillRunning, hash ? &addBytes : nullptr);
+                if (!counts) {
+                    out.failure = std::move(counts).error();
+                } else {
+                    decoded = counts->decoded;
+                    file.tokens = counts->tokens;
+                    matched = counts->matched;
+                    facts.size = counts->size;
+                    facts.holdsNul = counts->holdsNul;
                 }
                 m_tallies.give(std::move(pieceTypes));
                 facts.decoding = "Windows-1252";

@@ -56,6 +56,8 @@ struct ReadingScratch
     std::uint32_t stamp = 0; // the last one given to a file in seenIn
     std::vector<KeptType> listed; // the types of the file being read
     Sha256Batch hashes; // of the files of the chunk being read, two at a time
+    // A file read again piece by piece for the ranking: its counts, and those of the piece in hand.
+    TypeTally owned {true}, piece {true};
 };
 
 class CorpusCounting

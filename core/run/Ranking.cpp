@@ -5,8 +5,10 @@
 #include "run/OrderedPipeline.h"
 #include "statistics/ExactArithmetic.h"
 #include "statistics/Rarefaction.h"
+#include "text/TextDecoding.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -53,6 +55,42 @@ Ranking::Ranking(const Tokenizer& tokenizer, unsigned threads, std::vector<Readi
     , m_scratch(scratch)
     , m_timings(timings)
 { }
+
+Result<std::int64_t> Ranking::readAgain(const std::string& path, bool listFormat, ReadingScratch& mine,
+                                        const TypeTally*& types, const std::atomic<bool>& stillRunning) const
+{
+    types = &mine.tally;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (listFormat || m_pieceBytes == 0 || m_tokenizer.cutBytes().empty() || error || size <= m_pieceBytes)
+        return tallyCorpusFile(path, listFormat, m_tokenizer, mine.text, mine.tally, m_timings, &mine.spare,
+                               &stillRunning);
+    // As the first reading decoded it: UTF-8, else Windows-1252 unless a UTF-16 mark comes first;
+    // UTF-16 and a file that fits no decoding are read whole.
+    for (const bool windows1252 : {false, true}) {
+        if (windows1252) {
+            std::string head;
+            Result<std::unique_ptr<FileAtOffsets>> opened = FileAtOffsets::open(path);
+            if (!opened || !(*opened)->appendAt(0, 2, head) || hasUtf16Mark(head))
+                break;
+        }
+        mine.owned.reset();
+        Result<StreamedCounts> counts
+            = tallyFileInPieces(path, size, m_pieceBytes, windows1252, m_tokenizer, mine.text, mine.piece, mine.owned,
+                                m_timings, &mine.spare, &stillRunning);
+        if (!counts)
+            return std::move(counts).error();
+        if (!counts->decoded)
+            continue;
+        types = &mine.owned;
+        if (!counts->matched) {
+            mine.owned.reset();
+            return std::int64_t {0};
+        }
+        return counts->tokens;
+    }
+    return tallyCorpusFile(path, listFormat, m_tokenizer, mine.text, mine.tally, m_timings, &mine.spare, &stillRunning);
+}
 
 Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList, LogSink& sink,
                      const std::atomic<bool>& stillRunning, std::string& where, DispersionTally* dispersion)
@@ -111,11 +149,11 @@ Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList
             return ranked;
         }
         ReadingScratch& mine = m_scratch[worker];
-        const TypeTally& types = mine.tally;
-        Result<std::int64_t> tokens = tallyCorpusFile(files[i], target.listFormat, m_tokenizer, mine.text, mine.tally,
-                                                      timings, &mine.spare, &stillRunning);
+        const TypeTally* read = nullptr;
+        Result<std::int64_t> tokens = readAgain(files[i], target.listFormat, mine, read, stillRunning);
         if (!tokens)
             return std::move(tokens).error();
+        const TypeTally& types = *read;
         StageClock clock(timings);
         RankedFile ranked {FileKeywordsRow {makeFileRef(files[i]), {}}, {}, {}};
         std::int64_t keyTokens = 0;

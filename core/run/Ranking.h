@@ -5,6 +5,7 @@
 
 #include "common/Error.h"
 #include "common/StageTimings.h"
+#include "common/Tuning.h"
 #include "counting/OrderedMap.h"
 #include "run/CorpusCounting.h"
 #include "run/LogSink.h"
@@ -38,6 +39,10 @@ public:
     // threads buffers (see CorpusCounting::scratch()); timings may be null.
     Ranking(const Tokenizer& tokenizer, unsigned threads, std::vector<ReadingScratch>& scratch, StageTimings* timings);
 
+    // A file of running text read again that is larger than this is read piece by piece, so that
+    // only a piece is held at once (see tallyFileInPieces); 0 reads every file whole.
+    void setPieceBytes(std::uint64_t bytes) { m_pieceBytes = bytes; }
+
     // Measures the target files in order against keywordList (its keys, in its order), with the
     // stop test before each file, and gives each file's rows to sink, which writes and reports
     // them; the logs must be begun (LogSink::beginRanking) and are ended here. where receives the
@@ -54,6 +59,12 @@ private:
     const unsigned m_threads;
     std::vector<ReadingScratch>& m_scratch;
     StageTimings* const m_timings;
+    std::uint64_t m_pieceBytes = tuning::kChunkBytes;
+
+    // Reads the file at path again into mine: its token total, types pointing at the tally that holds its
+    // counts (mine.tally, or mine.owned when it was read in pieces).
+    Result<std::int64_t> readAgain(const std::string& path, bool listFormat, ReadingScratch& mine,
+                                   const TypeTally*& types, const std::atomic<bool>& stillRunning) const;
 };
 
 } // namespace zz

@@ -260,6 +260,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  s.cutoff = 4;
                                  return s;
                              }},
+                    RunCase {"MixedDecodings",
+                             [] {
+                                 zz::AnalysisSettings s = referenceRun();
+                                 const std::string decoding = std::string(ZIZEZIR_TEST_DATA_DIR) + "/decoding/";
+                                 s.tarFilenames = {decoding + "cp1252_cafe.txt", decoding + "utf16le_bom.txt",
+                                                   dataPath("run/tar1.txt"),     decoding + "utf8_bom.txt",
+                                                   decoding + "bom_prefix.txt",  decoding + "utf8_plain.txt"};
+                                 return s;
+                             }},
                     RunCase {"CustomDefinitionKeepingCase",
                              [] {
                                  zz::AnalysisSettings s = referenceRun();
@@ -271,15 +280,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 // Files read in pieces of a few bytes, by one thread and by four, give the reports and the five logs
-// of reading every file whole, for the run to its end and for a stop during each of its reports.
+// of reading every file whole, for the run to its end and for a stop during each of its reports;
+// also when the ranking reads the target files again (in pieces too).
 TEST_P(ParallelRun, FilesReadInPiecesMatchWholeFiles)
 {
     const zz::AnalysisSettings settings = GetParam().settings();
     const RunResult whole = runWith(settings, 1, -1, zz::tuning::kRankingMemoryBudget, 0);
-    for (std::uint64_t pieceBytes : {1, 7, 16})
-        for (unsigned threads : {1u, 4u})
-            expectSameRun(whole, runWith(settings, threads, -1, zz::tuning::kRankingMemoryBudget, pieceBytes),
-                          std::to_string(pieceBytes) + "-byte pieces, " + std::to_string(threads) + " threads");
+    for (std::size_t budget : {zz::tuning::kRankingMemoryBudget, std::size_t(0)})
+        for (std::uint64_t pieceBytes : {1, 7, 16})
+            for (unsigned threads : {1u, 4u})
+                expectSameRun(whole, runWith(settings, threads, -1, budget, pieceBytes),
+                              std::to_string(pieceBytes) + "-byte pieces, " + std::to_string(threads)
+                                  + " threads, ranking memory " + std::to_string(budget));
     for (long stopAt = 0; stopAt < static_cast<long>(whole.events.size()); ++stopAt)
         expectSameRun(runWith(settings, 1, stopAt, zz::tuning::kRankingMemoryBudget, 0),
                       runWith(settings, 4, stopAt, zz::tuning::kRankingMemoryBudget, 7),
