@@ -265,7 +265,7 @@ Result<std::int64_t> tallyTextTokens(std::string& text, const Tokenizer& tokeniz
 // the file's size, hash and decoding on the way (the hash from hashes, when given).
 Status readDecoded(const std::string& path, std::string& text, StageClock& clock, FileFacts* facts, Sha256Batch* hashes)
 {
-    Result<std::string> bytes = readFileBytes(path, std::move(text));
+    Result<std::string> bytes = readFileBytes(path, std::move(text), facts ? &facts->modified : nullptr);
     clock.lap(Stage::Read);
     if (!bytes)
         return std::move(bytes).error();
@@ -358,6 +358,7 @@ Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& pie
     };
     constexpr std::size_t kBlock = std::size_t(1) << 16;
     PieceCounts counts;
+    counts.modified = file.modified();
     auto empty = [&] {
         if (onBytes)
             (*onBytes)({});
@@ -458,6 +459,8 @@ Result<StreamedCounts> tallyFileInPieces(const std::string& path, std::uint64_t 
         whole.size += counts->size;
         whole.withMark = whole.withMark || counts->withMark;
         whole.holdsNul = whole.holdsNul || counts->holdsNul;
+        if (from == 0)
+            whole.modified = counts->modified;
         clock.lap(Stage::Count);
     }
     return whole;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -92,6 +93,7 @@ struct PieceCounts
     std::int64_t size = 0; // of the piece's bytes in the file
     bool withMark = false; // a UTF-8 byte-order mark was removed
     bool holdsNul = false;
+    std::optional<std::int64_t> modified; // as FileAtOffsets::modified()
 };
 
 // Reads, decodes, lower-cases (when the tokenizer folds case), tokenises and counts one piece of a
@@ -116,6 +118,7 @@ struct StreamedCounts
     std::int64_t size = 0; // of the bytes read
     bool withMark = false;
     bool holdsNul = false;
+    std::optional<std::int64_t> modified; // as the first piece's PieceCounts
 };
 
 // Reads a file of running text of size bytes piece by piece on this thread, pieces cut at every

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ struct FileFacts
     std::string sha256; // lower-case hexadecimal
     std::string decoding;
     bool holdsNul = false;
+    // The modification time the open file had when it was read, in seconds since 1970 (UTC); none
+    // where the reading did not learn it (the manifest then asks the file system).
+    std::optional<std::int64_t> modified;
 
     friend bool operator==(const FileFacts&, const FileFacts&) = default;
 };

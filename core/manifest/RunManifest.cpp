@@ -97,7 +97,10 @@ std::string runManifestText(const RunRecord& r)
         f["read"] = input.facts.read;
         if (input.facts.read) {
             f["size"] = input.facts.size;
-            f["modified"] = modificationTime(input.path);
+            // As the reading saw it, which spares asking the file system for every file again.
+            f["modified"] = input.facts.modified
+                ? Json(isoTime(std::chrono::system_clock::time_point(std::chrono::seconds(*input.facts.modified))))
+                : modificationTime(input.path);
             f["sha256"] = input.facts.sha256;
             f["decoding"] = input.facts.decoding;
             f["holdsNul"] = input.facts.holdsNul;

@@ -457,8 +457,10 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
                 decoded = false;
             } else if (!out.failure && decoded) {
                 add(*piece.types, *piece.piece);
-                if (item == plan.firstItem[c])
+                if (item == plan.firstItem[c]) {
                     facts.decoding = piece.piece->withMark ? "UTF-8 with byte-order mark" : "UTF-8";
+                    facts.modified = piece.piece->modified;
+                }
             }
             m_tallies.give(std::move(piece.types));
             clock.lap(Stage::Count);
@@ -494,6 +496,7 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
                     matched = counts->matched;
                     facts.size = counts->size;
                     facts.holdsNul = counts->holdsNul;
+                    facts.modified = counts->modified;
                 }
                 m_tallies.give(std::move(pieceTypes));
                 facts.decoding = "Windows-1252";

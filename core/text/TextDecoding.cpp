@@ -281,7 +281,7 @@ bool isValidUtf8(std::string_view bytes)
 
 #ifdef _WIN32
 
-Result<std::string> readFileBytes(const std::string& path, std::string buffer)
+Result<std::string> readFileBytes(const std::string& path, std::string buffer, std::optional<std::int64_t>*)
 {
     // Paths are UTF-8; going through char8_t keeps non-ASCII names intact on Windows.
     const std::filesystem::path fsPath(std::u8string(path.begin(), path.end()));
@@ -403,7 +403,9 @@ Result<std::unique_ptr<FileAtOffsets>> FileAtOffsets::open(const std::string& pa
     Result<int> fd = openRegular(path, st);
     if (!fd)
         return std::move(fd).error();
-    return std::unique_ptr<FileAtOffsets>(new FileAtOffsets(path, std::unique_ptr<Handle>(new Handle {*fd})));
+    std::unique_ptr<FileAtOffsets> file(new FileAtOffsets(path, std::unique_ptr<Handle>(new Handle {*fd})));
+    file->m_modified = static_cast<std::int64_t>(st.st_mtime);
+    return file;
 }
 
 Result<std::size_t> FileAtOffsets::readAt(std::uint64_t offset, char* into, std::size_t length)
@@ -423,12 +425,14 @@ Result<std::size_t> FileAtOffsets::readAt(std::uint64_t offset, char* into, std:
     return got;
 }
 
-Result<std::string> readFileBytes(const std::string& path, std::string buffer)
+Result<std::string> readFileBytes(const std::string& path, std::string buffer, std::optional<std::int64_t>* modified)
 {
     struct stat st;
     Result<int> opened = openRegular(path, st);
     if (!opened)
         return std::move(opened).error();
+    if (modified)
+        *modified = static_cast<std::int64_t>(st.st_mtime);
     FdCloser closer {*opened};
     const int fd = *opened;
 

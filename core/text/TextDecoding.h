@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,10 @@ namespace zz {
 // folder, a FIFO, a device) fails the same way without being read, so nothing blocks.
 Result<std::string> readFileBytes(const std::string& path);
 // The same, reading into buffer's memory (which it takes over) so that a loop over files need not
-// allocate a new block for every file.
-Result<std::string> readFileBytes(const std::string& path, std::string buffer);
+// allocate a new block for every file. modified, when given, receives the open file's modification
+// time in seconds since 1970 (UTC) where the system tells it along the way (not on Windows).
+Result<std::string> readFileBytes(const std::string& path, std::string buffer,
+                                  std::optional<std::int64_t>* modified = nullptr);
 
 // A regular file opened for reading at any offset: a large file is read in pieces by several
 // threads, each opening it for itself. Opening and reading fail as readFileBytes does.
@@ -34,12 +37,15 @@ public:
     Result<std::size_t> appendAt(std::uint64_t offset, std::size_t length, std::string& out);
     // The same into length bytes at into.
     Result<std::size_t> readAt(std::uint64_t offset, char* into, std::size_t length);
+    // The modification time the file had when it was opened, as readFileBytes gives it.
+    std::optional<std::int64_t> modified() const { return m_modified; }
 
 private:
     struct Handle;
     FileAtOffsets(std::string path, std::unique_ptr<Handle> handle);
     std::string m_path;
     std::unique_ptr<Handle> m_handle;
+    std::optional<std::int64_t> m_modified;
 };
 
 // Decodes raw bytes to UTF-8 by the chain: UTF-8 (a leading mark removed, a sequence cut off at
