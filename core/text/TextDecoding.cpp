@@ -281,10 +281,11 @@ bool isValidUtf8(std::string_view bytes)
 
 #ifdef _WIN32
 
-Result<std::string> readFileBytes(const std::string& path, std::string buffer, std::optional<std::int64_t>*)
+namespace {
+
+// Refuses anything but a regular file, with the reason.
+std::optional<Error> notRegularFile(const std::string& path, const std::filesystem::path& fsPath)
 {
-    // Paths are UTF-8; going through char8_t keeps non-ASCII names intact on Windows.
-    const std::filesystem::path fsPath(std::u8string(path.begin(), path.end()));
     std::error_code ec;
     const auto status = std::filesystem::status(fsPath, ec);
     if (ec)
@@ -292,6 +293,17 @@ Result<std::string> readFileBytes(const std::string& path, std::string buffer, s
     if (status.type() != std::filesystem::file_type::regular)
         return readError(
             path, status.type() == std::filesystem::file_type::not_found ? "no such file" : "not a regular file");
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<std::string> readFileBytes(const std::string& path, std::string buffer, std::optional<std::int64_t>*)
+{
+    // Paths are UTF-8; going through char8_t keeps non-ASCII names intact on Windows.
+    const std::filesystem::path fsPath(std::u8string(path.begin(), path.end()));
+    if (std::optional<Error> refused = notRegularFile(path, fsPath))
+        return std::move(*refused);
     std::ifstream in(fsPath, std::ios::binary);
     if (!in)
         return readError(path, errnoText("open()", errno));
@@ -319,13 +331,8 @@ struct FileAtOffsets::Handle
 Result<std::unique_ptr<FileAtOffsets>> FileAtOffsets::open(const std::string& path)
 {
     const std::filesystem::path fsPath(std::u8string(path.begin(), path.end()));
-    std::error_code ec;
-    const auto status = std::filesystem::status(fsPath, ec);
-    if (ec)
-        return readError(path, "status(): " + ec.message());
-    if (status.type() != std::filesystem::file_type::regular)
-        return readError(
-            path, status.type() == std::filesystem::file_type::not_found ? "no such file" : "not a regular file");
+    if (std::optional<Error> refused = notRegularFile(path, fsPath))
+        return std::move(*refused);
     auto handle = std::make_unique<Handle>();
     handle->in.open(fsPath, std::ios::binary);
     if (!handle->in)
