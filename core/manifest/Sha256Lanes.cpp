@@ -142,6 +142,8 @@ bool detect()
 
 // Messages shorter than this are hashed at once rather than copied to wait for a partner.
 constexpr std::size_t kWorthWaiting = 1024;
+// The most of a message that waits for a partner.
+constexpr std::size_t kMostWaiting = std::size_t(1) << 18;
 
 } // namespace
 
@@ -240,9 +242,17 @@ void Sha256Batch::add(std::string_view bytes)
     m_hashes.emplace_back();
     Sha256Lane lane;
     auto wait = [&] {
+        // Only the last kMostWaiting bytes are copied to wait for a partner (the bytes before are
+        // hashed alone), so that the copy stays in one small block, in the cache.
+        if (bytes.size() > kMostWaiting) {
+            const std::size_t alone = (bytes.size() - kMostWaiting + 63) / 64 * 64;
+            lane.add(bytes.substr(0, alone));
+            bytes.remove_prefix(alone);
+        }
         m_waiting = true;
         m_lane = lane;
         m_index = index;
+        m_rest.reserve(kMostWaiting);
         m_rest.assign(bytes);
         m_from = 0;
     };

@@ -75,7 +75,8 @@ TEST(Sha256Lanes, TwoLanesAtOnceMatchOneAtATime)
 TEST(Sha256Lanes, ABatchOfMixedLengthsGivesEachMessagesHashInOrder)
 {
     std::mt19937 random(17);
-    const std::vector<std::size_t> sizes {0, 1, 63, 64, 65, 1023, 1024, 1025, 5000, 100000, 4096, 4096, 3, 70000};
+    const std::vector<std::size_t> sizes {0,    1,      63,   64,   65, 1023,   1024,   1025,
+                                          5000, 100000, 4096, 4096, 3,  700000, 600001, 70000};
     std::vector<std::string> messages;
     for (std::size_t size : sizes)
         messages.push_back(randomBytes(random, size));
