@@ -452,8 +452,7 @@ Result<StreamedCounts> tallyFileInPieces(const std::string& path, std::uint64_t 
             break;
         }
         StageClock clock(timings);
-        for (const TypeTally::Entry& e : pieceTally.entries())
-            tally.entryAt(tally.indexOfEntry(e)).count += e.count;
+        tally.addAll(pieceTally);
         whole.tokens += counts->tokens;
         whole.matched = whole.matched && counts->matched;
         whole.size += counts->size;

@@ -150,6 +150,20 @@ public:
     std::uint32_t indexOfEntry(const Entry& e) { return indexIn(e.type(), e.head, e.hash); }
     Entry& entryAt(std::uint32_t index) { return m_entries[index]; }
 
+    // Adds the counts of other's types to this tally's, new types appended in other's order; the
+    // slots and entries fetched ahead, as in countTokens.
+    void addAll(const TypeTally& other)
+    {
+        const Entries& from = other.m_entries;
+        for (std::size_t t = 0; t < from.size(); ++t) {
+            if (t + tuning::kSlotAhead < from.size())
+                prefetch(from[t + tuning::kSlotAhead].hash);
+            if (t + tuning::kEntryAhead < from.size())
+                prefetchEntry(from[t + tuning::kEntryAhead].hash);
+            m_entries[indexOfEntry(from[t])].count += from[t].count;
+        }
+    }
+
     // Hints that the type with this hash is about to be looked up: prefetch() some lookups ahead,
     // prefetchEntry() a few (it reads the slot that prefetch() fetched).
     void prefetch(std::uint32_t hash) const { m_index.prefetch(hash); }

@@ -439,8 +439,7 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
         FileFacts& facts = file.facts;
         bool decoded = true, matched = true;
         auto add = [&](const TypeTally& tally, const PieceCounts& counts) {
-            for (const TypeTally::Entry& e : tally.entries())
-                types.entryAt(types.indexOfEntry(e)).count += e.count;
+            types.addAll(tally);
             file.tokens += counts.tokens;
             matched = matched && counts.matched;
             facts.size += counts.size;
