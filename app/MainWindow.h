@@ -355,7 +355,8 @@ private:
     QString releaseDate;
     QString description;
 
-    // The last linked sort done, with the tables' layouts it left.
+    // The last linked sort done, with the ranking table's contents and the file-keywords table's
+    // layout it left.
     struct LinkedSort
     {
         int column = -1;

@@ -530,9 +530,10 @@ void MainWindow::customSort(int column)
     ResultTableModel* fileKeywords = tableWidgetFileKeywords->resultModel();
     results->flush();
     fileKeywords->flush();
-    // A click that moves the indicator arrives twice, through both header signals; the second
-    // finds the tables as the first left them.
-    const LinkedSort wanted {column, order, results->layoutSerial(), fileKeywords->layoutSerial()};
+    // A click that moves the indicator arrives twice, through both header signals, the ranking
+    // table sorted in between; the Rank values do not depend on that order, so the second finds
+    // the file-keywords table as the first left it.
+    const LinkedSort wanted {column, order, results->contentSerial(), fileKeywords->layoutSerial()};
     if (wanted == m_lastLinkedSort)
         return;
 
@@ -558,7 +559,7 @@ void MainWindow::customSort(int column)
         header->setSortIndicator(1, order);
     }
     header->viewport()->update();
-    m_lastLinkedSort = {column, order, results->layoutSerial(), fileKeywords->layoutSerial()};
+    m_lastLinkedSort = {column, order, results->contentSerial(), fileKeywords->layoutSerial()};
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

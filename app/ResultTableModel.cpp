@@ -100,6 +100,7 @@ void ResultTableModel::flush()
     const int stored = storedRowCount();
     if (shown == stored)
         return;
+    ++m_contentSerial;
     ++m_layoutSerial;
     beginInsertRows({}, shown, stored - 1);
     for (int row = shown; row < stored; ++row)
@@ -112,6 +113,7 @@ void ResultTableModel::flush()
 void ResultTableModel::clearRows()
 {
     m_batchTimer.stop();
+    ++m_contentSerial;
     ++m_layoutSerial;
     // A removal, not a reset, which would make the views forget their hidden columns.
     const bool shown = rowCount() > 0;
@@ -146,6 +148,7 @@ void ResultTableModel::setStoredCell(int storedRow, int column, Cell cell)
     const std::size_t at = m_rowStart[row] + static_cast<std::size_t>(column);
     Q_ASSERT(at < m_rowStart[row + 1]);
     m_cells[at] = cell;
+    ++m_contentSerial;
     ++m_layoutSerial;
 }
 

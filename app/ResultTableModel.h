@@ -96,8 +96,9 @@ public:
     void setStoredCell(int storedRow, int column, Cell cell);
     // Tells the views that the cells of the columns changed in every row, after setStoredCell.
     void cellsChanged(int firstColumn, int lastColumn);
-    // Changes with every change of the rows, their order or their cells, so that a caller can tell
-    // the table is as it left it.
+    // Serials that change with every change of the rows or their cells (contentSerial), and of
+    // those or the rows' order (layoutSerial), so that a caller can tell the table is as it left it.
+    quint64 contentSerial() const { return m_contentSerial; }
     quint64 layoutSerial() const { return m_layoutSerial; }
     // Rows appended, shown or not.
     int storedRowCount() const { return static_cast<int>(m_rowStart.size()) - 1; }
@@ -132,6 +133,7 @@ private:
     std::vector<int> m_order;
     QTimer m_batchTimer;
     bool m_keepSorted = false;
+    quint64 m_contentSerial = 0;
     quint64 m_layoutSerial = 0;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

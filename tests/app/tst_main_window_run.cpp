@@ -143,6 +143,7 @@ private slots:
     void dispersionAndRarefiedColumnsMatchTheirLogs();
     void dispersionFillsRowsByKeyword();
     void emptyRarefiedCellsSortBelowNumbers();
+    void linkedSortKeepsTiesInTheirOrder();
     void statusBarAccountsForTheSelection_data();
     void statusBarAccountsForTheSelection();
 
@@ -711,6 +712,38 @@ void TestMainWindowRun::emptyRarefiedCellsSortBelowNumbers()
         if (c.column == 7)
             QCOMPARE(pathsInOrder(fileKeywords), pathsInOrder(results));
         QVERIFY(fileKeywords->isColumnHidden(1));
+    }
+}
+
+void TestMainWindowRun::linkedSortKeepsTiesInTheirOrder()
+{
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    CopyContentsTableWidget* results = window.tableWidgetResults;
+    CopyContentsTableWidget* fileKeywords = window.tableWidgetFileKeywords;
+    // KeyTypes 2, 1, 2, 1, 2: two groups of ties.
+    const QList<std::int64_t> keyTypes {2, 1, 2, 1, 2};
+    window.threadStarted();
+    for (int i = 0; i < keyTypes.size(); ++i) {
+        const QString name = u"f%1.txt"_s.arg(i);
+        const zz::FileRef file {name.toStdString(), (u"/corpus/"_s + name).toStdString()};
+        window.showFileKeywords(zz::FileKeywordsRow {file, {"x"}});
+        window.showRanks(zz::FileRankRow {file, keyTypes[i], 1, 1.0, 1.0, 1, 1, std::nullopt, std::nullopt});
+    }
+    window.threadFinished();
+    const auto keyTypesOf = [&](const QString& path) {
+        return keyTypes[path.mid(u"/corpus/f"_s.size(), 1).toInt()];
+    };
+
+    // Each click orders the file-keywords table by the value, ties in the order it had before.
+    for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder, Qt::DescendingOrder}) {
+        QStringList expected = pathsInOrder(fileKeywords);
+        std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+            return order == Qt::AscendingOrder ? keyTypesOf(a) < keyTypesOf(b) : keyTypesOf(b) < keyTypesOf(a);
+        });
+        window.rankHeader->setSortIndicator(1, order);
+        QCOMPARE(pathsInOrder(fileKeywords), expected);
+        QCOMPARE(columnValues(fileKeywords, 1), columnValues(results, 1));
     }
 }
 

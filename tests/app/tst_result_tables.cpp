@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QUrl>
+#include <optional>
 
 namespace {
 
@@ -97,6 +98,11 @@ private slots:
     void nonRectangularSelectionCopiesBoundingBlock();
     void copyWithNothingSelectedKeepsClipboard();
     void textIsCopiedUnescaped();
+    void copyOfASortedSelectionFollowsItsRows();
+
+    void sortIsStableWithRowsWithoutACellLast_data();
+    void sortIsStableWithRowsWithoutACellLast();
+    void batchArrivingWhileSortedTakesItsPlace();
 
     void navigationKeysDoNothing_data();
     void navigationKeysDoNothing();
@@ -221,6 +227,77 @@ void TestResultTables::textIsCopiedUnescaped()
     fillTexts(table, {"Keyword"}, {{"a\tb \"c\""}});
     table.selectAll();
     QCOMPARE(copied(table), QString("Keyword\na\tb \"c\"\n"));
+}
+
+void TestResultTables::copyOfASortedSelectionFollowsItsRows()
+{
+    CopyContentsTableWidget table;
+    fillResults(table);
+    // f1 and f2 chosen, then the table sorted so that they part.
+    auto* selection = table.selectionModel();
+    selection->select(QItemSelection(table.model()->index(1, 0), table.model()->index(2, 1)),
+                      QItemSelectionModel::Select);
+    table.sortItems(1, Qt::DescendingOrder);
+    QCOMPARE(cellsLine(table, 3, 0, 1), QString("f2.txt\t21\n"));
+    QCOMPARE(copied(table), QString("File\tKeyTypes\nf2.txt\t21\nf1.txt\t11\n"));
+    // Sorted again, the rows come back together and are copied in the order shown.
+    table.sortItems(3, Qt::AscendingOrder);
+    QCOMPARE(copied(table), QString("File\tKeyTypes\nf1.txt\t11\nf2.txt\t21\n"));
+}
+
+void TestResultTables::sortIsStableWithRowsWithoutACellLast_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("expected");
+    // Rows a..g, arriving in that order: 2, none, no cell, 1, 2, none, 1.
+    QTest::addRow("ascending") << int(Qt::AscendingOrder) << "b f d g a e c";
+    QTest::addRow("descending") << int(Qt::DescendingOrder) << "a e d g b f c";
+}
+
+void TestResultTables::sortIsStableWithRowsWithoutACellLast()
+{
+    QFETCH(int, order);
+    QFETCH(QString, expected);
+    CopyContentsTableWidget table;
+    ResultTableModel* model = table.resultModel();
+    model->setColumns({"Name", "Value"}, {});
+    const std::vector<std::optional<Cell>> values {Cell::ofInteger(2), Cell::none(),       std::nullopt,
+                                                   Cell::ofReal(1.0),  Cell::ofInteger(2), Cell::none(),
+                                                   Cell::ofInteger(1)};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::vector<Cell> cells {model->textCell(QString(QChar(u'a' + static_cast<char16_t>(i))))};
+        if (values[i])
+            cells.push_back(*values[i]);
+        model->appendRow(cells);
+    }
+    table.sortItems(1, Qt::SortOrder(order));
+    QStringList names;
+    for (int row = 0; row < table.rowCount(); ++row)
+        names << table.cellText(row, 0);
+    QCOMPARE(names.join(' '), expected);
+    QCOMPARE(table.hasCell(6, 1), false);
+}
+
+void TestResultTables::batchArrivingWhileSortedTakesItsPlace()
+{
+    CopyContentsTableWidget table;
+    fillResults(table);
+    table.setSortingEnabled(true);
+    table.sortByColumn(1, Qt::DescendingOrder);
+    table.setCurrentCell(1, 0); // f4.txt
+    // Two rows in one batch: one between f2 and f3, one equal to f1, which goes after it.
+    ResultTableModel* model = table.resultModel();
+    const int before = model->rowCount();
+    model->appendRow({model->textCell(QStringLiteral("new25.txt")), Cell::ofInteger(25)});
+    model->appendRow({model->textCell(QStringLiteral("new11.txt")), Cell::ofInteger(11)});
+    QCOMPARE(model->rowCount(), before); // not shown before the batch ends
+    QTRY_COMPARE(model->rowCount(), before + 2);
+    QStringList names;
+    for (int row = 0; row < table.rowCount(); ++row)
+        names << table.cellText(row, 0);
+    QCOMPARE(names,
+             QStringList({"f5.txt", "f4.txt", "f3.txt", "new25.txt", "f2.txt", "f1.txt", "new11.txt", "f0.txt"}));
+    QCOMPARE(table.cellText(table.currentRow(), 0), QString("f4.txt"));
 }
 
 void TestResultTables::navigationKeysDoNothing_data()
