@@ -366,6 +366,9 @@ private:
         friend bool operator==(const LinkedSort&, const LinkedSort&) = default;
     };
     LinkedSort m_lastLinkedSort;
+    // For each row of tableWidgetResults in its order of arrival, the file's row in
+    // tableWidgetFileKeywords in that table's order of arrival (-1: none when it arrived).
+    std::vector<int> m_rankRowOfResult;
 
     // The run's sort key: the last of the keyword table's key columns its header sorted by. Range
     // and DP sort the table but are no key of a run.

@@ -339,6 +339,7 @@ void MainWindow::clear_tables()
     for (CopyContentsTableWidget* table : {tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords})
         emptyTable(table);
     resultsRankStore.clear();
+    m_rankRowOfResult.clear();
     lastRunKeywords.clear();
     updateExportActions();
     updateCharts();
@@ -350,6 +351,7 @@ void MainWindow::beginResults()
     tableWidgetFileKeywords->resultModel()->truncateColumns(2);
     emptyTable(tableWidgetFileKeywords);
     resultsRankStore.clear();
+    m_rankRowOfResult.clear();
     emptyTable(tableWidgetKeywords);
 }
 
@@ -481,10 +483,16 @@ void MainWindow::threadErrored(const QString& message)
 void MainWindow::addResultRow(CopyContentsTableWidget* table, const zz::FileRankRow& row)
 {
     ResultTableModel* model = table->resultModel();
-    model->appendRow({model->textCell(row.file.baseName), toCell(row.keyTypes), toCell(row.keyTokens),
-                      toCell(row.normKeyTypes), toCell(row.normKeyTokens), toCell(row.allTypes), toCell(row.allTokens),
-                      toCell(row.rarefiedKeyTypes), toCell(row.rarefiedTypes)},
-                     QString::fromStdString(row.file.path));
+    const QString path = QString::fromStdString(row.file.path);
+    const int stored
+        = model->appendRow({model->uniqueTextCell(row.file.baseName), toCell(row.keyTypes), toCell(row.keyTokens),
+                            toCell(row.normKeyTypes), toCell(row.normKeyTokens), toCell(row.allTypes),
+                            toCell(row.allTokens), toCell(row.rarefiedKeyTypes), toCell(row.rarefiedTypes)},
+                           path);
+    // The file's row in the file-keywords table, which arrived first, found once here rather than
+    // at every linked sort.
+    if (table == tableWidgetResults && static_cast<std::size_t>(stored) == m_rankRowOfResult.size())
+        m_rankRowOfResult.push_back(resultsRankStore.value(path.isEmpty() ? u"#%1"_s.arg(stored) : path, -1));
 }
 
 void MainWindow::addFileKeywordRow(CopyContentsTableWidget* table, const zz::FileKeywordsRow& row)
@@ -499,9 +507,10 @@ void MainWindow::addFileKeywordRow(CopyContentsTableWidget* table, const zz::Fil
         model->appendColumns(headers, LEFT);
     }
 
-    std::vector<Cell> cells;
-    cells.reserve(static_cast<std::size_t>(needed));
-    cells.push_back(model->textCell(row.file.baseName));
+    // Reused from row to row: the rows arrive by the hundred thousand.
+    static std::vector<Cell> cells;
+    cells.clear();
+    cells.push_back(model->uniqueTextCell(row.file.baseName));
     // The Rank cell starts at 0; the linked sort gives it the results' values.
     cells.push_back(Cell::ofInteger(0));
     for (const std::string& keyword : row.keywords)
@@ -540,16 +549,21 @@ void MainWindow::customSort(int column)
     // The values go into the Rank cells first, and the table is then sorted once, stably, so that
     // rows with equal values keep their previous order.
     for (int row = 0; row < results->rowCount(); ++row) {
-        const Cell cell = results->cellAt(row, column);
-        if (results->cellAt(row, 0).kind == Cell::Kind::Absent || cell.kind == Cell::Kind::Absent)
+        const int stored = results->storedRowOf(row);
+        const Cell cell = results->storedCell(stored, column);
+        if (results->storedCell(stored, 0).kind == Cell::Kind::Absent || cell.kind == Cell::Kind::Absent)
             continue;
-        const auto found
-            = resultsRankStore.constFind(results->index(row, 0).data(ResultTableModel::RankKeyRole).toString());
-        if (found == resultsRankStore.cend())
+        int rankRow = static_cast<std::size_t>(stored) < m_rankRowOfResult.size()
+            ? m_rankRowOfResult[static_cast<std::size_t>(stored)]
+            : -1;
+        if (rankRow < 0)
+            rankRow = resultsRankStore.value(results->index(row, 0).data(ResultTableModel::RankKeyRole).toString(), -1);
+        if (rankRow < 0)
             continue;
-        // Texts belong to the model that holds them.
-        fileKeywords->setStoredCell(
-            *found, 1, cell.kind == Cell::Kind::Text ? fileKeywords->textCell(results->value(cell).toString()) : cell);
+        // Texts belong to the model that holds them; the only text column is File, and the file's
+        // row in the file-keywords table holds the same name.
+        fileKeywords->setStoredCell(rankRow, 1,
+                                    cell.kind == Cell::Kind::Text ? fileKeywords->storedCell(rankRow, 0) : cell);
     }
     fileKeywords->sort(1, order);
     // The sort is done: the indicator only shows it, whether the table sorts on clicks or not.

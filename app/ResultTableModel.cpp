@@ -62,27 +62,36 @@ void ResultTableModel::truncateColumns(int count)
     endRemoveColumns();
 }
 
-Cell ResultTableModel::textCell(const QString& text)
+Cell ResultTableModel::textCell(std::string_view utf8)
 {
     Cell cell;
     cell.kind = Kind::Text;
-    const auto found = m_textIds.constFind(text);
-    if (found != m_textIds.cend()) {
-        cell.text = *found;
+    if (const auto found = m_textIds.find(utf8); found != m_textIds.end()) {
+        cell.text = found->second;
         return cell;
     }
     cell.text = static_cast<qint32>(m_texts.size());
-    m_texts.append(text);
-    m_textIds.insert(text, cell.text);
+    m_texts.append(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    m_textIds.emplace(utf8, cell.text);
     return cell;
 }
 
-Cell ResultTableModel::textCell(std::string_view utf8)
+Cell ResultTableModel::textCell(const QString& text)
 {
-    return textCell(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    const QByteArray utf8 = text.toUtf8();
+    return textCell(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
-int ResultTableModel::appendRow(const std::vector<Cell>& cells, const QString& path)
+Cell ResultTableModel::uniqueTextCell(std::string_view utf8)
+{
+    Cell cell;
+    cell.kind = Kind::Text;
+    cell.text = static_cast<qint32>(m_texts.size());
+    m_texts.append(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    return cell;
+}
+
+int ResultTableModel::appendRow(std::span<const Cell> cells, const QString& path)
 {
     const int stored = storedRowCount();
     m_cells.insert(m_cells.end(), cells.begin(), cells.end());
@@ -266,18 +275,34 @@ void ResultTableModel::sort(int column, Qt::SortOrder order)
     for (const QModelIndex& index : before)
         storedBefore.push_back(storedRowOf(index.row()));
 
-    // Rows without a cell go last, in their order; the rest sort stably by value.
-    const auto valued = std::stable_partition(m_order.begin(), m_order.end(), [this, column](int stored) {
-        return storedCell(stored, column).kind != Kind::Absent;
-    });
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(m_order.begin(), valued, [this, column](int a, int b) {
-            return lessThan(storedCell(a, column), storedCell(b, column));
+    // Rows without a cell go last, in their order; the rest sort stably by value. The values are
+    // gathered next to their rows first, so that the comparisons read one array.
+    std::vector<std::pair<Cell, int>> keyed;
+    keyed.reserve(m_order.size());
+    std::vector<int> absent;
+    bool allIntegers = true;
+    for (int stored : m_order) {
+        const Cell cell = storedCell(stored, column);
+        if (cell.kind == Kind::Absent) {
+            absent.push_back(stored);
+            continue;
+        }
+        allIntegers = allIntegers && cell.kind == Kind::Integer;
+        keyed.emplace_back(cell, stored);
+    }
+    const bool ascending = order == Qt::AscendingOrder;
+    if (allIntegers)
+        std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+            return ascending ? a.first.integer < b.first.integer : b.first.integer < a.first.integer;
         });
     else
-        std::stable_sort(m_order.begin(), valued, [this, column](int a, int b) {
-            return lessThan(storedCell(b, column), storedCell(a, column));
+        std::stable_sort(keyed.begin(), keyed.end(), [this, ascending](const auto& a, const auto& b) {
+            return ascending ? lessThan(a.first, b.first) : lessThan(b.first, a.first);
         });
+    auto next = m_order.begin();
+    for (const auto& [cell, stored] : keyed)
+        *next++ = stored;
+    std::copy(absent.begin(), absent.end(), next);
 
     if (!before.isEmpty()) {
         std::vector<int> shownAt(m_order.size());

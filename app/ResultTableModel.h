@@ -3,13 +3,17 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class ResultTableModel : public QAbstractTableModel
@@ -68,14 +72,21 @@ public:
     void truncateColumns(int count);
 
     // A text cell; equal texts are stored once.
-    Cell textCell(const QString& text);
     Cell textCell(std::string_view utf8);
+    Cell textCell(const QString& text);
+    // A text cell for a text that no other cell repeats (a file's name): stored without the
+    // look-up, which a row of each of a hundred thousand files would pay for nothing.
+    Cell uniqueTextCell(std::string_view utf8);
 
     // Appends a row in arrival order, with path as its full path (empty: none). The row shows at the
     // bottom, or in its sorted place while sorting is kept, with the next batch: when control
     // returns to the event loop, or at flush(). Returns the row's place in arrival order, which
     // setStoredCell and storedRowOf take.
-    int appendRow(const std::vector<Cell>& cells, const QString& path = {});
+    int appendRow(std::span<const Cell> cells, const QString& path = {});
+    int appendRow(std::initializer_list<Cell> cells, const QString& path = {})
+    {
+        return appendRow(std::span<const Cell>(cells.begin(), cells.size()), path);
+    }
     // Shows the rows appended since the last batch, in one insertion.
     void flush();
     // Removes every row and forgets the texts; columns stay.
@@ -128,7 +139,13 @@ private:
     std::vector<std::size_t> m_rowStart {0};
     std::vector<QString> m_paths; // a row without a path has an empty one
     QStringList m_texts;
-    QHash<QString, qint32> m_textIds;
+    // The interned texts by their UTF-8 bytes, so that a look-up converts nothing.
+    struct TextHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view> {}(text); }
+    };
+    std::unordered_map<std::string, qint32, TextHash, std::equal_to<>> m_textIds;
     // The shown rows, top to bottom, as places in arrival order.
     std::vector<int> m_order;
     QTimer m_batchTimer;
