@@ -32,10 +32,20 @@ ResultTableModel::ResultTableModel(QObject* parent)
 
 void ResultTableModel::setColumns(const QStringList& headers, const QList<Qt::Alignment>& alignments)
 {
-    beginResetModel();
+    // Removed and inserted rather than reset, so that the header moves its sort indicator along
+    // with the columns as it does for any insertion.
+    if (columnCount() > 0) {
+        beginRemoveColumns({}, 0, columnCount() - 1);
+        m_headers.clear();
+        m_alignments.clear();
+        endRemoveColumns();
+    }
+    if (headers.isEmpty())
+        return;
+    beginInsertColumns({}, 0, static_cast<int>(headers.size()) - 1);
     m_headers = headers;
     m_alignments = alignments;
-    endResetModel();
+    endInsertColumns();
 }
 
 void ResultTableModel::appendColumns(const QStringList& headers, Qt::Alignment alignment)

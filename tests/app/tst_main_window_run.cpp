@@ -731,6 +731,11 @@ void TestMainWindowRun::linkedSortKeepsTiesInTheirOrder()
         window.showRanks(zz::FileRankRow {file, keyTypes[i], 1, 1.0, 1.0, 1, 1, std::nullopt, std::nullopt});
     }
     window.threadFinished();
+    // The end of the run leaves the file-keywords table in the order the rows arrived: its sort
+    // indicator moved off its columns as they were added.
+    QCOMPARE(pathsInOrder(fileKeywords),
+             QStringList({u"/corpus/f0.txt"_s, u"/corpus/f1.txt"_s, u"/corpus/f2.txt"_s, u"/corpus/f3.txt"_s,
+                          u"/corpus/f4.txt"_s}));
     const auto keyTypesOf = [&](const QString& path) {
         return keyTypes[path.mid(u"/corpus/f"_s.size(), 1).toInt()];
     };
