@@ -148,12 +148,6 @@ void ResultTableModel::clearRows()
         endRemoveRows();
 }
 
-int ResultTableModel::rowOfStored(int storedRow) const
-{
-    const auto found = std::find(m_order.begin(), m_order.end(), storedRow);
-    return found == m_order.end() ? -1 : static_cast<int>(found - m_order.begin());
-}
-
 Cell ResultTableModel::storedCell(int storedRow, int column) const
 {
     const auto row = static_cast<std::size_t>(storedRow);

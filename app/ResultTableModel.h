@@ -81,7 +81,7 @@ public:
     // Appends a row in arrival order, with path as its full path (empty: none). The row shows at the
     // bottom, or in its sorted place while sorting is kept, with the next batch: when control
     // returns to the event loop, or at flush(). Returns the row's place in arrival order, which
-    // setStoredCell and storedRowOf take.
+    // storedCell and setStoredCell take.
     int appendRow(std::span<const Cell> cells, const QString& path = {});
     int appendRow(std::initializer_list<Cell> cells, const QString& path = {})
     {
@@ -95,9 +95,8 @@ public:
     // While keepSorted is on, each batch is sorted into place by the last sort's column and order.
     void setKeepSorted(bool keepSorted) { m_keepSorted = keepSorted; }
 
-    // A shown row's place in arrival order, and back (-1 for a row not shown yet).
+    // A shown row's place in arrival order.
     int storedRowOf(int row) const { return m_order[static_cast<std::size_t>(row)]; }
-    int rowOfStored(int storedRow) const;
     // The cell at a shown row, or at a row in arrival order.
     Cell cellAt(int row, int column) const { return storedCell(storedRowOf(row), column); }
     Cell storedCell(int storedRow, int column) const;

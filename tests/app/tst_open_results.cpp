@@ -155,8 +155,17 @@ void TestOpenResults::reopensTheRunCellForCell()
     const Snapshot expected = snapshot(run);
 
     ProbeWindow window(openDir);
+    // Each table fills at once: one insertion of all its rows, not one per row.
+    QList<int> insertions;
+    for (CopyContentsTableWidget* table :
+         {window.tableWidgetResults, window.tableWidgetFileKeywords, window.tableWidgetKeywords})
+        connect(table->model(), &QAbstractItemModel::rowsInserted, this,
+                [&insertions](const QModelIndex&, int first, int last) { insertions << last - first + 1; });
     QVERIFY(window.openResultsFrom(logFolder(run)));
     QVERIFY(recorder.boxes.empty());
+    QCOMPARE(insertions,
+             QList<int>({run.tableWidgetResults->rowCount(), run.tableWidgetFileKeywords->rowCount(),
+                         run.tableWidgetKeywords->rowCount()}));
     const Snapshot opened = snapshot(window);
     QCOMPARE(opened.results, expected.results);
     QCOMPARE(opened.fileKeywords, expected.fileKeywords);
