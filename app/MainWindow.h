@@ -29,7 +29,6 @@ class ListWidgetDragDrop;
 class QDockWidget;
 class QHeaderView;
 class QProgressDialog;
-class QTableWidgetItem;
 class TextViewDialog;
 
 class MainWindow : public QMainWindow, public MainWindowUI
@@ -107,10 +106,10 @@ public:
     QStringList stopListFilenames;
 
     // Run state. resultsRankStore maps a target file's full path (for a row without one, its place
-    // in the order of arrival) to the Rank cell of its row in tableWidgetFileKeywords (the table owns the cells; the
-    // map is emptied whenever its rows go). workThread is the current worker from Start until threadFinished releases
-    // it; the window is its parent, so it never outlives the window.
-    QHash<QString, QTableWidgetItem*> resultsRankStore;
+    // in the order of arrival) to its row in tableWidgetFileKeywords, as a place in that table's
+    // order of arrival (the map is emptied whenever its rows go). workThread is the current worker from Start until
+    // threadFinished releases it; the window is its parent, so it never outlives the window.
+    QHash<QString, int> resultsRankStore;
     WorkThread* workThread = nullptr;
     qint64 numberOfFiles = 0; // the progress total the worker announces
     qint64 processedFiles = 0;
@@ -355,6 +354,21 @@ private:
     QString copyrightYear;
     QString releaseDate;
     QString description;
+
+    // The last linked sort done, with the ranking table's contents and the file-keywords table's
+    // layout it left.
+    struct LinkedSort
+    {
+        int column = -1;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        quint64 resultsSerial = 0;
+        quint64 fileKeywordsSerial = 0;
+        friend bool operator==(const LinkedSort&, const LinkedSort&) = default;
+    };
+    LinkedSort m_lastLinkedSort;
+    // For each row of tableWidgetResults in its order of arrival, the file's row in
+    // tableWidgetFileKeywords in that table's order of arrival (-1: none when it arrived).
+    std::vector<int> m_rankRowOfResult;
 
     // The run's sort key: the last of the keyword table's key columns its header sorted by. Range
     // and DP sort the table but are no key of a run.

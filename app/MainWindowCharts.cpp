@@ -8,7 +8,6 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QHeaderView>
-#include <QTableWidgetItem>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,7 +31,7 @@ void MainWindow::setupCharts()
     connect(chartsWindow, &ChartsWindow::keywordChosen, this, &MainWindow::selectKeyword);
     // The ranking chart follows the ranking table's order, once the table has sorted.
     connect(tableWidgetResults->model(), &QAbstractItemModel::layoutChanged, this, &MainWindow::updateCharts);
-    connect(tableWidgetKeywords, &QTableWidget::currentCellChanged, this, [this] {
+    connect(tableWidgetKeywords, &CopyContentsTableWidget::currentCellChanged, this, [this] {
         if (chartsWindow->isVisible() && !m_chartsStale)
             updateDispersionKeyword();
     });
@@ -74,22 +73,20 @@ void MainWindow::refreshCharts()
     if (column < 1 || column >= tableWidgetResults->columnCount())
         column = RESULT_DEFAULT_COLUMN;
     QList<ChartsWindow::RankingRow> ranking;
-    const QHeaderView* rows = tableWidgetResults->verticalHeader();
-    for (int visual = 0; visual < tableWidgetResults->rowCount(); ++visual) {
-        const int row = rows->logicalIndex(visual);
-        const QTableWidgetItem* file = tableWidgetResults->item(row, 0);
-        if (file == nullptr)
+    // The model holds the rows in the order shown.
+    for (int row = 0; row < tableWidgetResults->rowCount(); ++row) {
+        if (!tableWidgetResults->hasCell(row, 0))
             continue;
-        ChartsWindow::RankingRow entry {file->text(), file->data(Qt::UserRole).toString(), std::nullopt};
-        if (const QTableWidgetItem* cell = tableWidgetResults->item(row, column))
-            if (const QVariant value = cell->data(Qt::DisplayRole); value.isValid())
-                entry.value = value.toDouble();
+        ChartsWindow::RankingRow entry {tableWidgetResults->cellText(row, 0),
+                                        tableWidgetResults->cellData(row, 0, Qt::UserRole).toString(), std::nullopt};
+        if (const QVariant value = tableWidgetResults->cellData(row, column); value.isValid())
+            entry.value = value.toDouble();
         ranking << entry;
     }
     if (ranking.isEmpty())
         chartsWindow->showMessage(ChartsWindow::Ranking, u"No target file was ranked."_s);
     else
-        chartsWindow->setRanking(tableWidgetResults->horizontalHeaderItem(column)->text(), ranking);
+        chartsWindow->setRanking(tableWidgetResults->headerText(column), ranking);
 
     // The keyword map. A keyword-list run repeats the frequency in both columns.
     if (lastRunSettings.tabIndex == zz::AnalysisMode::KeywordList) {
@@ -101,13 +98,12 @@ void MainWindow::refreshCharts()
     } else {
         QList<ChartsWindow::KeywordPoint> points;
         for (int row = 0; row < tableWidgetKeywords->rowCount(); ++row) {
-            const QTableWidgetItem* keyword = tableWidgetKeywords->item(row, 0);
-            const QTableWidgetItem* keyness = tableWidgetKeywords->item(row, KEYWORD_KEYNESS_COLUMN);
-            const QTableWidgetItem* effect = tableWidgetKeywords->item(row, KEYWORD_EFFECT_COLUMN);
-            if (keyword == nullptr || keyness == nullptr || effect == nullptr)
+            const CopyContentsTableWidget* table = tableWidgetKeywords;
+            if (!table->hasCell(row, 0) || !table->hasCell(row, KEYWORD_KEYNESS_COLUMN)
+                || !table->hasCell(row, KEYWORD_EFFECT_COLUMN))
                 continue;
-            points.append(
-                {keyword->text(), keyness->data(Qt::DisplayRole).toDouble(), effect->data(Qt::DisplayRole).toDouble()});
+            points.append({table->cellText(row, 0), table->cellData(row, KEYWORD_KEYNESS_COLUMN).toDouble(),
+                           table->cellData(row, KEYWORD_EFFECT_COLUMN).toDouble()});
         }
         // Results opened without their run manifest do not say which measures they hold.
         const bool known = lastRunSettingsKnown;
@@ -137,22 +133,21 @@ void MainWindow::updateDispersionKeyword()
         return;
     }
     int row = tableWidgetKeywords->currentRow();
-    if (row < 0 || tableWidgetKeywords->item(row, 0) == nullptr)
+    if (row < 0 || !tableWidgetKeywords->hasCell(row, 0))
         row = 0;
-    const QTableWidgetItem* keyword = tableWidgetKeywords->item(row, 0);
-    if (keyword == nullptr)
+    if (!tableWidgetKeywords->hasCell(row, 0))
         return;
     chartsWindow->setDispersionKeyword(
-        keyword->text(), {lastRunSettings.tokenDef, lastRunSettings.ignoreCase, lastRunSettings.useTarCorpusList});
+        tableWidgetKeywords->cellText(row, 0),
+        {lastRunSettings.tokenDef, lastRunSettings.ignoreCase, lastRunSettings.useTarCorpusList});
 }
 
 void MainWindow::selectKeyword(const QString& keyword)
 {
     for (int row = 0; row < tableWidgetKeywords->rowCount(); ++row) {
-        QTableWidgetItem* item = tableWidgetKeywords->item(row, 0);
-        if (item != nullptr && item->text() == keyword) {
+        if (tableWidgetKeywords->hasCell(row, 0) && tableWidgetKeywords->cellText(row, 0) == keyword) {
             tableWidgetKeywords->setCurrentCell(row, 0);
-            tableWidgetKeywords->scrollToItem(item);
+            tableWidgetKeywords->scrollTo(tableWidgetKeywords->model()->index(row, 0));
             return;
         }
     }

@@ -20,11 +20,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QTableWidgetItem>
 #include <algorithm>
 #include <optional>
 #include <variant>
@@ -44,25 +44,10 @@ constexpr int KEYWORD_DP_COLUMN = 5;
 constexpr int RESULT_RAREFIED_KEY_TYPES_COLUMN = 7;
 constexpr int RESULT_RAREFIED_TYPES_COLUMN = 8;
 constexpr int DP_DECIMALS = 4;
-// The File cells' key of the linked sort: the full path, or for a row without one (results opened
-// without their run manifest) its place in the order the rows arrived, which both tables share.
-constexpr int RANK_KEY_ROLE = Qt::UserRole + 1;
+using Cell = ResultTableModel::Cell;
 
-// A result cell, its value in Qt::DisplayRole as the table's own sort compares it. A cell without a
-// value (a measure the run could not give) sorts below every number: Qt's own comparison of an
-// empty value with a number differs between versions and with the number's sign.
-class ResultItem : public QTableWidgetItem
-{
-public:
-    bool operator<(const QTableWidgetItem& other) const override
-    {
-        if (!other.data(Qt::DisplayRole).isValid())
-            return false;
-        if (!data(Qt::DisplayRole).isValid())
-            return true;
-        return QTableWidgetItem::operator<(other);
-    }
-};
+// The model orders a cell without a value (a measure the run could not give) below every number,
+// and rows without a cell (a file with fewer keywords, a keyword without dispersion) last.
 
 // Shows doubles with a fixed number of decimals. The cell keeps the exact value, which the sort
 // and Copy use.
@@ -85,30 +70,16 @@ private:
     int m_decimals;
 };
 
-void setHeaders(QTableWidget* table, const QStringList& labels, const QList<Qt::Alignment>& alignments)
+void setHeaders(CopyContentsTableWidget* table, const QStringList& labels, const QList<Qt::Alignment>& alignments)
 {
-    table->setColumnCount(static_cast<int>(labels.size()));
-    for (int column = 0; column < labels.size(); ++column) {
-        auto* header = new QTableWidgetItem(labels[column]);
-        header->setTextAlignment(alignments[column]);
-        table->setHorizontalHeaderItem(column, header);
-    }
+    table->resultModel()->setColumns(labels, alignments);
 }
 
 // Read-only, sorting on; the caller sets the starting sort indicator and sizes the columns after.
-void makeReadOnlySorted(QTableWidget* table)
+void makeReadOnlySorted(CopyContentsTableWidget* table)
 {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSortingEnabled(true);
-}
-
-// Numbers are stored as numbers, so that the table sorts them by value, not as text.
-QTableWidgetItem* numberItem(const QVariant& value)
-{
-    auto* item = new ResultItem;
-    item->setData(Qt::DisplayRole, value);
-    item->setTextAlignment(RIGHT);
-    return item;
 }
 
 // The value of the item chosen in a setting's option list, from its item data.
@@ -118,45 +89,26 @@ E chosenSetting(const QComboBox* combo)
     return static_cast<E>(combo->currentData().toInt());
 }
 
-QTableWidgetItem* textItem(const QString& text)
+// Numbers stay numbers, so that the table sorts them by value, not as text.
+Cell toCell(std::int64_t value)
 {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(LEFT);
-    return item;
+    return Cell::ofInteger(value);
 }
 
-// The File cell of the row that arrives at row: the base name on show, the full path under
-// Qt::UserRole for the opener, and the linked sort's key.
-QTableWidgetItem* fileItem(const zz::FileRef& file, int row)
+Cell toCell(double value)
 {
-    QTableWidgetItem* item = textItem(QString::fromStdString(file.baseName));
-    const QString path = QString::fromStdString(file.path);
-    item->setData(Qt::UserRole, path);
-    item->setData(RANK_KEY_ROLE, path.isEmpty() ? u"#%1"_s.arg(row) : path);
-    return item;
+    return Cell::ofReal(value);
 }
 
-// Integers as qlonglong (std::int64_t is long on some systems, which the table's sort does not
-// compare as a number).
-QVariant toVariant(std::int64_t value)
+// No value: a cell that shows empty.
+Cell toCell(const std::optional<double>& value)
 {
-    return QVariant::fromValue(static_cast<qlonglong>(value));
+    return value ? Cell::ofReal(*value) : Cell::none();
 }
 
-QVariant toVariant(double value)
+Cell toCell(const zz::KeywordValue& value)
 {
-    return QVariant(value);
-}
-
-// No value: an empty cell.
-QVariant toVariant(const std::optional<double>& value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
-QVariant toVariant(const zz::KeywordValue& value)
-{
-    return std::visit([](auto number) { return toVariant(number); }, value);
+    return std::visit([](auto number) { return toCell(number); }, value);
 }
 
 std::vector<std::string> toStdStrings(const QStringList& texts)
@@ -169,10 +121,9 @@ std::vector<std::string> toStdStrings(const QStringList& texts)
 }
 
 // Empties a table's rows and turns its sorting off until the end of the next run.
-void emptyTable(QTableWidget* table)
+void emptyTable(CopyContentsTableWidget* table)
 {
-    table->clearContents();
-    table->setRowCount(0);
+    table->resultModel()->clearRows();
     table->setSortingEnabled(false);
 }
 
@@ -187,7 +138,7 @@ void MainWindow::setupResultsTable()
     makeReadOnlySorted(tableWidgetResults);
     rankHeader->setSortIndicator(3, Qt::DescendingOrder);
     tableWidgetResults->resizeColumnsToContents();
-    connect(tableWidgetResults, &QTableWidget::cellClicked, tableWidgetResults,
+    connect(tableWidgetResults, &CopyContentsTableWidget::cellClicked, tableWidgetResults,
             &CopyContentsTableWidget::fileNameClicked);
 }
 
@@ -197,7 +148,7 @@ void MainWindow::setupFileKeywordsTable()
     tableWidgetFileKeywords->setColumnHidden(1, true);
     makeReadOnlySorted(tableWidgetFileKeywords);
     tableWidgetFileKeywords->resizeColumnsToContents();
-    connect(tableWidgetFileKeywords, &QTableWidget::cellClicked, tableWidgetFileKeywords,
+    connect(tableWidgetFileKeywords, &CopyContentsTableWidget::cellClicked, tableWidgetFileKeywords,
             &CopyContentsTableWidget::fileNameClicked);
 }
 
@@ -232,16 +183,16 @@ void MainWindow::setupConcordance()
     concordanceDock->hide();
     // A double-clicked line opens its file's text at that occurrence.
     connect(concordancePanel, &ConcordancePanel::openHit, this, &MainWindow::showTextAt);
-    connect(tableWidgetKeywords, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (const QTableWidgetItem* keyword = tableWidgetKeywords->item(row, 0))
-            showConcordance(keyword->text());
+    connect(tableWidgetKeywords, &CopyContentsTableWidget::currentCellChanged, this, [this](int row) {
+        if (tableWidgetKeywords->hasCell(row, 0))
+            showConcordance(tableWidgetKeywords->cellText(row, 0));
     });
     // A click on the File column opens the file instead.
-    connect(tableWidgetFileKeywords, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+    connect(tableWidgetFileKeywords, &CopyContentsTableWidget::currentCellChanged, this, [this](int row, int column) {
         if (column < FILE_KEYWORDS_FIRST_KEY_COLUMN)
             return;
-        if (const QTableWidgetItem* keyword = tableWidgetFileKeywords->item(row, column))
-            showConcordance(keyword->text());
+        if (tableWidgetFileKeywords->hasCell(row, column))
+            showConcordance(tableWidgetFileKeywords->cellText(row, column));
     });
 }
 
@@ -385,9 +336,10 @@ void MainWindow::stopProcessing()
 
 void MainWindow::clear_tables()
 {
-    for (QTableWidget* table : {tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords})
+    for (CopyContentsTableWidget* table : {tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords})
         emptyTable(table);
     resultsRankStore.clear();
+    m_rankRowOfResult.clear();
     lastRunKeywords.clear();
     updateExportActions();
     updateCharts();
@@ -396,15 +348,18 @@ void MainWindow::clear_tables()
 void MainWindow::beginResults()
 {
     emptyTable(tableWidgetResults);
-    tableWidgetFileKeywords->setColumnCount(2);
+    tableWidgetFileKeywords->resultModel()->truncateColumns(2);
     emptyTable(tableWidgetFileKeywords);
     resultsRankStore.clear();
+    m_rankRowOfResult.clear();
     emptyTable(tableWidgetKeywords);
 }
 
 void MainWindow::finishResults()
 {
-    for (QTableWidget* table : {tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords}) {
+    for (CopyContentsTableWidget* table : {tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords}) {
+        // The last batch first: a table without a sort indicator sorts nothing and would not show it.
+        table->resultModel()->flush();
         table->setSortingEnabled(true);
         table->resizeColumnsToContents();
     }
@@ -496,25 +451,26 @@ void MainWindow::showKeywords(const zz::KeywordRow& row)
 
 void MainWindow::showDispersion(const std::vector<zz::KeywordDispersion>& rows)
 {
-    CopyContentsTableWidget* table = tableWidgetKeywords;
-    // With sorting on, each new cell would move its row at once and the rows found below would go
-    // stale; the table sorts once at the end instead.
-    const bool sorting = table->isSortingEnabled();
-    table->setSortingEnabled(false);
-    QHash<QString, int> rowOfKeyword;
-    rowOfKeyword.reserve(table->rowCount());
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (const QTableWidgetItem* keyword = table->item(row, 0))
-            rowOfKeyword.insert(keyword->text(), row);
+    ResultTableModel* model = tableWidgetKeywords->resultModel();
+    QHash<QString, int> storedOfKeyword;
+    storedOfKeyword.reserve(model->storedRowCount());
+    for (int stored = 0; stored < model->storedRowCount(); ++stored) {
+        const Cell keyword = model->storedCell(stored, 0);
+        if (keyword.kind != Cell::Kind::Absent)
+            storedOfKeyword.insert(model->value(keyword).toString(), stored);
     }
     for (const zz::KeywordDispersion& dispersion : rows) {
-        const auto found = rowOfKeyword.constFind(QString::fromStdString(dispersion.keyword));
-        if (found == rowOfKeyword.cend())
+        const auto found = storedOfKeyword.constFind(QString::fromStdString(dispersion.keyword));
+        if (found == storedOfKeyword.cend())
             continue;
-        table->setItem(*found, KEYWORD_RANGE_COLUMN, numberItem(toVariant(dispersion.range)));
-        table->setItem(*found, KEYWORD_DP_COLUMN, numberItem(toVariant(dispersion.dp)));
+        model->setStoredCell(*found, KEYWORD_RANGE_COLUMN, toCell(dispersion.range));
+        model->setStoredCell(*found, KEYWORD_DP_COLUMN, toCell(dispersion.dp));
     }
-    table->setSortingEnabled(sorting);
+    model->cellsChanged(KEYWORD_RANGE_COLUMN, KEYWORD_DP_COLUMN);
+    // A table sorted by Range or DP puts the new values in their places.
+    if (tableWidgetKeywords->isSortingEnabled())
+        model->sort(tableWidgetKeywords->horizontalHeader()->sortIndicatorSection(),
+                    tableWidgetKeywords->horizontalHeader()->sortIndicatorOrder());
 }
 
 void MainWindow::threadErrored(const QString& message)
@@ -526,84 +482,98 @@ void MainWindow::threadErrored(const QString& message)
 
 void MainWindow::addResultRow(CopyContentsTableWidget* table, const zz::FileRankRow& row)
 {
-    const int at = table->rowCount();
-    table->insertRow(at);
-    table->setItem(at, 0, fileItem(row.file, at));
-    table->setItem(at, 1, numberItem(toVariant(row.keyTypes)));
-    table->setItem(at, 2, numberItem(toVariant(row.keyTokens)));
-    table->setItem(at, 3, numberItem(toVariant(row.normKeyTypes)));
-    table->setItem(at, 4, numberItem(toVariant(row.normKeyTokens)));
-    table->setItem(at, 5, numberItem(toVariant(row.allTypes)));
-    table->setItem(at, 6, numberItem(toVariant(row.allTokens)));
-    table->setItem(at, RESULT_RAREFIED_KEY_TYPES_COLUMN, numberItem(toVariant(row.rarefiedKeyTypes)));
-    table->setItem(at, RESULT_RAREFIED_TYPES_COLUMN, numberItem(toVariant(row.rarefiedTypes)));
+    ResultTableModel* model = table->resultModel();
+    const QString path = QString::fromStdString(row.file.path);
+    const int stored
+        = model->appendRow({model->uniqueTextCell(row.file.baseName), toCell(row.keyTypes), toCell(row.keyTokens),
+                            toCell(row.normKeyTypes), toCell(row.normKeyTokens), toCell(row.allTypes),
+                            toCell(row.allTokens), toCell(row.rarefiedKeyTypes), toCell(row.rarefiedTypes)},
+                           path);
+    // The file's row in the file-keywords table, which arrived first, found once here rather than
+    // at every linked sort.
+    if (table == tableWidgetResults && static_cast<std::size_t>(stored) == m_rankRowOfResult.size())
+        m_rankRowOfResult.push_back(resultsRankStore.value(path.isEmpty() ? u"#%1"_s.arg(stored) : path, -1));
 }
 
 void MainWindow::addFileKeywordRow(CopyContentsTableWidget* table, const zz::FileKeywordsRow& row)
 {
+    ResultTableModel* model = table->resultModel();
     const int needed = static_cast<int>(row.keywords.size()) + 2;
-    if (table->columnCount() < needed) {
-        // All the missing columns at once: each insertion moves every item of the table.
-        const int first = table->columnCount();
-        table->setColumnCount(needed);
-        for (int column = first; column < needed; ++column) {
-            auto* header = new QTableWidgetItem(u"Key %1"_s.arg(column - 1));
-            header->setTextAlignment(LEFT);
-            table->setHorizontalHeaderItem(column, header);
-        }
+    if (model->columnCount() < needed) {
+        // All the missing columns at once.
+        QStringList headers;
+        for (int column = model->columnCount(); column < needed; ++column)
+            headers << u"Key %1"_s.arg(column - 1);
+        model->appendColumns(headers, LEFT);
     }
 
-    const int at = table->rowCount();
-    table->insertRow(at);
-    QTableWidgetItem* file = fileItem(row.file, at);
-    table->setItem(at, 0, file);
-    // The same kind of cell as the results', so that the linked sort orders values, and empty cells,
-    // exactly as the results table does.
-    QTableWidgetItem* rank = new ResultItem;
-    rank->setData(Qt::DisplayRole, 0);
-    rank->setTextAlignment(LEFT);
-    table->setItem(at, 1, rank);
-    for (int i = 0; i < static_cast<int>(row.keywords.size()); ++i)
-        table->setItem(at, i + 2, textItem(QString::fromStdString(row.keywords[i])));
+    // Reused from row to row: the rows arrive by the hundred thousand.
+    static std::vector<Cell> cells;
+    cells.clear();
+    cells.push_back(model->uniqueTextCell(row.file.baseName));
+    // The Rank cell starts at 0; the linked sort gives it the results' values.
+    cells.push_back(Cell::ofInteger(0));
+    for (const std::string& keyword : row.keywords)
+        cells.push_back(model->textCell(keyword));
+    const QString path = QString::fromStdString(row.file.path);
+    const int stored = model->appendRow(cells, path);
 
     // Keyed by the full path: two target files of the same name in different folders each keep
-    // their own Rank cell.
-    resultsRankStore.insert(file->data(RANK_KEY_ROLE).toString(), rank);
+    // their own Rank cell. A row without a path is keyed by its place in the order of arrival,
+    // which the results table shares.
+    resultsRankStore.insert(path.isEmpty() ? u"#%1"_s.arg(stored) : path, stored);
 }
 
 void MainWindow::addKeywordRow(CopyContentsTableWidget* table, const zz::KeywordRow& row)
 {
-    const int at = table->rowCount();
-    table->insertRow(at);
-    table->setItem(at, 0, textItem(QString::fromStdString(row.keyword)));
-    table->setItem(at, 1, numberItem(toVariant(row.freq)));
-    table->setItem(at, 2, numberItem(toVariant(row.keyness)));
-    table->setItem(at, 3, numberItem(toVariant(row.effect)));
+    ResultTableModel* model = table->resultModel();
+    // Range and DP stay without a cell until the dispersion arrives.
+    model->appendRow(
+        {model->textCell(row.keyword), toCell(row.freq), toCell(row.keyness), toCell(row.effect), Cell {}, Cell {}});
 }
 
 void MainWindow::customSort(int column)
 {
     const Qt::SortOrder order = rankHeader->sortIndicatorOrder();
+    ResultTableModel* results = tableWidgetResults->resultModel();
+    ResultTableModel* fileKeywords = tableWidgetFileKeywords->resultModel();
+    results->flush();
+    fileKeywords->flush();
+    // A click that moves the indicator arrives twice, through both header signals, the ranking
+    // table sorted in between; the Rank values do not depend on that order, so the second finds
+    // the file-keywords table as the first left it.
+    const LinkedSort wanted {column, order, results->contentSerial(), fileKeywords->layoutSerial()};
+    if (wanted == m_lastLinkedSort)
+        return;
 
-    // With sorting on, every changed Rank cell would move its row at once; the values are set first
-    // and the table sorted once, stably, so that rows with equal values keep their previous order.
-    const bool sorting = tableWidgetFileKeywords->isSortingEnabled();
-    tableWidgetFileKeywords->setSortingEnabled(false);
-    const QHeaderView* rows = tableWidgetResults->verticalHeader();
-    for (int visual = 0; visual < tableWidgetResults->rowCount(); ++visual) {
-        const int row = rows->logicalIndex(visual);
-        const QTableWidgetItem* file = tableWidgetResults->item(row, 0);
-        const QTableWidgetItem* cell = tableWidgetResults->item(row, column);
-        if (file == nullptr || cell == nullptr)
+    // The values go into the Rank cells first, and the table is then sorted once, stably, so that
+    // rows with equal values keep their previous order.
+    for (int row = 0; row < results->rowCount(); ++row) {
+        const int stored = results->storedRowOf(row);
+        const Cell cell = results->storedCell(stored, column);
+        if (results->storedCell(stored, 0).kind == Cell::Kind::Absent || cell.kind == Cell::Kind::Absent)
             continue;
-        QTableWidgetItem* rank = resultsRankStore.value(file->data(RANK_KEY_ROLE).toString());
-        if (rank == nullptr)
+        int rankRow = static_cast<std::size_t>(stored) < m_rankRowOfResult.size()
+            ? m_rankRowOfResult[static_cast<std::size_t>(stored)]
+            : -1;
+        if (rankRow < 0)
+            rankRow = resultsRankStore.value(results->index(row, 0).data(ResultTableModel::RankKeyRole).toString(), -1);
+        if (rankRow < 0)
             continue;
-        rank->setData(Qt::DisplayRole, cell->data(Qt::DisplayRole));
+        // Texts belong to the model that holds them; the only text column is File, and the file's
+        // row in the file-keywords table holds the same name.
+        fileKeywords->setStoredCell(rankRow, 1,
+                                    cell.kind == Cell::Kind::Text ? fileKeywords->storedCell(rankRow, 0) : cell);
     }
-    tableWidgetFileKeywords->sortItems(1, order);
-    // Turning sorting back on re-sorts by the indicator just set, which changes nothing.
-    tableWidgetFileKeywords->setSortingEnabled(sorting);
+    fileKeywords->sort(1, order);
+    // The sort is done: the indicator only shows it, whether the table sorts on clicks or not.
+    QHeaderView* header = tableWidgetFileKeywords->horizontalHeader();
+    {
+        const QSignalBlocker blocker(header);
+        header->setSortIndicator(1, order);
+    }
+    header->viewport()->update();
+    m_lastLinkedSort = {column, order, results->contentSerial(), fileKeywords->layoutSerial()};
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QStatusBar>
-#include <QTableWidgetItem>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -23,9 +22,8 @@ void MainWindow::setupTextViewActions()
         table->setContextMenuPolicy(Qt::ActionsContextMenu);
         // Both tables keep the full path in their File cell, as the click that opens the file reads it.
         connect(action, &QAction::triggered, this, [this, table] {
-            const QTableWidgetItem* file = table->item(table->currentRow(), 0);
-            if (file != nullptr)
-                openTextView(file->data(Qt::UserRole).toString());
+            if (table->hasCell(table->currentRow(), 0))
+                openTextView(table->cellData(table->currentRow(), 0, Qt::UserRole).toString());
         });
         m_textViewActions.append(action);
     }

@@ -14,10 +14,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
 
     // What the end of a run does to each table (the window's finished slot switches sorting on and
     // fits the columns), and a click on a ranking header, each timed again on its own.
-    const std::pair<const char*, QTableWidget*> tables[] = {
+    const std::pair<const char*, CopyContentsTableWidget*> tables[] = {
         {"ranking", window.tableWidgetResults},
         {"file keywords", window.tableWidgetFileKeywords},
         {"keywords", window.tableWidgetKeywords},
@@ -140,5 +140,12 @@ int main(int argc, char** argv)
     window.customSort(3);
     QApplication::processEvents();
     std::printf("  sorting both tables by a ranking column %.3f s\n", static_cast<double>(clock.elapsed()) / 1000);
-    return 0;
+
+    // File > Open Results on the run just made: its logs read back and the tables filled again.
+    clock.restart();
+    const bool opened = window.openResultsFrom(QFileInfo(window.loggerStatsFile).absolutePath());
+    std::printf("Open Results of the run %.3f s%s, %d ranking rows\n", static_cast<double>(clock.elapsed()) / 1000,
+                opened ? "" : " (failed)", window.tableWidgetResults->rowCount());
+    std::printf("peak memory             %.1f MB after Open Results\n", peakMegabytes());
+    return opened ? 0 : 1;
 }

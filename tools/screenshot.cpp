@@ -130,7 +130,7 @@ int main(int argc, char* argv[])
 
     // The concordance of "paul", chosen in the keyword table as a user would.
     for (int row = 0; row < window.tableWidgetKeywords->rowCount(); ++row) {
-        if (window.tableWidgetKeywords->item(row, 0)->text() == QStringLiteral("paul"))
+        if (window.tableWidgetKeywords->cellText(row, 0) == QStringLiteral("paul"))
             window.tableWidgetKeywords->setCurrentCell(row, 0);
     }
     ConcordancePanel* panel = window.concordancePanel;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -91,6 +93,21 @@ QVariant rate(std::int64_t count, std::int64_t total, std::int64_t norm)
     return static_cast<double>(count) / static_cast<double>(total) * static_cast<double>(norm);
 }
 
+// The file's keywords: few rows, so a table of items, copied as the result tables copy.
+class KeywordTableWidget : public QTableWidget
+{
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        CopyContentsTableWidget::handleCopyKeys(this, event);
+        // Every other key ends here, as in the result tables.
+        event->accept();
+    }
+};
+
 QTableWidgetItem* numberItem(const QVariant& value)
 {
     auto* item = new QTableWidgetItem;
@@ -158,7 +175,7 @@ TextViewDialog::TextViewDialog(const QString& path, TextViewRun run, QWidget* pa
     m_stack->addWidget(messageLabel);
     m_stack->addWidget(textEdit);
 
-    keywordTable = new CopyContentsTableWidget;
+    keywordTable = new KeywordTableWidget;
     const QString norm = QString::number(m_run.normValue);
     keywordTable->setColumnCount(5);
     keywordTable->setHorizontalHeaderLabels({tr("Keyword"), tr("In file"), tr("Per %1 (file)").arg(norm),

@@ -5,6 +5,7 @@
 // at the export size.
 #include "CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
+#include "TableCells.h"
 #include "helpers/ChartsWindow.h"
 
 #include <QAbstractAxis>
@@ -57,19 +58,19 @@ void runReference(ProbeWindow& window, int effectIndex = 0, int page = 0)
     QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
 }
 
-int rowOfKeyword(const QTableWidget* table, const QString& keyword)
+int rowOfKeyword(const CopyContentsTableWidget* table, const QString& keyword)
 {
     for (int row = 0; row < table->rowCount(); ++row)
-        if (table->item(row, 0)->text() == keyword)
+        if (cellOf(table, row, 0)->text() == keyword)
             return row;
     return -1;
 }
 
-QStringList fileNamesInOrder(const QTableWidget* table)
+QStringList fileNamesInOrder(const CopyContentsTableWidget* table)
 {
     QStringList names;
     for (int row = 0; row < table->rowCount(); ++row)
-        names << table->item(row, 0)->text();
+        names << cellOf(table, row, 0)->text();
     return names;
 }
 
@@ -150,12 +151,12 @@ void TestCharts::rankingHasTheTopFilesInTheTablesOrder()
     const int column = sortColumn > 0 ? sortColumn : 3;
     QList<double> expected;
     for (int row = bars - 1; row >= 0; --row)
-        expected << window.tableWidgetResults->item(row, column)->data(Qt::DisplayRole).toDouble();
+        expected << cellOf(window.tableWidgetResults, row, column)->data(Qt::DisplayRole).toDouble();
     QList<double> shown;
     for (int i = 0; i < series->barSets().first()->count(); ++i)
         shown << series->barSets().first()->at(i);
     QCOMPARE(shown, expected);
-    const QString measure = window.tableWidgetResults->horizontalHeaderItem(column)->text();
+    const QString measure = window.tableWidgetResults->headerText(column);
     const auto axes = charts->rankingView->chart()->axes(Qt::Horizontal);
     QCOMPARE(axes.size(), 1);
     QCOMPARE(axes.first()->titleText(), measure);
@@ -229,7 +230,7 @@ void TestCharts::clickOnAPointChoosesTheKeyword()
     window.showCharts();
     charts->tabs->setCurrentIndex(ChartsWindow::KeywordMap);
     QVERIFY(QTest::qWaitForWindowExposed(charts));
-    QTableWidget* keywords = window.tableWidgetKeywords;
+    CopyContentsTableWidget* keywords = window.tableWidgetKeywords;
     const int catRow = rowOfKeyword(keywords, u"cat"_s);
     QVERIFY(catRow >= 0);
     keywords->setCurrentCell(catRow == 0 ? 1 : 0, 0);
@@ -237,14 +238,14 @@ void TestCharts::clickOnAPointChoosesTheKeyword()
     QChartView* view = charts->keywordMapView;
     QScatterSeries* series = scatterOf(view);
     QVERIFY(series);
-    const QPointF value(keywords->item(catRow, 2)->data(Qt::DisplayRole).toDouble(),
-                        keywords->item(catRow, 3)->data(Qt::DisplayRole).toDouble());
+    const QPointF value(cellOf(keywords, catRow, 2)->data(Qt::DisplayRole).toDouble(),
+                        cellOf(keywords, catRow, 3)->data(Qt::DisplayRole).toDouble());
     const QPoint at = view->mapFromScene(view->chart()->mapToScene(view->chart()->mapToPosition(value, series)));
     QTest::mouseMove(view->viewport(), at);
     QTRY_VERIFY(charts->pointText().startsWith(u"cat: keyness "_s));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(keywords->currentRow(), catRow);
-    QCOMPARE(keywords->currentItem()->text(), u"cat"_s);
+    QCOMPARE(cellOf(keywords, keywords->currentRow(), keywords->currentColumn())->text(), u"cat"_s);
 }
 
 void TestCharts::dispersionHasATickPerOccurrence_data()
@@ -266,7 +267,7 @@ void TestCharts::dispersionHasATickPerOccurrence()
     QVERIFY(waitForIdle(window));
     QVERIFY(waitForDispersion(*charts));
     // Without a chosen keyword the plot shows the first of the keyword table.
-    QCOMPARE(charts->dispersionKeyword(), window.tableWidgetKeywords->item(0, 0)->text());
+    QCOMPARE(charts->dispersionKeyword(), cellOf(window.tableWidgetKeywords, 0, 0)->text());
 
     window.tableWidgetKeywords->setCurrentCell(rowOfKeyword(window.tableWidgetKeywords, u"cat"_s), 0);
     QVERIFY(waitForDispersion(*charts));

@@ -3,6 +3,7 @@
 // cannot be searched, frequency lists, the line limit, Copy and opening a hit.
 #include "CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
+#include "TableCells.h"
 #include "helpers/ConcordancePanel.h"
 
 #include <QApplication>
@@ -135,8 +136,8 @@ void TestConcordancePanel::keywordsShowTheirFreqLines()
     QHash<QString, qint64> freqOf;
     window.tableWidgetKeywords->setCurrentCell(-1, -1); // each row below then becomes current anew
     for (int row = 0; row < keywords->rowCount(); ++row) {
-        const QString keyword = keywords->item(row, 0)->text();
-        const qint64 freq = keywords->item(row, 1)->data(Qt::DisplayRole).toLongLong();
+        const QString keyword = cellOf(keywords, row, 0)->text();
+        const qint64 freq = cellOf(keywords, row, 1)->data(Qt::DisplayRole).toLongLong();
         freqOf.insert(keyword, freq);
         QSignalSpy finished(&panel, &ConcordancePanel::finished);
         window.tableWidgetKeywords->setCurrentCell(row, 0);
@@ -157,8 +158,8 @@ void TestConcordancePanel::keywordsShowTheirFreqLines()
     const quint64 before = panel.generation();
     fileKeywords->setCurrentCell(0, 0);
     QCOMPARE(panel.generation(), before);
-    const QString keyword = fileKeywords->item(0, 2)->text();
-    if (keyword == keywords->item(keywords->rowCount() - 1, 0)->text())
+    const QString keyword = cellOf(fileKeywords, 0, 2)->text();
+    if (keyword == cellOf(keywords, keywords->rowCount() - 1, 0)->text())
         window.tableWidgetKeywords->setCurrentCell(0, 0); // so that the cell asks for another keyword
     QSignalSpy finished(&panel, &ConcordancePanel::finished);
     fileKeywords->setCurrentCell(0, 2);

@@ -6,6 +6,7 @@
 #include "Global.h"
 #include "MainWindowProbe.h"
 #include "OffscreenScreens.h"
+#include "TableCells.h"
 #include "WorkThread.h"
 #include "helpers/SetupMain.h"
 
@@ -33,19 +34,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QStringList headerTexts(const QTableWidget* table)
+QStringList headerTexts(const CopyContentsTableWidget* table)
 {
     QStringList texts;
     for (int column = 0; column < table->columnCount(); ++column)
-        texts << table->horizontalHeaderItem(column)->text();
+        texts << table->headerText(column);
     return texts;
 }
 
-QList<Qt::Alignment> headerAlignments(const QTableWidget* table)
+QList<Qt::Alignment> headerAlignments(const CopyContentsTableWidget* table)
 {
     QList<Qt::Alignment> alignments;
     for (int column = 0; column < table->columnCount(); ++column)
-        alignments << Qt::Alignment(table->horizontalHeaderItem(column)->textAlignment());
+        alignments << Qt::Alignment(headerAlignment(table, column));
     return alignments;
 }
 
@@ -199,7 +200,7 @@ void TestMainWindow::resultTables()
     QCOMPARE(keywords->horizontalHeader()->sortIndicatorSection(), 3);
     QCOMPARE(keywords->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
-    for (QTableWidget* table : {results, fileKeywords, keywords}) {
+    for (CopyContentsTableWidget* table : {results, fileKeywords, keywords}) {
         QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
         QVERIFY(table->isSortingEnabled());
         QCOMPARE(table->rowCount(), 0);

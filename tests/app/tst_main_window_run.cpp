@@ -5,6 +5,7 @@
 // gaps.
 #include "CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
+#include "TableCells.h"
 #include "WorkThread.h"
 
 #include <QApplication>
@@ -43,29 +44,29 @@ QList<QStringList> readLog(const QString& path)
     return lines;
 }
 
-QStringList headerTexts(const QTableWidget* table)
+QStringList headerTexts(const CopyContentsTableWidget* table)
 {
     QStringList texts;
     for (int column = 0; column < table->columnCount(); ++column)
-        texts << table->horizontalHeaderItem(column)->text();
+        texts << table->headerText(column);
     return texts;
 }
 
 // The row whose File cell holds this full path, or -1.
-int rowOfPath(const QTableWidget* table, const QString& path)
+int rowOfPath(const CopyContentsTableWidget* table, const QString& path)
 {
     for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 0)->data(Qt::UserRole).toString() == path)
+        if (cellOf(table, row, 0)->data(Qt::UserRole).toString() == path)
             return row;
     }
     return -1;
 }
 
-QStringList pathsInOrder(const QTableWidget* table)
+QStringList pathsInOrder(const CopyContentsTableWidget* table)
 {
     QStringList paths;
     for (int row = 0; row < table->rowCount(); ++row)
-        paths << table->item(row, 0)->data(Qt::UserRole).toString();
+        paths << cellOf(table, row, 0)->data(Qt::UserRole).toString();
     return paths;
 }
 
@@ -88,21 +89,21 @@ void loadReferenceRun(MainWindow& window)
 }
 
 // A column's cells in the table's order: numbers as doubles, an empty cell as no value.
-QList<std::optional<double>> columnValues(const QTableWidget* table, int column)
+QList<std::optional<double>> columnValues(const CopyContentsTableWidget* table, int column)
 {
     QList<std::optional<double>> values;
     for (int row = 0; row < table->rowCount(); ++row) {
-        const QVariant value = table->item(row, column)->data(Qt::DisplayRole);
+        const QVariant value = cellOf(table, row, column)->data(Qt::DisplayRole);
         values << (value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt);
     }
     return values;
 }
 
-QStringList keywordsInOrder(const QTableWidget* table)
+QStringList keywordsInOrder(const CopyContentsTableWidget* table)
 {
     QStringList keywords;
     for (int row = 0; row < table->rowCount(); ++row)
-        keywords << table->item(row, 0)->text();
+        keywords << cellOf(table, row, 0)->text();
     return keywords;
 }
 
@@ -142,6 +143,7 @@ private slots:
     void dispersionAndRarefiedColumnsMatchTheirLogs();
     void dispersionFillsRowsByKeyword();
     void emptyRarefiedCellsSortBelowNumbers();
+    void linkedSortKeepsTiesInTheirOrder();
     void statusBarAccountsForTheSelection_data();
     void statusBarAccountsForTheSelection();
 
@@ -205,21 +207,21 @@ void TestMainWindowRun::tablesMatchTheLogs()
         logByKeyword.insert(line[0], line);
     const int numberType = page == 0 ? QMetaType::Double : QMetaType::LongLong;
     for (int row = 0; row < keywords->rowCount(); ++row) {
-        const QString keyword = keywords->item(row, 0)->text();
+        const QString keyword = cellOf(keywords, row, 0)->text();
         if (page == 0)
             QCOMPARE(keyword, keywordLog[row][0]);
         QVERIFY2(logByKeyword.contains(keyword), qPrintable(keyword));
         const QStringList& line = logByKeyword[keyword];
-        QCOMPARE(keywords->item(row, 1)->data(Qt::DisplayRole).typeId(), int(QMetaType::LongLong));
-        QCOMPARE(keywords->item(row, 1)->data(Qt::DisplayRole).toLongLong(), line[1].toLongLong());
-        QCOMPARE(keywords->item(row, 2)->data(Qt::DisplayRole).typeId(), numberType);
-        QCOMPARE(keywords->item(row, 2)->data(Qt::DisplayRole).toDouble(), line[2].toDouble());
-        QCOMPARE(keywords->item(row, 3)->data(Qt::DisplayRole).toDouble(), line[3].toDouble());
-        QCOMPARE(keywords->item(row, 0)->textAlignment(), int(Qt::AlignLeft | Qt::AlignVCenter));
-        QCOMPARE(keywords->item(row, 3)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(cellOf(keywords, row, 1)->data(Qt::DisplayRole).typeId(), int(QMetaType::LongLong));
+        QCOMPARE(cellOf(keywords, row, 1)->data(Qt::DisplayRole).toLongLong(), line[1].toLongLong());
+        QCOMPARE(cellOf(keywords, row, 2)->data(Qt::DisplayRole).typeId(), numberType);
+        QCOMPARE(cellOf(keywords, row, 2)->data(Qt::DisplayRole).toDouble(), line[2].toDouble());
+        QCOMPARE(cellOf(keywords, row, 3)->data(Qt::DisplayRole).toDouble(), line[3].toDouble());
+        QCOMPARE(cellOf(keywords, row, 0)->textAlignment(), int(Qt::AlignLeft | Qt::AlignVCenter));
+        QCOMPARE(cellOf(keywords, row, 3)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
         if (row > 0)
-            QVERIFY(keywords->item(row - 1, 3)->data(Qt::DisplayRole).toDouble()
-                    >= keywords->item(row, 3)->data(Qt::DisplayRole).toDouble());
+            QVERIFY(cellOf(keywords, row - 1, 3)->data(Qt::DisplayRole).toDouble()
+                    >= cellOf(keywords, row, 3)->data(Qt::DisplayRole).toDouble());
     }
 
     // Statistics: one line per target file, the normalised values rounded to one decimal.
@@ -233,22 +235,22 @@ void TestMainWindowRun::tablesMatchTheLogs()
         const QStringList& fields = statsLog[line];
         const int row = rowOfPath(results, windowFixture(u"run/"_s + fields[0]));
         QVERIFY2(row >= 0, qPrintable(fields[0]));
-        QCOMPARE(results->item(row, 0)->text(), fields[0]);
+        QCOMPARE(cellOf(results, row, 0)->text(), fields[0]);
         for (int column : {1, 2, 5, 6}) {
-            QCOMPARE(results->item(row, column)->data(Qt::DisplayRole).typeId(), int(QMetaType::LongLong));
-            QCOMPARE(results->item(row, column)->data(Qt::DisplayRole).toLongLong(), fields[column].toLongLong());
+            QCOMPARE(cellOf(results, row, column)->data(Qt::DisplayRole).typeId(), int(QMetaType::LongLong));
+            QCOMPARE(cellOf(results, row, column)->data(Qt::DisplayRole).toLongLong(), fields[column].toLongLong());
         }
         for (int column : {3, 4}) {
-            QCOMPARE(results->item(row, column)->data(Qt::DisplayRole).typeId(), int(QMetaType::Double));
-            const double shown = results->item(row, column)->data(Qt::DisplayRole).toDouble();
+            QCOMPARE(cellOf(results, row, column)->data(Qt::DisplayRole).typeId(), int(QMetaType::Double));
+            const double shown = cellOf(results, row, column)->data(Qt::DisplayRole).toDouble();
             QVERIFY2(std::abs(shown - fields[column].toDouble()) <= 0.05 + 1e-9,
                      qPrintable(u"%1 against %2"_s.arg(shown).arg(fields[column])));
         }
     }
     // Sorted by the starting indicator, NormKeyTypes descending.
     for (int row = 1; row < results->rowCount(); ++row)
-        QVERIFY(results->item(row - 1, 3)->data(Qt::DisplayRole).toDouble()
-                >= results->item(row, 3)->data(Qt::DisplayRole).toDouble());
+        QVERIFY(cellOf(results, row - 1, 3)->data(Qt::DisplayRole).toDouble()
+                >= cellOf(results, row, 3)->data(Qt::DisplayRole).toDouble());
 
     // File keywords: the base name, then the file's keywords in the log's order.
     const QList<QStringList> fileKeywordLog = readLog(window.loggerFileKeywordsFile);
@@ -260,16 +262,16 @@ void TestMainWindowRun::tablesMatchTheLogs()
         const QStringList& fields = fileKeywordLog[line];
         const int row = rowOfPath(fileKeywords, windowFixture(u"run/"_s + fields[0]));
         QVERIFY2(row >= 0, qPrintable(fields[0]));
-        QCOMPARE(fileKeywords->item(row, 0)->text(), fields[0]);
+        QCOMPARE(cellOf(fileKeywords, row, 0)->text(), fields[0]);
         QStringList shown;
         for (int column = 2; column < fileKeywords->columnCount(); ++column) {
-            if (const QTableWidgetItem* cell = fileKeywords->item(row, column))
+            if (const TableCell cell = cellOf(fileKeywords, row, column))
                 shown << cell->text();
         }
         QStringList logged = fields.mid(1);
         logged.removeAll(QString());
         QCOMPARE(shown, logged);
-        QCOMPARE(fileKeywords->item(row, 1)->data(Qt::DisplayRole).toInt(), 0);
+        QCOMPARE(cellOf(fileKeywords, row, 1)->data(Qt::DisplayRole).toInt(), 0);
     }
     QCOMPARE(window.resultsRankStore.size(), 3);
 }
@@ -326,14 +328,17 @@ void TestMainWindowRun::keywordColumnsGrowAsRowsArrive()
     // Before the first run: "File" and "Keywords" on show, "Rank" hidden.
     QCOMPARE(headerTexts(table), QStringList({u"File"_s, u"Rank"_s, u"Keywords"_s}));
 
-    QList<int> columnsAtRow;
-    connect(table->model(), &QAbstractItemModel::rowsInserted, this, [&] { columnsAtRow << table->columnCount(); });
+    // Rows show in batches, so the growth is taken where it happens: the rows before it and the
+    // columns after it.
+    QList<QPair<int, int>> growth;
+    connect(table->model(), &QAbstractItemModel::columnsInserted, this,
+            [&] { growth << qMakePair(table->resultModel()->storedRowCount(), table->columnCount()); });
     QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
     QVERIFY(waitForIdle(window));
     QVERIFY(recorder.boxes.empty());
 
     // 5 keywords, then 3, then 7, then none.
-    QCOMPARE(columnsAtRow, QList<int>({7, 7, 9, 9}));
+    QCOMPARE(growth, (QList<QPair<int, int>>({{0, 7}, {2, 9}})));
     QCOMPARE(headerTexts(table),
              QStringList({u"File"_s, u"Rank"_s, u"Key 1"_s, u"Key 2"_s, u"Key 3"_s, u"Key 4"_s, u"Key 5"_s, u"Key 6"_s,
                           u"Key 7"_s}));
@@ -342,25 +347,25 @@ void TestMainWindowRun::keywordColumnsGrowAsRowsArrive()
         QVERIFY(!table->isColumnHidden(column));
 
     const int second = rowOfPath(table, windowFixture(u"keys/k2.txt"_s));
-    QCOMPARE(table->item(second, 2)->text(), u"alpha"_s);
-    QCOMPARE(table->item(second, 4)->text(), u"gamma"_s);
+    QCOMPARE(cellOf(table, second, 2)->text(), u"alpha"_s);
+    QCOMPARE(cellOf(table, second, 4)->text(), u"gamma"_s);
     for (int column = 5; column < 9; ++column)
-        QCOMPARE(table->item(second, column), nullptr);
+        QCOMPARE(cellOf(table, second, column), nullptr);
     const int third = rowOfPath(table, windowFixture(u"keys/k3.txt"_s));
-    QCOMPARE(table->item(third, 8)->text(), u"eta"_s);
+    QCOMPARE(cellOf(table, third, 8)->text(), u"eta"_s);
     const int none = rowOfPath(table, windowFixture(u"keys/k4.txt"_s));
-    QVERIFY(table->item(none, 0) != nullptr);
-    QVERIFY(table->item(none, 1) != nullptr);
+    QVERIFY(cellOf(table, none, 0) != nullptr);
+    QVERIFY(cellOf(table, none, 1) != nullptr);
     for (int column = 2; column < 9; ++column)
-        QCOMPARE(table->item(none, column), nullptr);
+        QCOMPARE(cellOf(table, none, column), nullptr);
 
     // The next run starts from "File" and "Rank" again.
     window.listWidgetTarCorpus->removeAllFiles();
     window.listWidgetTarCorpus->addFiles(windowFixtures({u"keys/k2.txt"_s}));
-    columnsAtRow.clear();
+    growth.clear();
     QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
     QVERIFY(waitForIdle(window));
-    QCOMPARE(columnsAtRow, QList<int>({5}));
+    QCOMPARE(growth, (QList<QPair<int, int>>({{0, 5}})));
     QCOMPARE(headerTexts(table), QStringList({u"File"_s, u"Rank"_s, u"Key 1"_s, u"Key 2"_s, u"Key 3"_s}));
 }
 
@@ -396,8 +401,9 @@ void TestMainWindowRun::linkedSortFollowsTheResults()
     QCOMPARE(pathsInOrder(results), expected);
     QCOMPARE(pathsInOrder(fileKeywords), expected);
     for (int row = 0; row < fileKeywords->rowCount(); ++row) {
-        const int resultRow = rowOfPath(results, fileKeywords->item(row, 0)->data(Qt::UserRole).toString());
-        QCOMPARE(fileKeywords->item(row, 1)->data(Qt::DisplayRole), results->item(resultRow, 2)->data(Qt::DisplayRole));
+        const int resultRow = rowOfPath(results, cellOf(fileKeywords, row, 0)->data(Qt::UserRole).toString());
+        QCOMPARE(cellOf(fileKeywords, row, 1)->data(Qt::DisplayRole),
+                 cellOf(results, resultRow, 2)->data(Qt::DisplayRole));
     }
 
     // The other direction.
@@ -414,8 +420,8 @@ void TestMainWindowRun::linkedSortFollowsTheResults()
     const bool descending = window.rankHeader->sortIndicatorOrder() == Qt::DescendingOrder;
     QStringList names;
     for (int row = 0; row < fileKeywords->rowCount(); ++row) {
-        QCOMPARE(fileKeywords->item(row, 1)->data(Qt::DisplayRole).toString(), fileKeywords->item(row, 0)->text());
-        names << fileKeywords->item(row, 0)->text();
+        QCOMPARE(cellOf(fileKeywords, row, 1)->data(Qt::DisplayRole).toString(), cellOf(fileKeywords, row, 0)->text());
+        names << cellOf(fileKeywords, row, 0)->text();
     }
     QStringList namesExpected {u"doc.txt"_s, u"doc.txt"_s, u"other.txt"_s};
     if (descending)
@@ -539,9 +545,9 @@ void TestMainWindowRun::clearEmptiesTheTables()
     const int keywordColumns = window.tableWidgetFileKeywords->columnCount();
 
     QTest::mouseClick(window.pushButtonResultsClear, Qt::LeftButton);
-    for (QTableWidget* table : {static_cast<QTableWidget*>(window.tableWidgetResults),
-                                static_cast<QTableWidget*>(window.tableWidgetFileKeywords),
-                                static_cast<QTableWidget*>(window.tableWidgetKeywords)}) {
+    for (CopyContentsTableWidget* table : {static_cast<CopyContentsTableWidget*>(window.tableWidgetResults),
+                                           static_cast<CopyContentsTableWidget*>(window.tableWidgetFileKeywords),
+                                           static_cast<CopyContentsTableWidget*>(window.tableWidgetKeywords)}) {
         QCOMPARE(table->rowCount(), 0);
         QVERIFY(!table->isSortingEnabled());
     }
@@ -588,13 +594,13 @@ void TestMainWindowRun::dispersionAndRarefiedColumnsMatchTheirLogs()
     QCOMPARE(dispersionLog.size(), keywords->rowCount() + 1);
     QHash<QString, int> rowOfKeyword;
     for (int row = 0; row < keywords->rowCount(); ++row)
-        rowOfKeyword.insert(keywords->item(row, 0)->text(), row);
+        rowOfKeyword.insert(cellOf(keywords, row, 0)->text(), row);
     for (const QStringList& line : dispersionLog.mid(1)) {
         QVERIFY2(rowOfKeyword.contains(line[0]), qPrintable(line[0]));
         const int row = rowOfKeyword.value(line[0]);
-        QCOMPARE(keywords->item(row, 4)->data(Qt::DisplayRole).toLongLong(), line[1].toLongLong());
+        QCOMPARE(cellOf(keywords, row, 4)->data(Qt::DisplayRole).toLongLong(), line[1].toLongLong());
         QVERIFY(line[1].toLongLong() >= 1);
-        QCOMPARE(keywords->item(row, 5)->data(Qt::DisplayRole).toDouble(), line[2].toDouble());
+        QCOMPARE(cellOf(keywords, row, 5)->data(Qt::DisplayRole).toDouble(), line[2].toDouble());
     }
 
     const QList<QStringList> rarefiedLog = readLog(window.loggerRarefiedFile);
@@ -607,7 +613,7 @@ void TestMainWindowRun::dispersionAndRarefiedColumnsMatchTheirLogs()
         const int row = rowOfPath(results, windowFixture(u"run/"_s + line[0]));
         QVERIFY2(row >= 0, qPrintable(line[0]));
         for (int field : {1, 2}) {
-            const QVariant shown = results->item(row, field + 6)->data(Qt::DisplayRole);
+            const QVariant shown = cellOf(results, row, field + 6)->data(Qt::DisplayRole);
             QCOMPARE(shown.isValid(), !line[field].isEmpty());
             if (shown.isValid())
                 QCOMPARE(shown.toDouble(), line[field].toDouble());
@@ -645,16 +651,16 @@ void TestMainWindowRun::dispersionFillsRowsByKeyword()
     QCOMPARE(keywords->rowCount(), 4);
     QCOMPARE(columnValues(keywords, 4), QList<std::optional<double>>({2, 0, 5, 3}));
     QCOMPARE(columnValues(keywords, 5), QList<std::optional<double>>({0.12346, std::nullopt, 0.98765, 0.123456789}));
-    const QTableWidgetItem* zetaRange = keywords->item(3, 4);
+    const TableCell zetaRange = cellOf(keywords, 3, 4);
     QCOMPARE(zetaRange->data(Qt::DisplayRole).typeId(), int(QMetaType::LongLong));
     QCOMPARE(zetaRange->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
-    QCOMPARE(keywords->item(1, 5)->text(), QString());
+    QCOMPARE(cellOf(keywords, 1, 5)->text(), QString());
 
     // Shown at four decimals, sorted and copied at the exact value.
     const auto* delegate = qobject_cast<QStyledItemDelegate*>(keywords->itemDelegateForColumn(5));
     QVERIFY(delegate != nullptr);
-    QCOMPARE(delegate->displayText(keywords->item(3, 5)->data(Qt::DisplayRole), QLocale::c()), u"0.1235"_s);
-    QCOMPARE(delegate->displayText(keywords->item(0, 5)->data(Qt::DisplayRole), QLocale::c()), u"0.1235"_s);
+    QCOMPARE(delegate->displayText(cellOf(keywords, 3, 5)->data(Qt::DisplayRole), QLocale::c()), u"0.1235"_s);
+    QCOMPARE(delegate->displayText(cellOf(keywords, 0, 5)->data(Qt::DisplayRole), QLocale::c()), u"0.1235"_s);
     keywords->setCurrentCell(3, 5);
     QCOMPARE(keywords->selectedBlockText(), u"DP\n0.123456789\n"_s);
     keywords->sortItems(5, Qt::AscendingOrder);
@@ -686,8 +692,8 @@ void TestMainWindowRun::emptyRarefiedCellsSortBelowNumbers()
     }
     window.threadFinished();
     const int b = rowOfPath(results, u"/corpus/b.txt"_s);
-    QCOMPARE(results->item(b, 7)->text(), QString());
-    QCOMPARE(results->item(b, 8)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    QCOMPARE(cellOf(results, b, 7)->text(), QString());
+    QCOMPARE(cellOf(results, b, 8)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
 
     struct Case
     {
@@ -706,6 +712,43 @@ void TestMainWindowRun::emptyRarefiedCellsSortBelowNumbers()
         if (c.column == 7)
             QCOMPARE(pathsInOrder(fileKeywords), pathsInOrder(results));
         QVERIFY(fileKeywords->isColumnHidden(1));
+    }
+}
+
+void TestMainWindowRun::linkedSortKeepsTiesInTheirOrder()
+{
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    CopyContentsTableWidget* results = window.tableWidgetResults;
+    CopyContentsTableWidget* fileKeywords = window.tableWidgetFileKeywords;
+    // KeyTypes 2, 1, 2, 1, 2: two groups of ties.
+    const QList<std::int64_t> keyTypes {2, 1, 2, 1, 2};
+    window.threadStarted();
+    for (int i = 0; i < keyTypes.size(); ++i) {
+        const QString name = u"f%1.txt"_s.arg(i);
+        const zz::FileRef file {name.toStdString(), (u"/corpus/"_s + name).toStdString()};
+        window.showFileKeywords(zz::FileKeywordsRow {file, {"x"}});
+        window.showRanks(zz::FileRankRow {file, keyTypes[i], 1, 1.0, 1.0, 1, 1, std::nullopt, std::nullopt});
+    }
+    window.threadFinished();
+    // The end of the run leaves the file-keywords table in the order the rows arrived: its sort
+    // indicator moved off its columns as they were added.
+    QCOMPARE(pathsInOrder(fileKeywords),
+             QStringList({u"/corpus/f0.txt"_s, u"/corpus/f1.txt"_s, u"/corpus/f2.txt"_s, u"/corpus/f3.txt"_s,
+                          u"/corpus/f4.txt"_s}));
+    const auto keyTypesOf = [&](const QString& path) {
+        return keyTypes[path.mid(u"/corpus/f"_s.size(), 1).toInt()];
+    };
+
+    // Each click orders the file-keywords table by the value, ties in the order it had before.
+    for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder, Qt::DescendingOrder}) {
+        QStringList expected = pathsInOrder(fileKeywords);
+        std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+            return order == Qt::AscendingOrder ? keyTypesOf(a) < keyTypesOf(b) : keyTypesOf(b) < keyTypesOf(a);
+        });
+        window.rankHeader->setSortIndicator(1, order);
+        QCOMPARE(pathsInOrder(fileKeywords), expected);
+        QCOMPARE(columnValues(fileKeywords, 1), columnValues(results, 1));
     }
 }
 

@@ -3,6 +3,7 @@
 // cut short changes nothing; changed inputs, a stopped run and a missing manifest are told.
 #include "CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
+#include "TableCells.h"
 #include "helpers/TextViewDialog.h"
 
 #include <QCheckBox>
@@ -16,21 +17,22 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 // Every cell: its text, its value as the sort compares it (with its type) and the File cell's path.
-QStringList cells(const QTableWidget* table)
+QStringList cells(const CopyContentsTableWidget* table)
 {
     QStringList out;
     for (int column = 0; column < table->columnCount(); ++column)
-        out << u"header %1: %2%3"_s.arg(column).arg(table->horizontalHeaderItem(column)->text(),
+        out << u"header %1: %2%3"_s.arg(column).arg(table->headerText(column),
                                                     table->isColumnHidden(column) ? u" (hidden)"_s : QString());
     for (int row = 0; row < table->rowCount(); ++row) {
         for (int column = 0; column < table->columnCount(); ++column) {
-            const QTableWidgetItem* item = table->item(row, column);
+            const TableCell item = cellOf(table, row, column);
             if (item == nullptr) {
                 out << u"%1,%2: none"_s.arg(row).arg(column);
                 continue;
@@ -153,8 +155,17 @@ void TestOpenResults::reopensTheRunCellForCell()
     const Snapshot expected = snapshot(run);
 
     ProbeWindow window(openDir);
+    // Each table fills at once: one insertion of all its rows, not one per row.
+    QList<int> insertions;
+    for (CopyContentsTableWidget* table :
+         {window.tableWidgetResults, window.tableWidgetFileKeywords, window.tableWidgetKeywords})
+        connect(table->model(), &QAbstractItemModel::rowsInserted, this,
+                [&insertions](const QModelIndex&, int first, int last) { insertions << last - first + 1; });
     QVERIFY(window.openResultsFrom(logFolder(run)));
     QVERIFY(recorder.boxes.empty());
+    QCOMPARE(insertions,
+             QList<int>({run.tableWidgetResults->rowCount(), run.tableWidgetFileKeywords->rowCount(),
+                         run.tableWidgetKeywords->rowCount()}));
     const Snapshot opened = snapshot(window);
     QCOMPARE(opened.results, expected.results);
     QCOMPARE(opened.fileKeywords, expected.fileKeywords);
@@ -182,10 +193,10 @@ void TestOpenResults::reopensTheRunCellForCell()
 
     // The text view works on the reopened results; the reference rate, which no log holds, is
     // left empty rather than made up.
-    QTableWidget* table = window.tableWidgetFileKeywords;
+    CopyContentsTableWidget* table = window.tableWidgetFileKeywords;
     table->setCurrentCell(0, 0);
     table->actions().value(0)->trigger();
-    const QString path = table->item(0, 0)->data(Qt::UserRole).toString();
+    const QString path = cellOf(table, 0, 0)->data(Qt::UserRole).toString();
     TextViewDialog* view = nullptr;
     for (TextViewDialog* candidate : window.findChildren<TextViewDialog*>())
         if (candidate->path() == path)
@@ -287,18 +298,18 @@ void TestOpenResults::withoutManifestTheTablesStillFill()
     QVERIFY(window.analysisSettings() == settings);
     QCOMPARE(window.tableWidgetResults->rowCount(), run.tableWidgetResults->rowCount());
     QCOMPARE(cells(window.tableWidgetKeywords), cells(run.tableWidgetKeywords));
-    QCOMPARE(window.tableWidgetResults->item(0, 0)->data(Qt::UserRole).toString(), QString());
+    QCOMPARE(cellOf(window.tableWidgetResults, 0, 0)->data(Qt::UserRole).toString(), QString());
     // The linked sort still pairs each file's rows.
     window.rankHeader->setSortIndicator(2, Qt::AscendingOrder);
-    const QTableWidget* results = window.tableWidgetResults;
-    const QTableWidget* fileKeywords = window.tableWidgetFileKeywords;
+    const CopyContentsTableWidget* results = window.tableWidgetResults;
+    const CopyContentsTableWidget* fileKeywords = window.tableWidgetFileKeywords;
     for (int row = 0; row < results->rowCount(); ++row) {
-        QCOMPARE(fileKeywords->item(row, 0)->text(), results->item(row, 0)->text());
-        QCOMPARE(fileKeywords->item(row, 1)->data(Qt::DisplayRole), results->item(row, 2)->data(Qt::DisplayRole));
+        QCOMPARE(cellOf(fileKeywords, row, 0)->text(), cellOf(results, row, 0)->text());
+        QCOMPARE(cellOf(fileKeywords, row, 1)->data(Qt::DisplayRole), cellOf(results, row, 2)->data(Qt::DisplayRole));
     }
 
     // The views that read the target files again say what they lack.
-    window.showConcordance(window.tableWidgetKeywords->item(0, 0)->text());
+    window.showConcordance(cellOf(window.tableWidgetKeywords, 0, 0)->text());
     QVERIFY2(window.statusbar->currentMessage().startsWith(u"The concordance reads the target files again"_s),
              qPrintable(window.statusbar->currentMessage()));
     window.showTextAt(QString(), 0, 1);

@@ -9,36 +9,49 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QUrl>
+#include <optional>
 
 namespace {
 
 const QStringList RESULT_HEADERS
     = {"File", "KeyTypes", "KeyTokens", "NormKeyTypes", "NormKeyTokens", "AllTypes", "AllTokens"};
 
-// A ranking table: six rows f0.txt..f5.txt, numbers stored as numbers, the path under Qt::UserRole.
-void fillResults(CopyContentsTableWidget& table)
+using Cell = ResultTableModel::Cell;
+
+// Rows of texts; an empty text is no cell.
+void fillTexts(CopyContentsTableWidget& table, const QStringList& headers, const QList<QStringList>& rows)
 {
-    table.setColumnCount(RESULT_HEADERS.size());
-    for (int column = 0; column < RESULT_HEADERS.size(); ++column)
-        table.setHorizontalHeaderItem(column, new QTableWidgetItem(RESULT_HEADERS.at(column)));
-    table.setRowCount(6);
-    for (int row = 0; row < 6; ++row) {
-        auto* file = new QTableWidgetItem(QStringLiteral("f%1.txt").arg(row));
-        file->setData(Qt::UserRole, QStringLiteral("/corpus dir/f%1.txt").arg(row));
-        table.setItem(row, 0, file);
-        for (int column = 1; column < RESULT_HEADERS.size(); ++column) {
-            auto* cell = new QTableWidgetItem;
-            cell->setData(Qt::DisplayRole, column == 3 ? QVariant(row * 1.5) : QVariant(row * 10 + column));
-            table.setItem(row, column, cell);
-        }
+    ResultTableModel* model = table.resultModel();
+    model->setColumns(headers, {});
+    for (const QStringList& row : rows) {
+        std::vector<Cell> cells;
+        for (const QString& text : row)
+            cells.push_back(text.isEmpty() ? Cell {} : model->textCell(text));
+        model->appendRow(cells);
     }
+    model->flush();
+}
+
+// A ranking table: six rows f0.txt..f5.txt, numbers stored as numbers, the path under Qt::UserRole
+// (but for rowWithoutPath).
+void fillResults(CopyContentsTableWidget& table, int rowWithoutPath = -1)
+{
+    ResultTableModel* model = table.resultModel();
+    model->setColumns(RESULT_HEADERS, {});
+    for (int row = 0; row < 6; ++row) {
+        std::vector<Cell> cells {model->textCell(QStringLiteral("f%1.txt").arg(row))};
+        for (int column = 1; column < RESULT_HEADERS.size(); ++column)
+            cells.push_back(column == 3 ? Cell::ofReal(row * 1.5) : Cell::ofInteger(row * 10 + column));
+        model->appendRow(cells, row == rowWithoutPath ? QString() : QStringLiteral("/corpus dir/f%1.txt").arg(row));
+    }
+    model->flush();
 }
 
 QString cellsLine(const CopyContentsTableWidget& table, int row, int from, int to)
 {
     QStringList fields;
     for (int column = from; column <= to; ++column)
-        fields.append(table.item(row, column) ? table.item(row, column)->text() : QString());
+        fields.append(table.cellText(row, column));
     return fields.join('\t') + '\n';
 }
 
@@ -85,6 +98,11 @@ private slots:
     void nonRectangularSelectionCopiesBoundingBlock();
     void copyWithNothingSelectedKeepsClipboard();
     void textIsCopiedUnescaped();
+    void copyOfASortedSelectionFollowsItsRows();
+
+    void sortIsStableWithRowsWithoutACellLast_data();
+    void sortIsStableWithRowsWithoutACellLast();
+    void batchArrivingWhileSortedTakesItsPlace();
 
     void navigationKeysDoNothing_data();
     void navigationKeysDoNothing();
@@ -164,18 +182,8 @@ void TestResultTables::singleCell()
 void TestResultTables::hiddenColumnInsideSelectionIsCopied()
 {
     CopyContentsTableWidget table;
-    table.setColumnCount(4);
-    const QStringList headers = {"File", "Rank", "Key 1", "Key 2"};
-    for (int column = 0; column < headers.size(); ++column)
-        table.setHorizontalHeaderItem(column, new QTableWidgetItem(headers.at(column)));
-    table.setRowCount(2);
-    table.setItem(0, 0, new QTableWidgetItem("a.txt"));
-    table.setItem(0, 1, new QTableWidgetItem("3"));
-    table.setItem(0, 2, new QTableWidgetItem("cat"));
-    table.setItem(0, 3, new QTableWidgetItem("dog"));
-    table.setItem(1, 0, new QTableWidgetItem("b.txt"));
-    table.setItem(1, 1, new QTableWidgetItem("1"));
-    table.setItem(1, 2, new QTableWidgetItem("cow")); // fewer keywords: its last field stays empty
+    // Fewer keywords in the second row: its last field stays empty.
+    fillTexts(table, {"File", "Rank", "Key 1", "Key 2"}, {{"a.txt", "3", "cat", "dog"}, {"b.txt", "1", "cow"}});
     table.setColumnHidden(1, true);
     table.selectAll();
     QCOMPARE(copied(table), QString("File\tRank\tKey 1\tKey 2\na.txt\t3\tcat\tdog\nb.txt\t1\tcow\t\n"));
@@ -184,12 +192,9 @@ void TestResultTables::hiddenColumnInsideSelectionIsCopied()
 void TestResultTables::missingItemsGiveEmptyFields()
 {
     CopyContentsTableWidget table(nullptr);
-    table.setColumnCount(2);
-    table.setRowCount(2);
-    table.setHorizontalHeaderItem(0, new QTableWidgetItem("A"));
-    table.setItem(1, 1, new QTableWidgetItem("x"));
+    fillTexts(table, {"A", ""}, {{}, {"", "x"}});
     table.selectAll();
-    // A column without a header item gives an empty header field.
+    // A column with an empty header gives an empty header field.
     QCOMPARE(copied(table), QString("A\t\n\t\n\tx\n"));
 }
 
@@ -219,12 +224,80 @@ void TestResultTables::copyWithNothingSelectedKeepsClipboard()
 void TestResultTables::textIsCopiedUnescaped()
 {
     CopyContentsTableWidget table;
-    table.setColumnCount(1);
-    table.setRowCount(1);
-    table.setHorizontalHeaderItem(0, new QTableWidgetItem("Keyword"));
-    table.setItem(0, 0, new QTableWidgetItem("a\tb \"c\""));
+    fillTexts(table, {"Keyword"}, {{"a\tb \"c\""}});
     table.selectAll();
     QCOMPARE(copied(table), QString("Keyword\na\tb \"c\"\n"));
+}
+
+void TestResultTables::copyOfASortedSelectionFollowsItsRows()
+{
+    CopyContentsTableWidget table;
+    fillResults(table);
+    // f1 and f2 chosen, then the table sorted so that they part.
+    auto* selection = table.selectionModel();
+    selection->select(QItemSelection(table.model()->index(1, 0), table.model()->index(2, 1)),
+                      QItemSelectionModel::Select);
+    table.sortItems(1, Qt::DescendingOrder);
+    QCOMPARE(cellsLine(table, 3, 0, 1), QString("f2.txt\t21\n"));
+    QCOMPARE(copied(table), QString("File\tKeyTypes\nf2.txt\t21\nf1.txt\t11\n"));
+    // Sorted again, the rows come back together and are copied in the order shown.
+    table.sortItems(3, Qt::AscendingOrder);
+    QCOMPARE(copied(table), QString("File\tKeyTypes\nf1.txt\t11\nf2.txt\t21\n"));
+}
+
+void TestResultTables::sortIsStableWithRowsWithoutACellLast_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("expected");
+    // Rows a..g, arriving in that order: 2, none, no cell, 1, 2, none, 1.
+    QTest::addRow("ascending") << int(Qt::AscendingOrder) << "b f d g a e c";
+    QTest::addRow("descending") << int(Qt::DescendingOrder) << "a e d g b f c";
+}
+
+void TestResultTables::sortIsStableWithRowsWithoutACellLast()
+{
+    QFETCH(int, order);
+    QFETCH(QString, expected);
+    CopyContentsTableWidget table;
+    ResultTableModel* model = table.resultModel();
+    model->setColumns({"Name", "Value"}, {});
+    const std::vector<std::optional<Cell>> values {Cell::ofInteger(2), Cell::none(),       std::nullopt,
+                                                   Cell::ofReal(1.0),  Cell::ofInteger(2), Cell::none(),
+                                                   Cell::ofInteger(1)};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::vector<Cell> cells {model->textCell(QString(QChar(u'a' + static_cast<char16_t>(i))))};
+        if (values[i])
+            cells.push_back(*values[i]);
+        model->appendRow(cells);
+    }
+    table.sortItems(1, Qt::SortOrder(order));
+    QStringList names;
+    for (int row = 0; row < table.rowCount(); ++row)
+        names << table.cellText(row, 0);
+    QCOMPARE(names.join(' '), expected);
+    QCOMPARE(table.hasCell(6, 1), false);
+}
+
+void TestResultTables::batchArrivingWhileSortedTakesItsPlace()
+{
+    CopyContentsTableWidget table;
+    fillResults(table);
+    table.setSortingEnabled(true);
+    table.sortByColumn(1, Qt::DescendingOrder);
+    table.setCurrentCell(1, 0); // f4.txt
+    // Two rows in one batch: one between f2 and f3, one equal to f1, which goes after it.
+    ResultTableModel* model = table.resultModel();
+    const int before = model->rowCount();
+    model->appendRow({model->textCell(QStringLiteral("new25.txt")), Cell::ofInteger(25)});
+    model->appendRow({model->textCell(QStringLiteral("new11.txt")), Cell::ofInteger(11)});
+    QCOMPARE(model->rowCount(), before); // not shown before the batch ends
+    QTRY_COMPARE(model->rowCount(), before + 2);
+    QStringList names;
+    for (int row = 0; row < table.rowCount(); ++row)
+        names << table.cellText(row, 0);
+    QCOMPARE(names,
+             QStringList({"f5.txt", "f4.txt", "f3.txt", "new25.txt", "f2.txt", "f1.txt", "new11.txt", "f0.txt"}));
+    QCOMPARE(table.cellText(table.currentRow(), 0), QString("f4.txt"));
 }
 
 void TestResultTables::navigationKeysDoNothing_data()
@@ -271,10 +344,8 @@ void TestResultTables::clickOnFileNameOpensFile()
     QFETCH(bool, withPath);
     QFETCH(bool, opens);
     CopyContentsTableWidget table;
-    fillResults(table);
-    if (!withPath)
-        table.item(1, 0)->setData(Qt::UserRole, QVariant());
-    connect(&table, &QTableWidget::cellClicked, &table, &CopyContentsTableWidget::fileNameClicked);
+    fillResults(table, withPath ? -1 : 1);
+    connect(&table, &CopyContentsTableWidget::cellClicked, &table, &CopyContentsTableWidget::fileNameClicked);
     table.resize(900, 400);
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));

@@ -4,6 +4,7 @@
 #include "CopyContentsTableWidget.h"
 #include "ExportReaders.h"
 #include "MainWindowProbe.h"
+#include "TableCells.h"
 #include "WorkThread.h"
 #include "helpers/ConcordancePanel.h"
 
@@ -179,7 +180,7 @@ void TestTableExport::csvFilesHoldTheTablesAsShown()
     // An order other than the run's, and a concordance on show.
     window.tableWidgetKeywords->sortItems(0, Qt::AscendingOrder);
     QSignalSpy searched(window.concordancePanel, &ConcordancePanel::finished);
-    window.showConcordance(window.tableWidgetKeywords->item(0, 0)->text());
+    window.showConcordance(cellOf(window.tableWidgetKeywords, 0, 0)->text());
     QVERIFY(searched.wait(20000));
     QVERIFY(window.concordancePanel->model->lineCount() > 0);
 
@@ -230,7 +231,7 @@ void TestTableExport::workbookHoldsASheetPerTableAndTheSettings()
     // The first ranking row's KeyTypes as a number, the file names and settings as strings.
     const auto ranking = exportreaders::zipEntry(path, "xl/worksheets/sheet1.xml");
     QVERIFY(ranking.has_value());
-    const qlonglong keyTypes = window.tableWidgetResults->item(0, 1)->data(Qt::DisplayRole).toLongLong();
+    const qlonglong keyTypes = cellOf(window.tableWidgetResults, 0, 1)->data(Qt::DisplayRole).toLongLong();
     const std::size_t cell = ranking->find("<c r=\"B2\"");
     QVERIFY(cell != std::string::npos);
     QCOMPARE(ranking->substr(cell, ranking->find("</c>", cell) - cell),
@@ -239,7 +240,7 @@ void TestTableExport::workbookHoldsASheetPerTableAndTheSettings()
     QVERIFY(strings.has_value());
     const std::string keyness = window.comboBoxKeynessMeasure->currentText().toStdString();
     for (const std::string& text :
-         {"<t>"s + window.tableWidgetResults->item(0, 0)->text().toStdString() + "</t>", "<t>Keyness Statistic</t>"s,
+         {"<t>"s + cellOf(window.tableWidgetResults, 0, 0)->text().toStdString() + "</t>", "<t>Keyness Statistic</t>"s,
           "<t>"s + keyness + "</t>", "<t>"s + windowFixture(u"run/ref2.txt"_s).toStdString() + "</t>"})
         QVERIFY2(strings->find(text) != std::string::npos, text.c_str());
 }

@@ -3,6 +3,7 @@
 // and multi-byte letters), a vanished file, and the ways in from the window's tables.
 #include "CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
+#include "TableCells.h"
 #include "WorkThread.h"
 #include "helpers/ConcordancePanel.h"
 #include "helpers/TextViewDialog.h"
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextBlock>
 #include <set>
 
@@ -78,7 +80,7 @@ struct RunFixture
     {
         CopyContentsTableWidget* table = window.tableWidgetFileKeywords;
         for (int row = 0; row < table->rowCount(); ++row) {
-            if (table->item(row, 0)->data(Qt::UserRole).toString() == path)
+            if (cellOf(table, row, 0)->data(Qt::UserRole).toString() == path)
                 table->setCurrentCell(row, 0);
         }
         table->actions().value(0)->trigger();
@@ -191,7 +193,7 @@ void TestTextView::showsTheTextWithEveryOccurrence()
     const int fileRow = fileKeywords->currentRow();
     QStringList listed;
     for (int column = 2; column < fileKeywords->columnCount(); ++column) {
-        if (const QTableWidgetItem* cell = fileKeywords->item(fileRow, column))
+        if (const TableCell cell = cellOf(fileKeywords, fileRow, column))
             listed << cell->text();
     }
     listed.sort();
@@ -400,7 +402,7 @@ void TestTextView::theTablesOfferTheView()
     results->setFocus();
     results->setCurrentCell(0, 0);
     QTest::keyClick(results, Qt::Key_T, Qt::ControlModifier);
-    const QString path = results->item(0, 0)->data(Qt::UserRole).toString();
+    const QString path = cellOf(results, 0, 0)->data(Qt::UserRole).toString();
     QVERIFY(fixture.loadedView(path));
 
     // Nothing while a run is in progress.

@@ -6,6 +6,7 @@
 #include "Global.h"
 #include "MainWindowProbe.h"
 #include "OffscreenScreens.h"
+#include "TableCells.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -360,7 +361,7 @@ void TestWindowSettings::restoreDefaultSettings()
     QCOMPARE(window.listWidgetRefCorpus->getFileCount(), 1);
     QCOMPARE(window.listWidgetKeywordCorpus->getFileCount(), 1);
     QCOMPARE(window.tableWidgetKeywords->rowCount(), 1);
-    QCOMPARE(window.tableWidgetKeywords->item(0, 0)->text(), u"word"_s);
+    QCOMPARE(cellOf(window.tableWidgetKeywords, 0, 0)->text(), u"word"_s);
     QCOMPARE(window.tableWidgetResults->rowCount(), 1);
     QTRY_COMPARE(window.size(), QSize(1344, 756));
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
