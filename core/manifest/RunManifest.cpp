@@ -77,7 +77,58 @@ Json settingsJson(const AnalysisSettings& s)
 
 } // namespace
 
-std::string runManifestText(const RunRecord& r)
+namespace {
+
+// A JSON string: invalid UTF-8 in a path is replaced rather than thrown on, as the manifest must
+// still be written.
+void appendString(std::string& out, const std::string& text)
+{
+    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
+
+std::string manifestInputsText(const std::vector<ManifestInput>& inputs)
+{
+    // Written straight out, as the whole manifest's dump() would write it one level deep: a
+    // document of several objects for every file would cost more than everything else it does.
+    if (inputs.empty())
+        return "[]";
+    std::string text = "[";
+    std::size_t size = 0;
+    for (const ManifestInput& input : inputs)
+        size += input.path.size() + 256;
+    text.reserve(size);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const ManifestInput& input = inputs[i];
+        const FileFacts& facts = input.facts;
+        text += i == 0 ? "\n    {\n      \"role\": " : ",\n    {\n      \"role\": ";
+        appendString(text, input.role);
+        text += ",\n      \"path\": ";
+        appendString(text, input.path);
+        text += ",\n      \"read\": ";
+        text += facts.read ? "true" : "false";
+        if (facts.read) {
+            text += ",\n      \"size\": " + std::to_string(facts.size) + ",\n      \"modified\": ";
+            // As the reading saw it, which spares asking the file system for every file again.
+            text += (facts.modified
+                         ? Json(isoTime(std::chrono::system_clock::time_point(std::chrono::seconds(*facts.modified))))
+                         : modificationTime(input.path))
+                        .dump();
+            text += ",\n      \"sha256\": ";
+            appendString(text, facts.sha256);
+            text += ",\n      \"decoding\": ";
+            appendString(text, facts.decoding);
+            text += ",\n      \"holdsNul\": ";
+            text += facts.holdsNul ? "true" : "false";
+        }
+        text += "\n    }";
+    }
+    text += "\n  ]";
+    return text;
+}
+
+std::string runManifestText(const RunRecord& r, const std::string* inputsText)
 {
     Json j;
     j["program"] = r.program;
@@ -88,29 +139,12 @@ std::string runManifestText(const RunRecord& r)
     if (r.outcome == "failed")
         j["message"] = r.message;
     j["settings"] = settingsJson(r.settings);
-    Json inputs = Json::array();
     Json warnings = Json::array();
-    for (const ManifestInput& input : r.inputs) {
-        Json f;
-        f["role"] = input.role;
-        f["path"] = input.path;
-        f["read"] = input.facts.read;
-        if (input.facts.read) {
-            f["size"] = input.facts.size;
-            // As the reading saw it, which spares asking the file system for every file again.
-            f["modified"] = input.facts.modified
-                ? Json(isoTime(std::chrono::system_clock::time_point(std::chrono::seconds(*input.facts.modified))))
-                : modificationTime(input.path);
-            f["sha256"] = input.facts.sha256;
-            f["decoding"] = input.facts.decoding;
-            f["holdsNul"] = input.facts.holdsNul;
-            if (input.facts.holdsNul)
-                warnings.push_back("The decoded text of " + input.path
-                                   + " holds NUL characters: it is most likely UTF-16 without a byte-order mark.");
-        }
-        inputs.push_back(std::move(f));
-    }
-    j["inputs"] = std::move(inputs);
+    for (const ManifestInput& input : r.inputs)
+        if (input.facts.read && input.facts.holdsNul)
+            warnings.push_back("The decoded text of " + input.path
+                               + " holds NUL characters: it is most likely UTF-16 without a byte-order mark.");
+    j["inputs"] = nullptr; // the place of the inputs' text, put in below
     j["totals"]
         = Json {{"targetFiles", r.settings.tarFilenames.size()},
                 {"targetTokens", r.targetTokens},
@@ -122,17 +156,21 @@ std::string runManifestText(const RunRecord& r)
                 {"keywords", r.keywords}};
     j["warnings"] = std::move(warnings);
     // Invalid UTF-8 in a path is replaced rather than thrown on: the manifest must still be written.
-    return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    static constexpr std::string_view kPlace = "\n  \"inputs\": null";
+    const std::size_t at = text.find(kPlace) + kPlace.size() - 4;
+    text.replace(at, 4, inputsText ? *inputsText : manifestInputsText(r.inputs));
+    return text;
 }
 
-Status writeRunManifest(const std::string& path, const RunRecord& record)
+Status writeRunManifest(const std::string& path, const RunRecord& record, const std::string* inputsText)
 {
     const std::string temporary = path + ".part";
     {
         LogFile out;
         if (Status s = out.open(temporary); !s)
             return s;
-        if (Status s = out.writeLines(runManifestText(record)); !s) {
+        if (Status s = out.writeLines(runManifestText(record, inputsText)); !s) {
             (void)out.close();
             std::remove(temporary.c_str());
             return s;

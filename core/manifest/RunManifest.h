@@ -36,12 +36,17 @@ struct RunRecord
     std::int64_t targetTokens = 0, targetTypes = 0, referenceTokens = 0, referenceTypes = 0, keywords = 0;
 };
 
-// The manifest as JSON text (two-space indentation, keys in a fixed order).
-std::string runManifestText(const RunRecord& record);
+// The manifest's "inputs" array as JSON text, the longest part of the manifest: made apart, so that
+// a run can make it on another thread once its files are read, while its own thread ranks them.
+std::string manifestInputsText(const std::vector<ManifestInput>& inputs);
+
+// The manifest as JSON text (two-space indentation, keys in a fixed order). inputsText, when given,
+// is manifestInputsText(record.inputs), made beforehand.
+std::string runManifestText(const RunRecord& record, const std::string* inputsText = nullptr);
 
 // Writes runManifestText(record) to path through a temporary file beside it, renamed over path.
 // Fails with WriteFailed, "Unable to write log file: " + path, and the system's reason.
-Status writeRunManifest(const std::string& path, const RunRecord& record);
+Status writeRunManifest(const std::string& path, const RunRecord& record, const std::string* inputsText = nullptr);
 
 // The inputs whose decoded text holds NUL characters, for the warnings of the front ends.
 std::vector<std::string> filesHoldingNul(const RunRecord& record);

@@ -147,6 +147,7 @@ Status Analysis::runSteps()
             return s;
         if (Status s = readTargetCorpus(); !s)
             return s;
+        startManifestInputs();
         if (Status s = outputKeywordsFromKeywordFile(); !s)
             return s;
         return rankTexts();
@@ -155,6 +156,7 @@ Status Analysis::runSteps()
         return s;
     if (Status s = readTargetCorpus(); !s)
         return s;
+    startManifestInputs();
     if (!m_settings.useTarFilesSep) {
         if (Status s = scorePass("while scoring the target corpus"); !s)
             return s;
@@ -295,9 +297,25 @@ Status Analysis::writeManifest(std::chrono::system_clock::time_point started, co
     record.outcome = outcome;
     record.message = message;
     record.settings = m_settings;
-    auto add = [&record](const char* role, const std::vector<std::string>& paths, const std::vector<FileFacts>& facts) {
+    record.inputs = manifestInputs();
+    record.targetTokens = targetTokenSum();
+    record.targetTypes = static_cast<std::int64_t>(tarTypes.size());
+    record.referenceTokens = refTokenCount;
+    record.referenceTypes = static_cast<std::int64_t>(refTypes.size());
+    record.keywords = m_keywordsKept;
+    if (m_manifestInputs.valid()) {
+        const std::string inputsText = m_manifestInputs.get();
+        return writeRunManifest(m_settings.loggerRunFile, record, &inputsText);
+    }
+    return writeRunManifest(m_settings.loggerRunFile, record);
+}
+
+std::vector<ManifestInput> Analysis::manifestInputs() const
+{
+    std::vector<ManifestInput> inputs;
+    auto add = [&inputs](const char* role, const std::vector<std::string>& paths, const std::vector<FileFacts>& facts) {
         for (std::size_t i = 0; i < paths.size(); ++i)
-            record.inputs.push_back(ManifestInput {role, paths[i], i < facts.size() ? facts[i] : FileFacts {}, {}});
+            inputs.push_back(ManifestInput {role, paths[i], i < facts.size() ? facts[i] : FileFacts {}, {}});
     };
     if (m_settings.tabIndex == AnalysisMode::KeywordList)
         add("keyword list", m_settings.keywordFilenames, m_keywordFacts);
@@ -305,12 +323,17 @@ Status Analysis::writeManifest(std::chrono::system_clock::time_point started, co
         add("reference", m_settings.refFilenames, m_referenceFacts);
     add("target", m_settings.tarFilenames, m_targetFacts);
     add("stop list", m_settings.stopListFilenames, m_stopListFacts);
-    record.targetTokens = targetTokenSum();
-    record.targetTypes = static_cast<std::int64_t>(tarTypes.size());
-    record.referenceTokens = refTokenCount;
-    record.referenceTypes = static_cast<std::int64_t>(refTypes.size());
-    record.keywords = m_keywordsKept;
-    return writeRunManifest(m_settings.loggerRunFile, record);
+    return inputs;
+}
+
+void Analysis::startManifestInputs()
+{
+    if (!collectFacts())
+        return;
+    // Nothing the inputs tell changes after the reading, and the other cores are idle while this
+    // thread scores and ranks.
+    m_manifestInputs
+        = std::async(std::launch::async, [inputs = manifestInputs()] { return manifestInputsText(inputs); });
 }
 
 void Analysis::reportSelection(const KeywordSelectionCounts& counts)

@@ -9,6 +9,7 @@
 #include "common/Tuning.h"
 #include "counting/OrderedMap.h"
 #include "manifest/FileFacts.h"
+#include "manifest/RunManifest.h"
 #include "run/AnalysisObserver.h"
 #include "settings/AnalysisSettings.h"
 #include "statistics/KeywordSelection.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,6 +115,11 @@ private:
     Status runSteps();
     bool collectFacts() const { return !m_settings.loggerRunFile.empty(); }
     // Writes the run manifest for a run that ended with outcome; a failure to write it is returned.
+    // The manifest's inputs: every file given, with what its reading learnt.
+    std::vector<ManifestInput> manifestInputs() const;
+    // Once every file is read: the manifest's inputs made into text on another thread, while this
+    // one ranks the files.
+    void startManifestInputs();
     Status writeManifest(std::chrono::system_clock::time_point started, const std::string& outcome,
                          const std::string& message);
     Status scorePass(const std::string& where);
@@ -138,6 +145,7 @@ private:
     std::optional<TypeCounts> m_stopWords; // with stop-list files
     // For the run manifest: what reading learnt of each input file, by role, in file order.
     std::vector<FileFacts> m_referenceFacts, m_targetFacts, m_keywordFacts, m_stopListFacts;
+    std::future<std::string> m_manifestInputs; // see startManifestInputs()
     std::int64_t m_keywordsKept = 0;
     std::string m_program = "Zizezir", m_version;
     std::int64_t refTokenCount = 0;

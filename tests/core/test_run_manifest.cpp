@@ -208,3 +208,52 @@ TEST(RunManifest, ChangedInputsAreFoundByTheirBytesNotTheirTimes)
 }
 
 } // namespace
+
+namespace {
+
+// The inputs are written straight out rather than through a JSON document: the text is exactly
+// what the document would give (no input, unread ones, paths that need escaping or hold bytes that
+// are not UTF-8), made beforehand or not.
+TEST(RunManifest, InputsAreWrittenAsTheJsonDocumentWouldBe)
+{
+    zz::RunRecord record;
+    record.outcome = "finished";
+    for (std::size_t count : {0u, 4u}) {
+        record.inputs.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            zz::FileFacts facts;
+            facts.read = i != 1;
+            facts.size = 5;
+            facts.modified = 1700000000;
+            facts.sha256 = zz::sha256Hex("x x y");
+            facts.decoding = "UTF-8";
+            facts.holdsNul = i == 2;
+            const std::string path = i == 3 ? "bad\xFF\xFE" : "dir/\"quoted\"\n\\\t" + std::to_string(i);
+            record.inputs.push_back(zz::ManifestInput {i == 0 ? "reference" : "target", path, facts, {}});
+        }
+        nlohmann::ordered_json document = nlohmann::ordered_json::parse(zz::runManifestText(record));
+        nlohmann::ordered_json inputs = nlohmann::ordered_json::array();
+        for (const zz::ManifestInput& input : record.inputs) {
+            nlohmann::ordered_json f;
+            f["role"] = input.role;
+            f["path"] = input.path;
+            f["read"] = input.facts.read;
+            if (input.facts.read) {
+                f["size"] = input.facts.size;
+                f["modified"] = "2023-11-14T22:13:20Z";
+                f["sha256"] = input.facts.sha256;
+                f["decoding"] = input.facts.decoding;
+                f["holdsNul"] = input.facts.holdsNul;
+            }
+            inputs.push_back(f);
+        }
+        document["inputs"] = inputs;
+        const std::string expected
+            = document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+        EXPECT_EQ(zz::runManifestText(record), expected) << count << " inputs";
+        const std::string inputsText = zz::manifestInputsText(record.inputs);
+        EXPECT_EQ(zz::runManifestText(record, &inputsText), expected) << count << " inputs, made beforehand";
+    }
+}
+
+} // namespace
