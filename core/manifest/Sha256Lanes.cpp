@@ -160,6 +160,8 @@ Sha256Lane::Sha256Lane()
 
 void Sha256Lane::add(std::string_view bytes)
 {
+    if (bytes.empty())
+        return; // its data() may be null, which memcpy may not be given even for no bytes
     m_length += bytes.size();
     if (m_tailSize > 0) {
         const std::size_t take = std::min(bytes.size(), 64 - m_tailSize);

@@ -32,6 +32,10 @@ TEST(Sha256Lanes, EveryLengthAroundTheBlocksHashesAsLibcryptoDoes)
 {
     std::mt19937 random(7);
     const std::string bytes = randomBytes(random, 300);
+    EXPECT_EQ(zz::sha256Hex(std::string_view()), libcryptoHex("")); // no bytes at all, not even a pointer
+    zz::Sha256Stream empty;
+    empty.add(std::string_view());
+    EXPECT_EQ(empty.hex(), libcryptoHex(""));
     for (std::size_t size = 0; size <= bytes.size(); ++size) {
         const std::string_view message = std::string_view(bytes).substr(0, size);
         ASSERT_EQ(zz::sha256Hex(message), libcryptoHex(message)) << size << " bytes";
