@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <variant>
@@ -141,90 +143,126 @@ std::string quoted(std::string_view s)
 
 // ---- Running text ----------------------------------------------------------------------------
 
-// Map is TypeCounts or TypeTally: both hand out a count slot per type.
+// The rows of a frequency list, handed over a stretch of whole lines at a time (a file read in
+// pieces), with its line numbers running on. Map is TypeCounts or TypeTally: both hand out a count
+// slot per type; the map must own its keys when the text is handed over in stretches.
+template <class Map>
+class ListRows
+{
+public:
+    ListRows(const std::string& path, Map& counts)
+        : m_path(path)
+        , m_counts(counts)
+    { }
+
+    // Counts the rows of text, which ends at a line's end or at the file's end.
+    Status add(std::string_view text)
+    {
+        const std::string& path = m_path;
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const LineBreak br = nextLineBreak(text, pos);
+            std::string_view line = text.substr(pos, br.at - pos);
+            pos = br.at + br.length;
+            const std::size_t lineNumber = ++m_lineNumber;
+
+            const std::size_t keep = line.find_last_not_of('\t');
+            line = keep == std::string_view::npos ? std::string_view() : line.substr(0, keep + 1);
+            if (!line.empty() && line[0] == '#')
+                continue;
+
+            // Built only on failure: lists run to millions of rows.
+            auto where = [&] {
+                return " in " + path + " at line " + std::to_string(lineNumber) + ": ";
+            };
+            auto detail = [&] {
+                return "while reading the frequency list " + path + ", line " + std::to_string(lineNumber);
+            };
+            const std::size_t tab1 = line.find('\t');
+            const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+            if (tab2 == std::string_view::npos)
+                return Error {ErrorCode::InvalidListRow, "Invalid list-format row" + where() + quoted(line),
+                              detail() + ": a row needs rank, frequency and type, separated by tabs"};
+            const std::string_view field = line.substr(tab1 + 1, tab2 - tab1 - 1);
+            const std::string_view type = line.substr(tab2 + 1);
+            auto outOfRange = [&](const char* why) {
+                return Error {ErrorCode::InvalidFrequency,
+                              "Frequency out of range" + where() + "'" + quoted(field) + "'", detail() + ": " + why};
+            };
+            auto invalid = [&](const char* what, const char* why) {
+                return Error {ErrorCode::InvalidFrequency,
+                              "Invalid frequency" + where() + "'" + quoted(field) + "' " + what, detail() + ": " + why};
+            };
+
+            const auto parsed = parseFrequency(field);
+            if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {
+                if (*failure == ParseFailure::NotInteger)
+                    return invalid("is not a whole number",
+                                   "a frequency is a whole number written with the digits 0 to 9");
+                return outOfRange("the frequency does not fit in 64 bits");
+            }
+            const std::int64_t freq = std::get<std::int64_t>(parsed);
+            if (freq < 0)
+                m_subtracted.push_back(Subtraction {std::string(type), std::string(field), lineNumber});
+            std::int64_t newTotal, newCount;
+            if (__builtin_add_overflow(m_total, freq, &newTotal))
+                return outOfRange("the file's total of frequencies does not fit in 64 bits");
+            std::int64_t& count = m_counts.slot(type);
+            if (__builtin_add_overflow(count, freq, &newCount))
+                return outOfRange("the count of the type does not fit in 64 bits");
+            m_total = newTotal;
+            count = newCount;
+        }
+        return Ok {};
+    }
+
+    // The file's total, once no type's count is found below 0.
+    Result<std::int64_t> finish()
+    {
+        const std::string& path = m_path;
+        for (const Subtraction& first : m_subtracted) {
+            const std::int64_t count = m_counts.slot(first.type);
+            if (count >= 0)
+                continue;
+            // Told at the type's last subtraction, the row that left it below 0.
+            const Subtraction& row = *std::find_if(m_subtracted.rbegin(), m_subtracted.rend(),
+                                                   [&](const Subtraction& r) { return r.type == first.type; });
+            const std::string line = std::to_string(row.lineNumber);
+            return Error {ErrorCode::InvalidFrequency,
+                          "Invalid frequency in " + path + " at line " + line + ": '"
+                              + quoted(std::string_view(row.field)) + "' takes the count of '"
+                              + quoted(std::string_view(row.type)) + "' below 0 (" + std::to_string(count) + " in all)",
+                          "while reading the frequency list " + path + ", line " + line
+                              + ": a negative frequency subtracts from the type's other rows, and a count cannot end "
+                                "below 0"};
+        }
+        return m_total;
+    }
+
+private:
+    // A negative frequency takes occurrences away from the type's other rows; a count that ends
+    // below 0 would give negative keyness and effect sizes, so it fails at the row that took it
+    // there, which only the file's end tells.
+    struct Subtraction
+    {
+        std::string type, field;
+        std::size_t lineNumber;
+    };
+
+    const std::string& m_path;
+    Map& m_counts;
+    std::vector<Subtraction> m_subtracted; // rare: kept as they come
+    std::int64_t m_total = 0;
+    std::size_t m_lineNumber = 0;
+};
+
 template <class Map>
 Result<std::int64_t> parseListRows(std::string_view text, const std::string& path, Map& counts)
 {
-    // A negative frequency takes occurrences away from the type's other rows; a count that ends
-    // below 0 would give negative keyness and effect sizes, so it fails at the row that took it there.
-    struct Subtraction
-    {
-        std::string_view type, field;
-        std::size_t lineNumber;
-    };
-    std::vector<Subtraction> subtracted; // rare: kept as they come
-    std::int64_t total = 0;
-    std::size_t lineNumber = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const LineBreak br = nextLineBreak(text, pos);
-        std::string_view line = text.substr(pos, br.at - pos);
-        pos = br.at + br.length;
-        ++lineNumber;
-
-        const std::size_t keep = line.find_last_not_of('\t');
-        line = keep == std::string_view::npos ? std::string_view() : line.substr(0, keep + 1);
-        if (!line.empty() && line[0] == '#')
-            continue;
-
-        // Built only on failure: lists run to millions of rows.
-        auto where = [&] {
-            return " in " + path + " at line " + std::to_string(lineNumber) + ": ";
-        };
-        auto detail = [&] {
-            return "while reading the frequency list " + path + ", line " + std::to_string(lineNumber);
-        };
-        const std::size_t tab1 = line.find('\t');
-        const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
-        if (tab2 == std::string_view::npos)
-            return Error {ErrorCode::InvalidListRow, "Invalid list-format row" + where() + quoted(line),
-                          detail() + ": a row needs rank, frequency and type, separated by tabs"};
-        const std::string_view field = line.substr(tab1 + 1, tab2 - tab1 - 1);
-        const std::string_view type = line.substr(tab2 + 1);
-        auto outOfRange = [&](const char* why) {
-            return Error {ErrorCode::InvalidFrequency, "Frequency out of range" + where() + "'" + quoted(field) + "'",
-                          detail() + ": " + why};
-        };
-        auto invalid = [&](const char* what, const char* why) {
-            return Error {ErrorCode::InvalidFrequency,
-                          "Invalid frequency" + where() + "'" + quoted(field) + "' " + what, detail() + ": " + why};
-        };
-
-        const auto parsed = parseFrequency(field);
-        if (const auto* failure = std::get_if<ParseFailure>(&parsed)) {
-            if (*failure == ParseFailure::NotInteger)
-                return invalid("is not a whole number", "a frequency is a whole number written with the digits 0 to 9");
-            return outOfRange("the frequency does not fit in 64 bits");
-        }
-        const std::int64_t freq = std::get<std::int64_t>(parsed);
-        if (freq < 0)
-            subtracted.push_back(Subtraction {type, field, lineNumber});
-        std::int64_t newTotal, newCount;
-        if (__builtin_add_overflow(total, freq, &newTotal))
-            return outOfRange("the file's total of frequencies does not fit in 64 bits");
-        std::int64_t& count = counts.slot(type);
-        if (__builtin_add_overflow(count, freq, &newCount))
-            return outOfRange("the count of the type does not fit in 64 bits");
-        total = newTotal;
-        count = newCount;
-    }
-    for (const Subtraction& first : subtracted) {
-        const std::int64_t count = counts.slot(first.type);
-        if (count >= 0)
-            continue;
-        // Told at the type's last subtraction, the row that left it below 0.
-        const Subtraction& row = *std::find_if(subtracted.rbegin(), subtracted.rend(),
-                                               [&](const Subtraction& r) { return r.type == first.type; });
-        const std::string line = std::to_string(row.lineNumber);
-        return Error {ErrorCode::InvalidFrequency,
-                      "Invalid frequency in " + path + " at line " + line + ": '" + quoted(row.field)
-                          + "' takes the count of '" + quoted(row.type) + "' below 0 (" + std::to_string(count)
-                          + " in all)",
-                      "while reading the frequency list " + path + ", line " + line
-                          + ": a negative frequency subtracts from the type's other rows, and a count cannot end "
-                            "below 0"};
-    }
-    return total;
+    ListRows<Map> rows(path, counts);
+    if (Status added = rows.add(text); !added)
+        return std::move(added).error();
+    return rows.finish();
 }
 
 // Counts the tokens of text (decoded, lower-cased here when the tokenizer folds case) into tally,
@@ -463,6 +501,127 @@ Result<StreamedCounts> tallyFileInPieces(const std::string& path, std::uint64_t 
         clock.lap(Stage::Count);
     }
     return whole;
+}
+
+namespace {
+
+// A frequency list of size bytes read piece by piece on this thread, as UTF-8 or as Windows-1252:
+// each piece is cut after its last line feed (the rest waits for the next piece), so that only
+// whole lines are decoded and parsed. decoded false: a piece is not in the decoding asked for.
+Result<StreamedCounts> tallyListInPieces(const std::string& path, std::uint64_t pieceSize, bool windows1252,
+                                         std::string& text, TypeTally& tally, StageTimings* timings,
+                                         const std::function<void(std::string_view)>* onBytes)
+{
+    StageClock clock(timings);
+    Result<std::unique_ptr<FileAtOffsets>> opened = FileAtOffsets::open(path);
+    if (!opened)
+        return std::move(opened).error();
+    FileAtOffsets& file = **opened;
+    StreamedCounts whole;
+    whole.modified = file.modified();
+    ListRows<TypeTally> rows(path, tally);
+    std::string lines; // the whole lines of the piece in hand
+    text.clear();
+    bool first = true;
+    for (std::uint64_t offset = 0;;) {
+        const std::size_t kept = text.size(); // the start of a line, from the piece before
+        Result<std::size_t> got = file.appendAt(offset, static_cast<std::size_t>(pieceSize), text);
+        if (!got)
+            return std::move(got).error();
+        offset += *got;
+        whole.size += static_cast<std::int64_t>(*got);
+        const bool atEnd = *got < pieceSize;
+        if (onBytes)
+            (*onBytes)(std::string_view(text).substr(kept));
+        std::size_t end = text.size();
+        if (!atEnd) {
+            const std::size_t lineFeed = text.rfind('\n');
+            end = lineFeed == std::string::npos ? 0 : lineFeed + 1;
+        }
+        lines.assign(text, 0, end);
+        text.erase(0, end);
+        clock.lap(Stage::Read);
+        if (!lines.empty() || atEnd) {
+            bool withMark = false;
+            const bool decoded
+                = windows1252 ? decodeWindows1252Piece(lines) : decodeUtf8Piece(lines, first, atEnd, &withMark);
+            if (!decoded) {
+                whole.decoded = false;
+                return whole;
+            }
+            whole.withMark = whole.withMark || withMark;
+            whole.holdsNul = whole.holdsNul || std::memchr(lines.data(), '\0', lines.size()) != nullptr;
+            first = false;
+            clock.lap(Stage::Decode);
+            Status added = rows.add(lines);
+            clock.lap(Stage::Count);
+            if (!added)
+                return std::move(added).error();
+        }
+        if (atEnd)
+            break;
+    }
+    Result<std::int64_t> total = rows.finish();
+    if (!total)
+        return std::move(total).error();
+    whole.tokens = *total;
+    return whole;
+}
+
+} // namespace
+
+Result<std::int64_t> tallyListFile(const std::string& path, std::uint64_t pieceBytes, const Tokenizer& tokenizer,
+                                   std::string& text, TypeTally& tally, TypeTally& owned, const TypeTally*& types,
+                                   StageTimings* timings, FileFacts* facts, Sha256Batch* hashes)
+{
+    types = &tally;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    auto whole = [&] {
+        return tallyCorpusFile(path, true, tokenizer, text, tally, timings, nullptr, nullptr, facts, hashes);
+    };
+    if (pieceBytes == 0 || error || size <= pieceBytes)
+        return whole();
+    // As reading it whole would decode it: UTF-8, else Windows-1252 unless a UTF-16 mark comes
+    // first; UTF-16 and a file that fits no decoding are read whole, which names the failure.
+    for (const bool windows1252 : {false, true}) {
+        if (windows1252) {
+            std::string head;
+            Result<std::unique_ptr<FileAtOffsets>> opened = FileAtOffsets::open(path);
+            if (!opened || !(*opened)->appendAt(0, 2, head) || hasUtf16Mark(head))
+                break;
+        }
+        owned.reset();
+        std::optional<Sha256Stream> hash;
+        if (facts)
+            hash.emplace();
+        const std::function<void(std::string_view)> addBytes = [&](std::string_view bytes) {
+            hash->add(bytes);
+        };
+        Result<StreamedCounts> counts
+            = tallyListInPieces(path, pieceBytes, windows1252, text, owned, timings, hash ? &addBytes : nullptr);
+        if (!counts)
+            return std::move(counts).error();
+        if (!counts->decoded)
+            continue;
+        types = &owned;
+        if (facts) {
+            *facts = FileFacts {};
+            facts->read = true;
+            facts->size = counts->size;
+            facts->modified = counts->modified;
+            facts->decoding = windows1252 ? "Windows-1252" : counts->withMark ? "UTF-8 with byte-order mark" : "UTF-8";
+            facts->holdsNul = counts->holdsNul;
+            std::string hex = hash->hex();
+            if (hashes)
+                hashes->addDone(std::move(hex));
+            else
+                facts->sha256 = std::move(hex);
+        }
+        return counts->tokens;
+    }
+    owned.reset();
+    return whole();
 }
 
 Result<std::int64_t> updateTypesDict(const std::string& path, bool listFormat, const Tokenizer& tokenizer,

@@ -132,6 +132,16 @@ Result<StreamedCounts> tallyFileInPieces(const std::string& path, std::uint64_t 
                                          std::string* spare = nullptr, const std::atomic<bool>* stillRunning = nullptr,
                                          const std::function<void(std::string_view)>* onBytes = nullptr);
 
+// Reads one frequency list as tallyCorpusFile does; a file larger than pieceBytes (when not 0) is
+// read piece by piece into owned (which must own its keys), a stretch of whole lines at a time, so
+// that only a piece is held at once: the counts, line numbers and failures are those of reading it
+// whole. types then points at the tally that holds the file's counts (tally or owned). facts and
+// hashes as for tallyCorpusFile.
+Result<std::int64_t> tallyListFile(const std::string& path, std::uint64_t pieceBytes, const Tokenizer& tokenizer,
+                                   std::string& text, TypeTally& tally, TypeTally& owned, const TypeTally*& types,
+                                   StageTimings* timings = nullptr, FileFacts* facts = nullptr,
+                                   Sha256Batch* hashes = nullptr);
+
 // Reads one keyword-list file (always running text): 1 per token into keywords. Returns the number
 // of distinct keywords in the map. stillRunning as for tallyCorpusFile.
 Result<std::size_t> readKeywordFile(const std::string& path, const Tokenizer& tokenizer, TypeCounts& keywords,

@@ -45,6 +45,8 @@ class Sha256Batch
 public:
     // Hashes bytes as one whole message, whose hash will be the next entry of finish()'s result.
     void add(std::string_view bytes);
+    // Takes the hash of a message hashed elsewhere (a file read in pieces) as the next entry.
+    void addDone(std::string hex) { m_hashes.push_back(std::move(hex)); }
     // The hashes of the messages added since the last finish(), in order, in lower-case
     // hexadecimal.
     std::vector<std::string> finish();

@@ -232,9 +232,12 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
     }
     for (std::size_t f = begin; f < end; ++f) {
         FileFacts facts;
-        Result<std::int64_t> tokens
-            = tallyCorpusFile(paths[f], corpus.listFormat, m_tokenizer, mine.text, mine.tally, m_timings, &mine.spare,
-                              stillRunning, corpus.collectFacts ? &facts : nullptr, &mine.hashes);
+        const TypeTally* tally = &mine.tally;
+        Result<std::int64_t> tokens = corpus.listFormat
+            ? tallyListFile(paths[f], m_pieceBytes, m_tokenizer, mine.text, mine.tally, mine.owned, tally, m_timings,
+                            corpus.collectFacts ? &facts : nullptr, &mine.hashes)
+            : tallyCorpusFile(paths[f], false, m_tokenizer, mine.text, mine.tally, m_timings, &mine.spare, stillRunning,
+                              corpus.collectFacts ? &facts : nullptr, &mine.hashes);
         if (!tokens) {
             out.failure = std::move(tokens).error();
             break;
@@ -242,8 +245,8 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
         StageClock clock(m_timings);
         ChunkCounts::File file {*tokens, {}, true, std::move(facts)};
         if (keep)
-            file.types.reserve(mine.tally.size());
-        const auto& types = mine.tally.entries();
+            file.types.reserve(tally->size());
+        const auto& types = tally->entries();
         for (std::size_t t = 0; t < types.size(); ++t) {
             if (t + tuning::kSlotAhead < types.size())
                 chunk.prefetch(types[t + tuning::kSlotAhead].hash);
@@ -262,7 +265,10 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
                     KeptType {index, static_cast<std::uint32_t>(std::min<std::int64_t>(e.count, UINT32_MAX))});
             }
         }
-        mine.tally.reset();
+        if (tally == &mine.owned)
+            mine.owned.reset();
+        else
+            mine.tally.reset();
         out.files.push_back(std::move(file));
         clock.lap(Stage::Count);
     }

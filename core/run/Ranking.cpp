@@ -60,9 +60,11 @@ Result<std::int64_t> Ranking::readAgain(const std::string& path, bool listFormat
                                         const TypeTally*& types, const std::atomic<bool>& stillRunning) const
 {
     types = &mine.tally;
+    if (listFormat)
+        return tallyListFile(path, m_pieceBytes, m_tokenizer, mine.text, mine.tally, mine.owned, types, m_timings);
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (listFormat || m_pieceBytes == 0 || m_tokenizer.cutBytes().empty() || error || size <= m_pieceBytes)
+    if (m_pieceBytes == 0 || m_tokenizer.cutBytes().empty() || error || size <= m_pieceBytes)
         return tallyCorpusFile(path, listFormat, m_tokenizer, mine.text, mine.tally, m_timings, &mine.spare,
                                &stillRunning);
     // As the first reading decoded it: UTF-8, else Windows-1252 unless a UTF-16 mark comes first;

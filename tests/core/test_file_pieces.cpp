@@ -78,11 +78,11 @@ void PrintTo(const Reading& r, std::ostream* os)
 }
 
 Reading readCorpus(const zz::Tokenizer& tokenizer, const std::vector<std::string>& paths, unsigned threads,
-                   std::uint64_t pieceBytes)
+                   std::uint64_t pieceBytes, bool listFormat = false)
 {
     zz::CorpusCounting counting(tokenizer, threads, nullptr);
     counting.setPieceBytes(pieceBytes);
-    zz::CorpusCounting::Corpus corpus {paths, "target", false};
+    zz::CorpusCounting::Corpus corpus {paths, "target", listFormat};
     corpus.keepForRanking = true;
     corpus.collectFacts = true;
     zz::TypeCounts into;
@@ -175,6 +175,61 @@ INSTANTIATE_TEST_SUITE_P(
                    "\\w+(?:'\\w+)?"},
         PieceCase {"NonDefaultDefinitionWithGroup", "key-12 KEY-345\nno-x key-9\nkey-12 end-77", "(\\w+)-(\\d+)"},
         PieceCase {"DefinitionNeverCut", "a b\nc d\n\ne f\ng", "\\S+\\s"}),
+    [](const testing::TestParamInfo<PieceCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+class ListPieces : public testing::TestWithParam<PieceCase>
+{
+};
+
+// A frequency list between two small ones, read with pieces of every size from one byte to past
+// the file's, on one thread and on three: the counts, their order, the totals, the facts, the line
+// numbers of its failures and the reports are those of reading it whole.
+TEST_P(ListPieces, CountAsTheWholeListAtEveryCut)
+{
+    const PieceCase& c = GetParam();
+    TempDir dir;
+    const std::vector<std::string> paths = {dir.file("before.tsv"), dir.file("list.tsv"), dir.file("after.tsv")};
+    writeAll(paths[0], "1\t3\tzebra\n2\t1\tapple\n");
+    writeAll(paths[1], c.text);
+    writeAll(paths[2], "1\t2\tmango\n");
+    const zz::Tokenizer tokenizer(kDefault, true);
+    const Reading whole = readCorpus(tokenizer, paths, 1, 0, true);
+    for (unsigned threads : {1u, 3u})
+        for (std::uint64_t bytes = 1; bytes <= c.text.size() + 1; ++bytes)
+            ASSERT_EQ(readCorpus(tokenizer, paths, threads, bytes, true), whole)
+                << bytes << "-byte pieces, " << threads << " threads";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListPieces,
+    testing::Values(PieceCase {"LineEndsOfEveryKind",
+                               "# a comment\r\n1\t5\tapple\r\n2\t4\tpear\t\t\n3\t3\tfig\rx\t2\tkiwi\v4\t1\tlime\f"
+                               "5\t1\tplum\xC2\x85"
+                               "6\t1\tsloe\xE2\x80\xA8"
+                               "7\t1\tyuzu\x1C"
+                               "8\t1\tdate"},
+                    PieceCase {"NoLineFeedAtAll", "1\t5\tapple\r2\t4\tpear\r3\t3\tfig"},
+                    PieceCase {"ByteOrderMarkAndNonAscii",
+                               "\xEF\xBB\xBF"
+                               "1\t5\t\xC3\xA9t\xC3\xA9\n2\t4\t\xE6\x97\xA5\xE6\x9C\xAC\n"},
+                    PieceCase {"Windows1252Late", "1\t5\tapple\n2\t4\tpear\n3\t3\tcaf\xE9\n4\t1\tna\xEFve\n"},
+                    PieceCase {"Utf16WithMark",
+                               std::string("\xFF\xFE"
+                                           "1\0\t\0"
+                                           "5\0\t\0x\0\n\0",
+                                           14)},
+                    PieceCase {"UndecodableLate", "1\t5\tapple\n2\t4\tpear\n3\t3\tbad \x81 byte\n"},
+                    PieceCase {"BadRowLate", "1\t5\tapple\n2\t4\tpear\n\n3\t3\tfig\n"},
+                    PieceCase {"BadFrequencyLate", "1\t5\tapple\n2\t4\tpear\n3\tmany\tfig\n"},
+                    PieceCase {"NegativeBelowZeroAtTheEnd",
+                               "1\t5\tapple\n2\t-2\tpear\n3\t1\tpear\n4\t-3\tapple\n5\t-1\tapple\n"},
+                    PieceCase {"NegativeThatStaysAboveZero", "1\t5\tapple\n2\t-2\tapple\n3\t1\tpear\n"},
+                    PieceCase {"CutOffSequenceAtTheEnd", "1\t5\tapple\n2\t4\tpear\xE2\x82"},
+                    PieceCase {"Nul", std::string("1\t5\tap\0ple\n2\t4\tpear\n", 20)}),
     [](const testing::TestParamInfo<PieceCase>& info) { return std::string(info.param.name); });
 
 } // namespace
