@@ -470,6 +470,13 @@ Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& pie
     return counts;
 }
 
+bool windows1252InPieces(const std::string& path)
+{
+    std::string head;
+    Result<std::unique_ptr<FileAtOffsets>> opened = FileAtOffsets::open(path);
+    return opened && (*opened)->appendAt(0, 2, head) && !hasUtf16Mark(head);
+}
+
 Result<StreamedCounts> tallyFileInPieces(const std::string& path, std::uint64_t size, std::uint64_t pieceSize,
                                          bool windows1252, const Tokenizer& tokenizer, std::string& text,
                                          TypeTally& pieceTally, TypeTally& tally, StageTimings* timings,
@@ -585,12 +592,8 @@ Result<std::int64_t> tallyListFile(const std::string& path, std::uint64_t pieceB
     // As reading it whole would decode it: UTF-8, else Windows-1252 unless a UTF-16 mark comes
     // first; UTF-16 and a file that fits no decoding are read whole, which names the failure.
     for (const bool windows1252 : {false, true}) {
-        if (windows1252) {
-            std::string head;
-            Result<std::unique_ptr<FileAtOffsets>> opened = FileAtOffsets::open(path);
-            if (!opened || !(*opened)->appendAt(0, 2, head) || hasUtf16Mark(head))
-                break;
-        }
+        if (windows1252 && !windows1252InPieces(path))
+            break;
         owned.reset();
         std::optional<Sha256Stream> hash;
         if (facts)

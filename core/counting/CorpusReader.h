@@ -107,6 +107,11 @@ Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& pie
                                    std::string* spare = nullptr, const std::atomic<bool>* stillRunning = nullptr,
                                    const std::function<void(std::string_view)>* onBytes = nullptr);
 
+// Whether a file that its pieces showed not to be UTF-8 can be read again in pieces as
+// Windows-1252: its first bytes can be read and are no UTF-16 byte-order mark. Otherwise it is read
+// whole, which decodes it as UTF-16 or names the failure.
+bool windows1252InPieces(const std::string& path);
+
 // What tallyFileInPieces found of a whole file.
 struct StreamedCounts
 {

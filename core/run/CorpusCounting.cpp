@@ -480,9 +480,7 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
             types.reset();
             file = ChunkCounts::File {};
             matched = true;
-            std::string head;
-            Result<std::unique_ptr<FileAtOffsets>> opened = FileAtOffsets::open(paths[f]);
-            if (opened && (*opened)->appendAt(0, 2, head) && !hasUtf16Mark(head)) {
+            if (windows1252InPieces(paths[f])) {
                 ReadingScratch& mine = scratch[threads];
                 std::unique_ptr<TypeTally> pieceTypes = m_tallies.take(plan.expectedTypes[c]);
                 if (corpus.collectFacts)

@@ -5,7 +5,6 @@
 #include "run/OrderedPipeline.h"
 #include "statistics/ExactArithmetic.h"
 #include "statistics/Rarefaction.h"
-#include "text/TextDecoding.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -70,12 +69,8 @@ Result<std::int64_t> Ranking::readAgain(const std::string& path, bool listFormat
     // As the first reading decoded it: UTF-8, else Windows-1252 unless a UTF-16 mark comes first;
     // UTF-16 and a file that fits no decoding are read whole.
     for (const bool windows1252 : {false, true}) {
-        if (windows1252) {
-            std::string head;
-            Result<std::unique_ptr<FileAtOffsets>> opened = FileAtOffsets::open(path);
-            if (!opened || !(*opened)->appendAt(0, 2, head) || hasUtf16Mark(head))
-                break;
-        }
+        if (windows1252 && !windows1252InPieces(path))
+            break;
         mine.owned.reset();
         Result<StreamedCounts> counts
             = tallyFileInPieces(path, size, m_pieceBytes, windows1252, m_tokenizer, mine.text, mine.piece, mine.owned,
