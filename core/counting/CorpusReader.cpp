@@ -477,13 +477,13 @@ bool windows1252InPieces(const std::string& path)
     return opened && (*opened)->appendAt(0, 2, head) && !hasUtf16Mark(head);
 }
 
-Result<StreamedCounts> tallyFileInPieces(const std::string& path, std::uint64_t size, std::uint64_t pieceSize,
-                                         bool windows1252, const Tokenizer& tokenizer, std::string& text,
-                                         TypeTally& pieceTally, TypeTally& tally, StageTimings* timings,
-                                         std::string* spare, const std::atomic<bool>* stillRunning,
-                                         const std::function<void(std::string_view)>* onBytes)
+Result<PieceCounts> tallyFileInPieces(const std::string& path, std::uint64_t size, std::uint64_t pieceSize,
+                                      bool windows1252, const Tokenizer& tokenizer, std::string& text,
+                                      TypeTally& pieceTally, TypeTally& tally, StageTimings* timings,
+                                      std::string* spare, const std::atomic<bool>* stillRunning,
+                                      const std::function<void(std::string_view)>* onBytes)
 {
-    StreamedCounts whole;
+    PieceCounts whole;
     for (std::uint64_t from = 0; from < size; from += pieceSize) {
         pieceTally.reset();
         const FilePiece piece {from, std::min(size, from + pieceSize), from == 0, from + pieceSize >= size,
@@ -515,16 +515,16 @@ namespace {
 // A frequency list of size bytes read piece by piece on this thread, as UTF-8 or as Windows-1252:
 // each piece is cut after its last line feed (the rest waits for the next piece), so that only
 // whole lines are decoded and parsed. decoded false: a piece is not in the decoding asked for.
-Result<StreamedCounts> tallyListInPieces(const std::string& path, std::uint64_t pieceSize, bool windows1252,
-                                         std::string& text, TypeTally& tally, StageTimings* timings,
-                                         const std::function<void(std::string_view)>* onBytes)
+Result<PieceCounts> tallyListInPieces(const std::string& path, std::uint64_t pieceSize, bool windows1252,
+                                      std::string& text, TypeTally& tally, StageTimings* timings,
+                                      const std::function<void(std::string_view)>* onBytes)
 {
     StageClock clock(timings);
     Result<std::unique_ptr<FileAtOffsets>> opened = FileAtOffsets::open(path);
     if (!opened)
         return std::move(opened).error();
     FileAtOffsets& file = **opened;
-    StreamedCounts whole;
+    PieceCounts whole;
     whole.modified = file.modified();
     ListRows<TypeTally> rows(path, tally);
     std::string lines; // the whole lines of the piece in hand
@@ -601,7 +601,7 @@ Result<std::int64_t> tallyListFile(const std::string& path, std::uint64_t pieceB
         const std::function<void(std::string_view)> addBytes = [&](std::string_view bytes) {
             hash->add(bytes);
         };
-        Result<StreamedCounts> counts
+        Result<PieceCounts> counts
             = tallyListInPieces(path, pieceBytes, windows1252, text, owned, timings, hash ? &addBytes : nullptr);
         if (!counts)
             return std::move(counts).error();

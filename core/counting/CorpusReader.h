@@ -82,10 +82,12 @@ struct FilePiece
     bool windows1252 = false;
 };
 
-// What one piece gave: its tokens are counted in the tally passed to tallyFilePiece.
+// What one piece gave (its tokens are counted in the tally passed to tallyFilePiece), or all the
+// pieces of a file together (tallyFileInPieces).
 struct PieceCounts
 {
-    // False: the piece shows that the file is not in the piece's decoding (nothing was counted).
+    // False: the piece shows that the file is not in the piece's decoding (nothing of it was
+    // counted; the pieces before it were).
     bool decoded = true;
     // False: the tokenizer failed on the piece, so the file gives no tokens at all.
     bool matched = true;
@@ -112,30 +114,16 @@ Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& pie
 // whole, which decodes it as UTF-16 or names the failure.
 bool windows1252InPieces(const std::string& path);
 
-// What tallyFileInPieces found of a whole file.
-struct StreamedCounts
-{
-    // False: a piece showed that the file is not in the decoding asked for (tally then holds the
-    // counts of the pieces before it).
-    bool decoded = true;
-    bool matched = true; // false: the tokenizer failed on a piece, so the file gives no tokens at all
-    std::int64_t tokens = 0;
-    std::int64_t size = 0; // of the bytes read
-    bool withMark = false;
-    bool holdsNul = false;
-    std::optional<std::int64_t> modified; // as the first piece's PieceCounts
-};
-
 // Reads a file of running text of size bytes piece by piece on this thread, pieces cut at every
 // pieceSize bytes as FilePiece says, and adds each piece's counts to tally, so that only one piece
 // is held at a time: the counts are those of reading the file whole in the same decoding. Decodes
 // as UTF-8, or as Windows-1252 with windows1252. pieceTally is the pieces' scratch. Both tallies
 // must own their keys. onBytes as for tallyFilePiece.
-Result<StreamedCounts> tallyFileInPieces(const std::string& path, std::uint64_t size, std::uint64_t pieceSize,
-                                         bool windows1252, const Tokenizer& tokenizer, std::string& text,
-                                         TypeTally& pieceTally, TypeTally& tally, StageTimings* timings = nullptr,
-                                         std::string* spare = nullptr, const std::atomic<bool>* stillRunning = nullptr,
-                                         const std::function<void(std::string_view)>* onBytes = nullptr);
+Result<PieceCounts> tallyFileInPieces(const std::string& path, std::uint64_t size, std::uint64_t pieceSize,
+                                      bool windows1252, const Tokenizer& tokenizer, std::string& text,
+                                      TypeTally& pieceTally, TypeTally& tally, StageTimings* timings = nullptr,
+                                      std::string* spare = nullptr, const std::atomic<bool>* stillRunning = nullptr,
+                                      const std::function<void(std::string_view)>* onBytes = nullptr);
 
 // Reads one frequency list as tallyCorpusFile does; a file larger than pieceBytes (when not 0) is
 // read piece by piece into owned (which must own its keys), a stretch of whole lines at a time, so

@@ -488,9 +488,9 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
                 const std::function<void(std::string_view)> addBytes = [&](std::string_view bytes) {
                     hash->add(bytes);
                 };
-                Result<StreamedCounts> counts = tallyFileInPieces(
-                    paths[f], plan.pieced[c], plan.pieceSize[c], true, m_tokenizer, mine.text, *pieceTypes, types,
-                    m_timings, &mine.spare, &stillRunning, hash ? &addBytes : nullptr);
+                Result<PieceCounts> counts = tallyFileInPieces(paths[f], plan.pieced[c], plan.pieceSize[c], true,
+                                                               m_tokenizer, mine.text, *pieceTypes, types, m_timings,
+                                                               &mine.spare, &stillRunning, hash ? &addBytes : nullptr);
                 if (!counts) {
                     out.failure = std::move(counts).error();
                 } else {

@@ -72,9 +72,8 @@ Result<std::int64_t> Ranking::readAgain(const std::string& path, bool listFormat
         if (windows1252 && !windows1252InPieces(path))
             break;
         mine.owned.reset();
-        Result<StreamedCounts> counts
-            = tallyFileInPieces(path, size, m_pieceBytes, windows1252, m_tokenizer, mine.text, mine.piece, mine.owned,
-                                m_timings, &mine.spare, &stillRunning);
+        Result<PieceCounts> counts = tallyFileInPieces(path, size, m_pieceBytes, windows1252, m_tokenizer, mine.text,
+                                                       mine.piece, mine.owned, m_timings, &mine.spare, &stillRunning);
         if (!counts)
             return std::move(counts).error();
         if (!counts->decoded)
