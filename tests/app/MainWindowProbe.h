@@ -105,6 +105,17 @@ struct WorkerGate
             },
             Qt::DirectConnection);
     }
+    // Holds the worker thread before the run begins, so the test can act before any file is read.
+    void holdAtStart(WorkThread* worker)
+    {
+        QObject::connect(
+            worker, &QThread::started, worker,
+            [this] {
+                reached = true;
+                released.tryAcquire(1, 10000);
+            },
+            Qt::DirectConnection);
+    }
     void release() { released.release(); }
 };
 

@@ -468,9 +468,15 @@ void TestMainWindowRun::stopRightAfterStart()
     ProbeWindow window(dir);
     loadReferenceRun(window);
     window.comboBoxKeynessThreshold->setCurrentText(u"0.05"_s);
-    // Both clicks before the event loop runs again: the worker has at most just begun.
+    // Both clicks before the event loop runs again, while the worker thread is held before its
+    // run: on a fast machine it would otherwise read files between the two clicks.
+    WorkerGate gate;
+    window.onWorker = [&](WorkThread* worker) {
+        gate.holdAtStart(worker);
+    };
     QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
     QTest::mouseClick(window.pushButtonStop, Qt::LeftButton);
+    gate.release();
     QVERIFY(waitForIdle(window));
     QVERIFY(recorder.boxes.empty());
     QCOMPARE(window.processedFiles, 0);
