@@ -7,6 +7,7 @@
 #include "helpers/FileIOGUI.h"
 #include "helpers/GetBaseNames.h"
 #include "helpers/UpdateChecker.h"
+#include "logs/ResultLogs.h"
 #include "run/AnalysisTypes.h"
 #include "settings/AnalysisSettings.h"
 #include "ui/MainWindowUI.h"
@@ -226,13 +227,15 @@ public slots:
     void helpCheckForUpdates();
 
 public:
-    // Shows the results of a run saved in folder (see zz::readSavedResults): everything is read and
-    // checked first, and logs that are missing, malformed or cut short give a critical box and leave
-    // the tables, the settings and the last run as they were (false). Otherwise the tables are filled
-    // through the worker's slots, as at the end of that run, and with the run manifest the settings
-    // widgets, the corpus file lists and the last run become the recorded run's; then the inputs are
-    // checked off the GUI thread and those changed since the run named in the status bar. Nothing
-    // happens while a run is in progress (false).
+    // Shows the results of a run saved in folder (see zz::readSavedResults). They are read and
+    // checked on another thread while the window goes on; the answer comes as resultsOpened. Logs
+    // that are missing, malformed or cut short give a critical box and leave the tables, the
+    // settings and the last run as they were (false). Otherwise the tables are filled through the
+    // worker's slots, as at the end of that run, and with the run manifest the settings widgets, the
+    // corpus file lists and the last run become the recorded run's (true); then the inputs are
+    // checked off the GUI thread and those changed since the run named in the status bar. A run or
+    // another opening started before the reading ends takes its place (false). Returns whether the
+    // reading began: nothing happens while a run is in progress.
     bool openResultsFrom(const QString& folder);
 
     // Rows as the worker reports them, appended at the bottom of the given table.
@@ -260,6 +263,10 @@ public:
 
     // The checker started last; it deletes itself once its thread has finished.
     QPointer<UpdateChecker> update_checker;
+
+signals:
+    // The end of an opening begun by openResultsFrom: whether its results are shown.
+    void resultsOpened(bool shown);
 
 protected:
     // Stops a running worker and waits for it before the window closes, then saves the settings.
@@ -380,13 +387,18 @@ private:
     bool m_runFailed = false;
     bool m_runStopped = false;
 
+    // The second half of openResultsFrom, on the GUI thread: the results read, or why not. read
+    // stays the caller's, who frees it off the GUI thread.
+    bool showSavedResults(const QString& cleanFolder, zz::Result<zz::SavedResults>& read);
+
     // The settings store's INI file; empty for the platform's per-user store.
     QString m_settingsFile;
     // The widgets' values as built, which Restore Default Settings goes back to.
     WidgetSettings m_defaultSettings;
     QHash<QString, QString> m_dialogFolders;
     bool m_chartsStale = true;
-    // Identifies the newest check of an opened run's inputs; results of earlier ones are dropped.
+    // Identifies the newest opening of results, check of an opened run's inputs or run; what earlier
+    // ones find is dropped.
     quint64 m_inputCheckSerial = 0;
     bool m_firstShow = true;
     bool m_refitOnShow = false;

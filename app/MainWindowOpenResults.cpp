@@ -125,12 +125,34 @@ bool MainWindow::openResultsFrom(const QString& folder)
         statusbar->showMessage(u"Processing is already running."_s);
         return false;
     }
-    // Read on the GUI thread: the logs of 10,000 files take about a tenth of a second and those of
-    // 100,000 under half a second, a small part of filling the tables with their rows, which has
-    // to happen here anyway.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Read and checked off the GUI thread: for 100,000 target files that takes most of a second,
+    // nearly all of it parsing the manifest's JSON. Filling the tables has to happen here.
     const QString cleanFolder = QDir::cleanPath(folder);
-    zz::Result<zz::SavedResults> read = zz::readSavedResults(cleanFolder.toStdString());
+    const quint64 serial = ++m_inputCheckSerial; // an earlier opening or check has nothing more to say
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    statusbar->showMessage(u"Opening the results of %1..."_s.arg(QDir::toNativeSeparators(cleanFolder)));
+    auto* watcher = new QFutureWatcher<zz::Result<zz::SavedResults>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, cleanFolder] {
+        watcher->deleteLater();
+        // A run or a later opening has begun since: the tables are theirs now.
+        if (serial != m_inputCheckSerial || workThread != nullptr) {
+            QApplication::restoreOverrideCursor();
+            emit resultsOpened(false);
+            return;
+        }
+        zz::Result<zz::SavedResults> read = watcher->future().takeResult();
+        const bool shown = showSavedResults(cleanFolder, read);
+        // Freeing a large run's rows takes a tenth of a second: on the pool, too.
+        static_cast<void>(QtConcurrent::run([done = std::move(read)] {}));
+        emit resultsOpened(shown);
+    });
+    watcher->setFuture(QtConcurrent::run([path = cleanFolder.toStdString()] { return zz::readSavedResults(path); }));
+    return true;
+}
+
+bool MainWindow::showSavedResults(const QString& cleanFolder, zz::Result<zz::SavedResults>& read)
+{
+    // The wait cursor is openResultsFrom's; it goes before a box and after the tables are filled.
     if (!read) {
         QApplication::restoreOverrideCursor();
         statusbar->showMessage(u"Opening the results failed."_s);
@@ -138,7 +160,6 @@ bool MainWindow::openResultsFrom(const QString& folder)
         return false;
     }
     zz::SavedResults& results = *read;
-    ++m_inputCheckSerial; // a check of earlier results has nothing more to say
     m_textViews.clear(); // views still open show the results they were opened from
 
     const auto logIn = [&cleanFolder](const char* name) {
@@ -187,7 +208,7 @@ bool MainWindow::openResultsFrom(const QString& folder)
     finishResults();
     updateTextViewActions();
     updateExportActions();
-    refreshCharts();
+    updateCharts();
     QApplication::restoreOverrideCursor();
 
     QString text = u"Opened the results of %1"_s.arg(QDir::toNativeSeparators(cleanFolder));
@@ -203,7 +224,7 @@ bool MainWindow::openResultsFrom(const QString& folder)
     statusbar->showMessage(text + u"; checking the input files..."_s);
 
     // inputsChangedSince reads and hashes every input whose time stamp moved: off the GUI thread.
-    const quint64 serial = m_inputCheckSerial;
+    const quint64 serial = ++m_inputCheckSerial;
     auto* watcher = new QFutureWatcher<std::vector<zz::InputChange>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, text] {
         watcher->deleteLater();

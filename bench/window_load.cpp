@@ -98,6 +98,7 @@ int main(int argc, char** argv)
     });
     poll.start();
     app.exec();
+    poll.stop();
     if (!started) {
         std::fprintf(stderr, "window_load: the run did not start\n");
         return 1;
@@ -143,9 +144,26 @@ int main(int argc, char** argv)
 
     // File > Open Results on the run just made: its logs read back and the tables filled again.
     clock.restart();
-    const bool opened = window.openResultsFrom(QFileInfo(window.loggerStatsFile).absolutePath());
-    std::printf("Open Results of the run %.3f s%s, %d ranking rows\n", static_cast<double>(clock.elapsed()) / 1000,
-                opened ? "" : " (failed)", window.tableWidgetResults->rowCount());
+    // The logs are read on another thread; the tables are filled when the reading ends.
+    // The event loop runs a little longer, so that the stall watch sees the filling's stall.
+    bool opened = false;
+    qint64 openMs = 0;
+    QObject::connect(&window, &MainWindow::resultsOpened, &app, [&](bool shown) {
+        opened = shown;
+        openMs = clock.elapsed();
+        QTimer::singleShot(50, &app, [&] {
+            watch.stop();
+            app.quit();
+        });
+    });
+    watch.start();
+    if (window.openResultsFrom(QFileInfo(window.loggerStatsFile).absolutePath()))
+        app.exec();
+    std::printf("Open Results of the run %.3f s%s, %d ranking rows; event loop stalls %d over 100 ms, longest %.3f s\n",
+                static_cast<double>(openMs) / 1000, opened ? "" : " (failed)", window.tableWidgetResults->rowCount(),
+                watch.stalls, static_cast<double>(watch.longest) / 1000);
+    if (watch.stalls > 0)
+        std::printf("  stalls:%s\n", qPrintable(watch.where));
     std::printf("peak memory             %.1f MB after Open Results\n", peakMegabytes());
     return opened ? 0 : 1;
 }

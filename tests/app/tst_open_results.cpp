@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -64,6 +65,16 @@ bool waitForIdle(MainWindow& window)
 QString logFolder(const MainWindow& window)
 {
     return QFileInfo(window.loggerStatsFile).absolutePath();
+}
+
+// Opens folder as File > Open Results does and waits for the reading's end: whether the results
+// were shown.
+bool openAndWait(MainWindow& window, const QString& folder)
+{
+    QSignalSpy opened(&window, &MainWindow::resultsOpened);
+    if (!window.openResultsFrom(folder) || !opened.wait(20000))
+        return false;
+    return opened.size() == 1 && opened.first().first().toBool();
 }
 
 // The run's settings without the log paths, which belong to each window.
@@ -133,6 +144,7 @@ private slots:
     void statusBarTellsWhatDiffers();
     void withoutManifestTheTablesStillFill();
     void dialogRemembersTheFolder();
+    void laterRunOrOpeningTakesThePlace();
 
 private:
     ModalRecorder recorder;
@@ -161,7 +173,7 @@ void TestOpenResults::reopensTheRunCellForCell()
          {window.tableWidgetResults, window.tableWidgetFileKeywords, window.tableWidgetKeywords})
         connect(table->model(), &QAbstractItemModel::rowsInserted, this,
                 [&insertions](const QModelIndex&, int first, int last) { insertions << last - first + 1; });
-    QVERIFY(window.openResultsFrom(logFolder(run)));
+    QVERIFY(openAndWait(window, logFolder(run)));
     QVERIFY(recorder.boxes.empty());
     QCOMPARE(insertions,
              QList<int>({run.tableWidgetResults->rowCount(), run.tableWidgetFileKeywords->rowCount(),
@@ -222,7 +234,7 @@ void TestOpenResults::logCutShortChangesNothing()
     const zz::AnalysisSettings lastRun = window.lastRunSettings;
 
     cutLastLineInHalf(window.loggerStatsFile);
-    QVERIFY(!window.openResultsFrom(logFolder(window)));
+    QVERIFY(!openAndWait(window, logFolder(window)));
     QCOMPARE(recorder.boxes.size(), std::size_t(1));
     QCOMPARE(recorder.boxes[0].title, MainWindow::errorTitle());
     QVERIFY2(recorder.boxes[0].text.contains(window.loggerStatsFile), qPrintable(recorder.boxes[0].text));
@@ -270,7 +282,7 @@ void TestOpenResults::statusBarTellsWhatDiffers()
     }
 
     ProbeWindow window(openDir);
-    QVERIFY(window.openResultsFrom(logFolder(run)));
+    QVERIFY(openAndWait(window, logFolder(run)));
     const QString opened = u"Opened the results of %1"_s.arg(QDir::toNativeSeparators(logFolder(run)));
     QVERIFY2(window.statusbar->currentMessage().startsWith(opened), qPrintable(window.statusbar->currentMessage()));
     // The inputs are checked off the GUI thread; the account ends with what the check found.
@@ -291,7 +303,7 @@ void TestOpenResults::withoutManifestTheTablesStillFill()
     // The keyword table sorted as the run's, which is not among what comes back without a manifest.
     window.tableWidgetKeywords->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     const zz::AnalysisSettings settings = window.analysisSettings();
-    QVERIFY(window.openResultsFrom(logFolder(run)));
+    QVERIFY(openAndWait(window, logFolder(run)));
     QVERIFY(recorder.boxes.empty());
     QVERIFY(window.statusbar->currentMessage().contains(u"without a run manifest"_s));
     // The settings widgets stay as they were; the rows come back without their paths.
@@ -325,13 +337,54 @@ void TestOpenResults::dialogRemembersTheFolder()
 
     ProbeWindow window(openDir);
     window.loadFileIOGUI.setNextDirectory(logFolder(run));
+    QSignalSpy opened(&window, &MainWindow::resultsOpened);
     window.actionOpen_Results->trigger();
+    QVERIFY(opened.wait(20000));
     QCOMPARE(window.tableWidgetResults->rowCount(), 3);
     QCOMPARE(window.dialogFolder(u"Results"_s), logFolder(run));
     // Cancelled: nothing changes.
     window.loadFileIOGUI.setNextDirectory(QString());
     window.actionOpen_Results->trigger();
     QCOMPARE(window.tableWidgetResults->rowCount(), 3);
+    QCOMPARE(opened.size(), 1);
+}
+
+void TestOpenResults::laterRunOrOpeningTakesThePlace()
+{
+    QTemporaryDir firstDir, secondDir, openDir;
+    ProbeWindow first(firstDir), second(secondDir);
+    runWithOwnSettings(first, firstDir.filePath(u"corpus"_s), 0);
+    runWithOwnSettings(second, secondDir.filePath(u"corpus"_s), 1);
+
+    // The window goes on while the logs are read.
+    ProbeWindow window(openDir);
+    QSignalSpy opened(&window, &MainWindow::resultsOpened);
+    QVERIFY(window.openResultsFrom(logFolder(first)));
+    QVERIFY(window.statusbar->currentMessage().startsWith(u"Opening the results of "_s));
+    QCOMPARE(window.tableWidgetResults->rowCount(), 0);
+
+    // A second opening before the first has been read: only the second is shown.
+    QVERIFY(window.openResultsFrom(logFolder(second)));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 2, 20000);
+    // The readings may end in either order.
+    QCOMPARE(opened.at(0).first().toBool() + opened.at(1).first().toBool(), 1);
+    QCOMPARE(cells(window.tableWidgetKeywords), cells(second.tableWidgetKeywords));
+    QCOMPARE(window.tabWidget->currentIndex(), 1);
+
+    // A run started before an opening has been read keeps its own results.
+    window.tabWidget->setCurrentIndex(0);
+    window.listWidgetRefCorpus->setFiles(first.listWidgetRefCorpus->getFileNames());
+    window.listWidgetTarCorpus->setFiles(first.listWidgetTarCorpus->getFileNames());
+    QVERIFY(window.openResultsFrom(logFolder(second)));
+    window.pushButtonStart->click(); // before the event loop can deliver the reading's end
+    QVERIFY(window.workThread != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 3, 20000);
+    QCOMPARE(opened.at(2).first().toBool(), false);
+    QVERIFY(waitForIdle(window));
+    QVERIFY(recorder.boxes.empty());
+    QCOMPARE(window.tabWidget->currentIndex(), 0);
+    QCOMPARE(window.tableWidgetResults->rowCount(), 3);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 QTEST_MAIN(TestOpenResults)
