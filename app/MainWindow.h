@@ -399,7 +399,7 @@ private:
     bool m_chartsStale = true;
     // Identifies the newest opening of results, check of an opened run's inputs or run; what earlier
     // ones find is dropped.
-    quint64 m_inputCheckSerial = 0;
+    quint64 m_resultsSerial = 0;
     bool m_firstShow = true;
     bool m_refitOnShow = false;
 

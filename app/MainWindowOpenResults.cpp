@@ -128,20 +128,19 @@ bool MainWindow::openResultsFrom(const QString& folder)
     // Read and checked off the GUI thread: for 100,000 target files that takes most of a second,
     // nearly all of it parsing the manifest's JSON. Filling the tables has to happen here.
     const QString cleanFolder = QDir::cleanPath(folder);
-    const quint64 serial = ++m_inputCheckSerial; // an earlier opening or check has nothing more to say
+    const quint64 serial = ++m_resultsSerial; // an earlier opening or check has nothing more to say
     QApplication::setOverrideCursor(Qt::WaitCursor);
     statusbar->showMessage(u"Opening the results of %1..."_s.arg(QDir::toNativeSeparators(cleanFolder)));
     auto* watcher = new QFutureWatcher<zz::Result<zz::SavedResults>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, cleanFolder] {
         watcher->deleteLater();
-        // A run or a later opening has begun since: the tables are theirs now.
-        if (serial != m_inputCheckSerial || workThread != nullptr) {
-            QApplication::restoreOverrideCursor();
-            emit resultsOpened(false);
-            return;
-        }
         zz::Result<zz::SavedResults> read = watcher->future().takeResult();
-        const bool shown = showSavedResults(cleanFolder, read);
+        bool shown = false;
+        // A run or a later opening has begun since: the tables are theirs now.
+        if (serial == m_resultsSerial && workThread == nullptr)
+            shown = showSavedResults(cleanFolder, read);
+        else
+            QApplication::restoreOverrideCursor();
         // Freeing a large run's rows takes a tenth of a second: on the pool, too.
         static_cast<void>(QtConcurrent::run([done = std::move(read)] {}));
         emit resultsOpened(shown);
@@ -224,12 +223,12 @@ bool MainWindow::showSavedResults(const QString& cleanFolder, zz::Result<zz::Sav
     statusbar->showMessage(text + u"; checking the input files..."_s);
 
     // inputsChangedSince reads and hashes every input whose time stamp moved: off the GUI thread.
-    const quint64 serial = ++m_inputCheckSerial;
+    const quint64 serial = ++m_resultsSerial;
     auto* watcher = new QFutureWatcher<std::vector<zz::InputChange>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, text] {
         watcher->deleteLater();
         // Another opening or a run has taken the status bar over since.
-        if (serial != m_inputCheckSerial || workThread != nullptr)
+        if (serial != m_resultsSerial || workThread != nullptr)
             return;
         const std::vector<zz::InputChange> changes = watcher->result();
         statusbar->showMessage(changes.empty() ? text : text + u"; "_s + changesText(changes));

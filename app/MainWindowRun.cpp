@@ -299,7 +299,7 @@ void MainWindow::startProcessing()
     const zz::AnalysisSettings settings = analysisSettings();
     lastRunSettings = settings;
     lastRunSettingsKnown = true;
-    ++m_inputCheckSerial; // the run's account takes the status bar over
+    ++m_resultsSerial; // the run takes the tables and the status bar over
     lastRunTotals = {};
     lastRunKeywords.clear();
     m_runKeywordList = settings.tabIndex == zz::AnalysisMode::KeywordList;
