@@ -1,7 +1,7 @@
 // The program entry: start-up, then the Qt event loop until the last window has closed.
-#include "Global.h"
-#include "MainWindow.h"
-#include "helpers/SetupMain.h"
+#include "window/Global.h"
+#include "window/MainWindow.h"
+#include "window/SetupMain.h"
 
 #include <cstdlib>
 

@@ -7,12 +7,12 @@
 //
 // Usage: text_view TARGET_FILE REFERENCE_LIST  (REFERENCE_LIST: a text file with one path per line)
 #include "BenchSupport.h"
-#include "CopyContentsTableWidget.h"
-#include "Global.h"
-#include "MainWindow.h"
-#include "helpers/GetBaseNames.h"
-#include "helpers/ListWidgetDragDrop.h"
-#include "helpers/TextViewDialog.h"
+#include "results/CopyContentsTableWidget.h"
+#include "window/Global.h"
+#include "window/MainWindow.h"
+#include "files/GetBaseNames.h"
+#include "files/ListWidgetDragDrop.h"
+#include "concordance/TextViewDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,11 +64,11 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     window.pushButtonStart->click();
-    if (window.workThread == nullptr) {
+    if (window.run->workThread == nullptr) {
         std::fprintf(stderr, "text_view: the run did not start\n");
         return 1;
     }
-    while (window.workThread != nullptr)
+    while (window.run->workThread != nullptr)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const qint64 runMs = clock.elapsed();
     if (window.tableWidgetResults->rowCount() != 1) {
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     QFile file(target);
     std::printf("file                    %.1f MB, %d lines in the editor\n", static_cast<double>(file.size()) / 1e6,
                 view->textEdit->document()->blockCount());
-    std::printf("keywords of the run     %zu (run of %.3f s)\n", window.lastRunKeywords.size(), seconds(runMs));
+    std::printf("keywords of the run     %zu (run of %.3f s)\n", window.shownResults->lastRunKeywords.size(), seconds(runMs));
     std::printf("keyword occurrences     %d\n", view->occurrenceCount());
     std::printf("text shown, highlighted %.3f s after the action\n", seconds(shownMs));
     std::printf("whole text loaded       %.3f s after the action\n", seconds(loadedMs));

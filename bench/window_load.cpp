@@ -5,11 +5,11 @@
 //
 // Usage: window_load TARGET_LIST REFERENCE_LIST  (text files with one corpus file path per line)
 #include "BenchSupport.h"
-#include "CopyContentsTableWidget.h"
-#include "Global.h"
-#include "MainWindow.h"
-#include "helpers/GetBaseNames.h"
-#include "helpers/ListWidgetDragDrop.h"
+#include "results/CopyContentsTableWidget.h"
+#include "window/Global.h"
+#include "window/MainWindow.h"
+#include "files/GetBaseNames.h"
+#include "files/ListWidgetDragDrop.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
         clock.restart();
         window.pushButtonStart->click();
         startMs = clock.elapsed();
-        started = window.workThread != nullptr;
+        started = window.run->workThread != nullptr;
         if (!started)
             app.quit();
     });
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        if (started && window.workThread == nullptr) {
+        if (started && window.run->workThread == nullptr) {
             runMs = clock.elapsed();
             watch.stop();
             app.quit();

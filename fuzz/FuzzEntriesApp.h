@@ -5,12 +5,12 @@
 #pragma once
 
 #include "FuzzEntries.h"
-#include "helpers/FileIO.h"
-#include "helpers/MarkdownViewerDialog.h"
-#include "helpers/ReleaseVersion.h"
-#include "helpers/UpdateChecker.h"
-#include "helpers/UpdateManifestRules.h"
-#include "helpers/UpdateTimestamps.h"
+#include "files/FileIO.h"
+#include "help/MarkdownViewerDialog.h"
+#include "updates/ReleaseVersion.h"
+#include "updates/UpdateChecker.h"
+#include "updates/UpdateManifestRules.h"
+#include "updates/UpdateTimestamps.h"
 
 #include <QCoreApplication>
 #include <QFile>

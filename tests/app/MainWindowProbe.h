@@ -3,12 +3,12 @@
 // of showing them.
 #pragma once
 
-#include "Global.h"
-#include "MainWindow.h"
+#include "window/Global.h"
+#include "window/MainWindow.h"
 #include "TestConfig.h"
-#include "helpers/ListWidgetDragDrop.h"
-#include "helpers/MarkdownViewerDialog.h"
-#include "helpers/ModalDialogs.h"
+#include "files/ListWidgetDragDrop.h"
+#include "help/MarkdownViewerDialog.h"
+#include "common/ModalDialogs.h"
 
 #include <QAtomicInteger>
 #include <QDialog>

@@ -2,7 +2,7 @@
 // item used to be read, so that the tests check what they always checked. GUI thread.
 #pragma once
 
-#include "CopyContentsTableWidget.h"
+#include "results/CopyContentsTableWidget.h"
 
 #include <QString>
 #include <QVariant>

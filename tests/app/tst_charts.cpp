@@ -3,10 +3,10 @@
 // keyword-list mode), a click on a point chooses the keyword in the keyword table, the dispersion
 // plot has a tick per occurrence at its place in the file, and every chart exports to PNG and SVG
 // at the export size.
-#include "CopyContentsTableWidget.h"
+#include "results/CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
 #include "TableCells.h"
-#include "helpers/ChartsWindow.h"
+#include "charts/ChartsWindow.h"
 
 #include <QAbstractAxis>
 #include <QAbstractBarSeries>
@@ -37,7 +37,7 @@ const QHash<QString, int> CATS = {{u"tar1.txt"_s, 5}, {u"tar2.txt"_s, 3}, {u"tar
 
 bool waitForIdle(MainWindow& window)
 {
-    return QTest::qWaitFor([&] { return window.workThread == nullptr; }, 20000);
+    return QTest::qWaitFor([&] { return window.run->workThread == nullptr; }, 20000);
 }
 
 bool waitForDispersion(const ChartsWindow& charts)
@@ -135,14 +135,14 @@ void TestCharts::rankingHasTheTopFilesInTheTablesOrder()
     QFETCH(int, bars);
     QTemporaryDir dir;
     ProbeWindow window(dir);
-    ChartsWindow* charts = window.chartsWindow;
+    ChartsWindow* charts = window.charts->chartsWindow;
     window.actionView_Charts->trigger();
     QVERIFY(charts->isVisible());
     charts->setTopFiles(top);
     runReference(window);
     QVERIFY(waitForIdle(window));
     if (sortColumn >= 0)
-        window.rankHeader->setSortIndicator(sortColumn, Qt::AscendingOrder);
+        window.tables->rankHeader->setSortIndicator(sortColumn, Qt::AscendingOrder);
 
     QCOMPARE(charts->rankingBarCount(), bars);
     // The bars run from the bottom up; the ranking's first file is on top.
@@ -185,7 +185,7 @@ void TestCharts::keywordMapHasAPointPerKeyword()
     QVERIFY(recorder.boxes.empty());
     // Filled from the tables on request, as after Open Results.
     window.refreshCharts();
-    ChartsWindow* charts = window.chartsWindow;
+    ChartsWindow* charts = window.charts->chartsWindow;
     const int keywords = window.tableWidgetKeywords->rowCount();
     QVERIFY(keywords >= 3);
     if (page == 1) {
@@ -226,7 +226,7 @@ void TestCharts::clickOnAPointChoosesTheKeyword()
     ProbeWindow window(dir);
     runReference(window);
     QVERIFY(waitForIdle(window));
-    ChartsWindow* charts = window.chartsWindow;
+    ChartsWindow* charts = window.charts->chartsWindow;
     window.showCharts();
     charts->tabs->setCurrentIndex(ChartsWindow::KeywordMap);
     QVERIFY(QTest::qWaitForWindowExposed(charts));
@@ -260,7 +260,7 @@ void TestCharts::dispersionHasATickPerOccurrence()
     QFETCH(int, top);
     QTemporaryDir dir;
     ProbeWindow window(dir);
-    ChartsWindow* charts = window.chartsWindow;
+    ChartsWindow* charts = window.charts->chartsWindow;
     charts->setTopFiles(top);
     window.showCharts();
     runReference(window);
@@ -319,7 +319,7 @@ void TestCharts::exportsHaveTheExportSize()
     runReference(window);
     QVERIFY(waitForIdle(window));
     window.refreshCharts();
-    ChartsWindow* charts = window.chartsWindow;
+    ChartsWindow* charts = window.charts->chartsWindow;
     QVERIFY(waitForDispersion(*charts));
     const QString path = dir.filePath(png ? u"chart.png"_s : u"chart.svg"_s);
     QString error;
@@ -346,7 +346,7 @@ void TestCharts::exportAsksWhereAndRemembersTheFolder()
     runReference(window);
     QVERIFY(waitForIdle(window));
     window.showCharts();
-    ChartsWindow* charts = window.chartsWindow;
+    ChartsWindow* charts = window.charts->chartsWindow;
     charts->tabs->setCurrentIndex(ChartsWindow::Ranking);
     QVERIFY(QDir(dir.path()).mkpath(u"figures"_s));
     // No suffix typed: the format's own is added.
@@ -372,9 +372,9 @@ void TestCharts::closingTheMainWindowClosesTheCharts()
     ProbeWindow window(dir);
     window.show();
     window.showCharts();
-    QVERIFY(window.chartsWindow->isVisible());
+    QVERIFY(window.charts->chartsWindow->isVisible());
     window.close();
-    QVERIFY(!window.chartsWindow->isVisible());
+    QVERIFY(!window.charts->chartsWindow->isVisible());
 }
 
 QTEST_MAIN(TestCharts)

@@ -1,10 +1,10 @@
 // The concordance panel: a keyword chosen in the window's tables after a real run shows as many
 // lines as its Freq, the sort orders, a second keyword replacing a running search, a file that
 // cannot be searched, frequency lists, the line limit, Copy and opening a hit.
-#include "CopyContentsTableWidget.h"
+#include "results/CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
 #include "TableCells.h"
-#include "helpers/ConcordancePanel.h"
+#include "concordance/ConcordancePanel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -75,7 +75,7 @@ void runSmallCorpus(ProbeWindow& window, const QTemporaryDir& dir, int page)
 
 bool waitForIdle(MainWindow& window)
 {
-    return QTest::qWaitFor([&] { return window.workThread == nullptr; }, 20000);
+    return QTest::qWaitFor([&] { return window.run->workThread == nullptr; }, 20000);
 }
 
 } // namespace
@@ -125,12 +125,12 @@ void TestConcordancePanel::keywordsShowTheirFreqLines()
     QFETCH(int, page);
     QTemporaryDir dir;
     ProbeWindow window(dir);
-    QVERIFY(window.concordanceDock->isHidden());
+    QVERIFY(window.concordance->concordanceDock->isHidden());
     runSmallCorpus(window, dir, page);
     QVERIFY(waitForIdle(window));
     QVERIFY(recorder.boxes.empty());
 
-    ConcordancePanel& panel = *window.concordancePanel;
+    ConcordancePanel& panel = *window.concordance->concordancePanel;
     const CopyContentsTableWidget* keywords = window.tableWidgetKeywords;
     QVERIFY(keywords->rowCount() >= 3);
     QHash<QString, qint64> freqOf;
@@ -142,7 +142,7 @@ void TestConcordancePanel::keywordsShowTheirFreqLines()
         QSignalSpy finished(&panel, &ConcordancePanel::finished);
         window.tableWidgetKeywords->setCurrentCell(row, 0);
         QVERIFY(finished.wait(20000));
-        QVERIFY(!window.concordanceDock->isHidden());
+        QVERIFY(!window.concordance->concordanceDock->isHidden());
         QCOMPARE(finished.first().first().toLongLong(), freq);
         QCOMPARE(panel.model->rowCount(), freq);
         for (const QString& hit : columnTexts(panel, ConcordanceModel::HitColumn))
@@ -176,8 +176,8 @@ void TestConcordancePanel::nothingBeforeOrDuringARun()
     // Before any run a keyword in the table (however it got there) searches nothing.
     window.addKeywordRow(window.tableWidgetKeywords, {"cat", 2, std::int64_t {2}, std::int64_t {2}, 0});
     window.tableWidgetKeywords->setCurrentCell(0, 0);
-    QCOMPARE(window.concordancePanel->generation(), quint64 {0});
-    QVERIFY(window.concordanceDock->isHidden());
+    QCOMPARE(window.concordance->concordancePanel->generation(), quint64 {0});
+    QVERIFY(window.concordance->concordanceDock->isHidden());
 
     WorkerGate gate;
     window.onWorker = [&](WorkThread* worker) {
@@ -188,8 +188,8 @@ void TestConcordancePanel::nothingBeforeOrDuringARun()
     QTRY_VERIFY(!window.pushButtonStart->isEnabled());
     window.addKeywordRow(window.tableWidgetKeywords, {"cat", 2, std::int64_t {2}, std::int64_t {2}, 0});
     window.tableWidgetKeywords->setCurrentCell(0, 0);
-    QCOMPARE(window.concordancePanel->generation(), quint64 {0});
-    QVERIFY(window.concordanceDock->isHidden());
+    QCOMPARE(window.concordance->concordancePanel->generation(), quint64 {0});
+    QVERIFY(window.concordance->concordanceDock->isHidden());
     gate.release();
     QVERIFY(waitForIdle(window));
 }
@@ -203,7 +203,7 @@ void TestConcordancePanel::vanishedFileGivesItsRow()
     QVERIFY(QFile::remove(dir.filePath(u"t2.txt"_s)));
 
     // "cat": 3 in t1.txt, 1 in the vanished t2.txt, 2 in t3.txt.
-    ConcordancePanel& panel = *window.concordancePanel;
+    ConcordancePanel& panel = *window.concordance->concordancePanel;
     QSignalSpy finished(&panel, &ConcordancePanel::finished);
     window.showConcordance(u"cat"_s);
     QVERIFY(finished.wait(20000));

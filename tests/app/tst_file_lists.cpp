@@ -1,9 +1,9 @@
 // Corpus file lists and file dialogs: natural order, extensions, adding, drops, copy, removal,
 // moving rows, the folder walk, and the same files in the same order as the batch tool.
 #include "CorpusFolderTable.h"
-#include "helpers/FileIO.h"
-#include "helpers/FileIOGUI.h"
-#include "helpers/ListWidgetDragDrop.h"
+#include "files/FileIO.h"
+#include "files/FileIOGUI.h"
+#include "files/ListWidgetDragDrop.h"
 
 #include <QAction>
 #include <QApplication>

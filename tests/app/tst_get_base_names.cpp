@@ -1,6 +1,6 @@
 // Resource and per-user paths for Windows, macOS and Linux, checked on one machine through the platform facts,
 // with a temporary folder as home, package and project.
-#include "helpers/GetBaseNames.h"
+#include "files/GetBaseNames.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,13 +2,13 @@
 // actions and buttons, the help documents, the "Treat files separately" toggle, the start checks
 // and the settings a run receives (the filters, the stop lists, the sample size and the sort key
 // among them), Stop without a run, and start-up when the per-user folders cannot be prepared.
-#include "CopyContentsTableWidget.h"
-#include "Global.h"
+#include "results/CopyContentsTableWidget.h"
+#include "window/Global.h"
 #include "MainWindowProbe.h"
 #include "OffscreenScreens.h"
 #include "TableCells.h"
-#include "WorkThread.h"
-#include "helpers/SetupMain.h"
+#include "run/WorkThread.h"
+#include "window/SetupMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,7 +52,7 @@ QList<Qt::Alignment> headerAlignments(const CopyContentsTableWidget* table)
 
 bool waitForIdle(MainWindow& window)
 {
-    return QTest::qWaitFor([&] { return window.workThread == nullptr; }, 20000);
+    return QTest::qWaitFor([&] { return window.run->workThread == nullptr; }, 20000);
 }
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -135,10 +135,10 @@ void TestMainWindow::startingState()
     QCOMPARE(window.progressBar->value(), 0);
     QVERIFY(window.pushButtonStart->isEnabled());
     QVERIFY(window.pushButtonStop->isEnabled());
-    QCOMPARE(window.workThread, nullptr);
-    QVERIFY(window.resultsRankStore.isEmpty());
+    QCOMPARE(window.run->workThread, nullptr);
+    QVERIFY(window.tables->resultsRankStore.isEmpty());
     QCOMPARE(window.size(), QSize(1344, 756));
-    QCOMPARE(window.rankHeader, window.tableWidgetResults->horizontalHeader());
+    QCOMPARE(window.tables->rankHeader, window.tableWidgetResults->horizontalHeader());
 
     // The left panel keeps its width, the results take what is left.
     QCOMPARE(window.splitterMain->widget(0)->sizePolicy().horizontalStretch(), 0);
@@ -506,7 +506,7 @@ void TestMainWindow::startChecks()
         QVERIFY(recorder.boxes.empty());
         QCOMPARE(window.progressBar->value(), 100);
     } else {
-        QCOMPARE(window.workThread, nullptr);
+        QCOMPARE(window.run->workThread, nullptr);
         QCOMPARE(window.progressBar->value(), 0);
     }
 }
@@ -601,7 +601,7 @@ void TestMainWindow::settingsFromTheWidgets()
     QCOMPARE(QString::fromStdString(s.loggerKeywordsFile), window.loggerKeywordsFile);
     QCOMPARE(QString::fromStdString(s.loggerFileKeywordsFile), window.loggerFileKeywordsFile);
     QCOMPARE(QString::fromStdString(s.loggerStatsFile), window.loggerStatsFile);
-    QCOMPARE(window.numberOfFiles, changed ? 6 : 8); // keyword-list mode reads no reference file
+    QCOMPARE(window.run->numberOfFiles, changed ? 6 : 8); // keyword-list mode reads no reference file
 }
 
 void TestMainWindow::filterSettings_data()
@@ -744,7 +744,7 @@ void TestMainWindow::stopWithoutRunChangesNothing()
     QCOMPARE(window.statusbar->currentMessage(), u"left over"_s);
     QVERIFY(window.pushButtonStart->isEnabled());
     QVERIFY(window.pushButtonStop->isEnabled());
-    QCOMPARE(window.workThread, nullptr);
+    QCOMPARE(window.run->workThread, nullptr);
 }
 
 void TestMainWindow::unpreparedFoldersEndStartUp()

@@ -3,10 +3,10 @@
 // linked sort, Stop, closing during a run, a failing run and Clear. The dispersion and rarefied columns and the status
 // bar's account of the keyword selection are also fed through the worker's slots directly, to pin down their order and
 // gaps.
-#include "CopyContentsTableWidget.h"
+#include "results/CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
 #include "TableCells.h"
-#include "WorkThread.h"
+#include "run/WorkThread.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -79,7 +79,7 @@ void clickHeader(QHeaderView* header, int section)
 
 bool waitForIdle(MainWindow& window)
 {
-    return QTest::qWaitFor([&] { return window.workThread == nullptr; }, 20000);
+    return QTest::qWaitFor([&] { return window.run->workThread == nullptr; }, 20000);
 }
 
 void loadReferenceRun(MainWindow& window)
@@ -113,7 +113,7 @@ void checkIdle(MainWindow& window)
     QVERIFY(window.pushButtonStart->isEnabled());
     QVERIFY(!window.pushButtonStop->isEnabled());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-    QCOMPARE(window.workThread, nullptr);
+    QCOMPARE(window.run->workThread, nullptr);
 }
 
 } // namespace
@@ -273,7 +273,7 @@ void TestMainWindowRun::tablesMatchTheLogs()
         QCOMPARE(shown, logged);
         QCOMPARE(cellOf(fileKeywords, row, 1)->data(Qt::DisplayRole).toInt(), 0);
     }
-    QCOMPARE(window.resultsRankStore.size(), 3);
+    QCOMPARE(window.tables->resultsRankStore.size(), 3);
 }
 
 void TestMainWindowRun::progress_data()
@@ -307,7 +307,7 @@ void TestMainWindowRun::progress()
     QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
     QVERIFY(waitForIdle(window));
 
-    QCOMPARE(window.numberOfFiles, page == 0 ? 8 : 6);
+    QCOMPARE(window.run->numberOfFiles, page == 0 ? 8 : 6);
     // Every successful run fills the bar before the finished slot does.
     QCOMPARE(barAtFinish, 100);
     values.removeAll(0);
@@ -388,12 +388,12 @@ void TestMainWindowRun::linkedSortFollowsTheResults()
     QVERIFY(recorder.boxes.empty());
     CopyContentsTableWidget* results = window.tableWidgetResults;
     CopyContentsTableWidget* fileKeywords = window.tableWidgetFileKeywords;
-    QCOMPARE(window.resultsRankStore.size(), 3);
+    QCOMPARE(window.tables->resultsRankStore.size(), 3);
 
     // KeyTokens: a/doc.txt 6, other.txt 4, b/doc.txt 2. Each file's own Rank cell gets its value.
-    clickHeader(window.rankHeader, 2);
-    QCOMPARE(window.rankHeader->sortIndicatorSection(), 2);
-    const Qt::SortOrder first = window.rankHeader->sortIndicatorOrder();
+    clickHeader(window.tables->rankHeader, 2);
+    QCOMPARE(window.tables->rankHeader->sortIndicatorSection(), 2);
+    const Qt::SortOrder first = window.tables->rankHeader->sortIndicatorOrder();
     const QStringList ascending {b, other, a};
     QStringList expected = ascending;
     if (first == Qt::DescendingOrder)
@@ -407,17 +407,17 @@ void TestMainWindowRun::linkedSortFollowsTheResults()
     }
 
     // The other direction.
-    clickHeader(window.rankHeader, 2);
-    QVERIFY(window.rankHeader->sortIndicatorOrder() != first);
+    clickHeader(window.tables->rankHeader, 2);
+    QVERIFY(window.tables->rankHeader->sortIndicatorOrder() != first);
     std::reverse(expected.begin(), expected.end());
     QCOMPARE(pathsInOrder(results), expected);
     QCOMPARE(pathsInOrder(fileKeywords), expected);
 
     // File: the Rank cells take the base names, and the two doc.txt rows come before or after
     // other.txt together, as in the results table.
-    clickHeader(window.rankHeader, 0);
-    QCOMPARE(window.rankHeader->sortIndicatorSection(), 0);
-    const bool descending = window.rankHeader->sortIndicatorOrder() == Qt::DescendingOrder;
+    clickHeader(window.tables->rankHeader, 0);
+    QCOMPARE(window.tables->rankHeader->sortIndicatorSection(), 0);
+    const bool descending = window.tables->rankHeader->sortIndicatorOrder() == Qt::DescendingOrder;
     QStringList names;
     for (int row = 0; row < fileKeywords->rowCount(); ++row) {
         QCOMPARE(cellOf(fileKeywords, row, 1)->data(Qt::DisplayRole).toString(), cellOf(fileKeywords, row, 0)->text());
@@ -479,7 +479,7 @@ void TestMainWindowRun::stopRightAfterStart()
     gate.release();
     QVERIFY(waitForIdle(window));
     QVERIFY(recorder.boxes.empty());
-    QCOMPARE(window.processedFiles, 0);
+    QCOMPARE(window.run->processedFiles, 0);
     QCOMPARE(window.tableWidgetResults->rowCount(), 0);
     QCOMPARE(readLog(window.loggerStatsFile).size(), 1);
 }
@@ -506,7 +506,7 @@ void TestMainWindowRun::closeDuringRun()
     });
     QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
     QTRY_VERIFY(gate.reached);
-    WorkThread* worker = window.workThread;
+    WorkThread* worker = window.run->workThread;
 
     QVERIFY(window.close());
     QVERIFY(!window.isVisible());
@@ -558,7 +558,7 @@ void TestMainWindowRun::clearEmptiesTheTables()
         QVERIFY(!table->isSortingEnabled());
     }
     QCOMPARE(window.tableWidgetFileKeywords->columnCount(), keywordColumns);
-    QVERIFY(window.resultsRankStore.isEmpty());
+    QVERIFY(window.tables->resultsRankStore.isEmpty());
     // A header click with nothing to link does no harm.
     window.customSort(2);
 }
@@ -711,7 +711,7 @@ void TestMainWindowRun::emptyRarefiedCellsSortBelowNumbers()
          {Case {7, Qt::DescendingOrder, {12.25, 5.5, 1.0, none}}, Case {7, Qt::AscendingOrder, {none, 1.0, 5.5, 12.25}},
           Case {8, Qt::DescendingOrder, {40.0, 30.0, none, none}},
           Case {8, Qt::AscendingOrder, {none, none, 30.0, 40.0}}}) {
-        window.rankHeader->setSortIndicator(c.column, c.order);
+        window.tables->rankHeader->setSortIndicator(c.column, c.order);
         QCOMPARE(columnValues(results, c.column), c.values);
         // The linked table follows value for value, its Rank cell empty where the results' is.
         QCOMPARE(columnValues(fileKeywords, 1), c.values);
@@ -752,7 +752,7 @@ void TestMainWindowRun::linkedSortKeepsTiesInTheirOrder()
         std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
             return order == Qt::AscendingOrder ? keyTypesOf(a) < keyTypesOf(b) : keyTypesOf(b) < keyTypesOf(a);
         });
-        window.rankHeader->setSortIndicator(1, order);
+        window.tables->rankHeader->setSortIndicator(1, order);
         QCOMPARE(pathsInOrder(fileKeywords), expected);
         QCOMPARE(columnValues(fileKeywords, 1), columnValues(results, 1));
     }

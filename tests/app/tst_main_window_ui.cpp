@@ -1,8 +1,8 @@
 // The main window as the layout builder leaves it: widgets, texts, option lists, starting values,
 // menus and focus chain.
-#include "CopyContentsTableWidget.h"
-#include "helpers/ListWidgetDragDrop.h"
-#include "ui/MainWindowUI.h"
+#include "results/CopyContentsTableWidget.h"
+#include "files/ListWidgetDragDrop.h"
+#include "window/MainWindowUI.h"
 
 #include <QAction>
 #include <QButtonGroup>

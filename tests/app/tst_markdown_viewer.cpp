@@ -1,7 +1,7 @@
 // The document viewer: the page's style from the application font, the Markdown conversion with
 // heading ids and table of contents, unusable files, and which links leave the dialog.
 #include "TestConfig.h"
-#include "helpers/MarkdownViewerDialog.h"
+#include "help/MarkdownViewerDialog.h"
 
 #include <QApplication>
 #include <QDir>

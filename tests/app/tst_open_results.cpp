@@ -1,10 +1,10 @@
 // File > Open Results...: a second window opening a run's logs shows the three tables cell for cell
 // as the run left them (also after a linked re-sort), with the run's settings and file lists; a log
 // cut short changes nothing; changed inputs, a stopped run and a missing manifest are told.
-#include "CopyContentsTableWidget.h"
+#include "results/CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
 #include "TableCells.h"
-#include "helpers/TextViewDialog.h"
+#include "concordance/TextViewDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,7 +59,7 @@ Snapshot snapshot(const MainWindow& window)
 
 bool waitForIdle(MainWindow& window)
 {
-    return QTest::qWaitFor([&] { return window.workThread == nullptr; }, 20000);
+    return QTest::qWaitFor([&] { return window.run->workThread == nullptr; }, 20000);
 }
 
 QString logFolder(const MainWindow& window)
@@ -188,18 +188,18 @@ void TestOpenResults::reopensTheRunCellForCell()
     zz::AnalysisSettings expectedSettings = withoutLogs(run.settingsSeen.at(0));
     (page == 0 ? expectedSettings.keywordFilenames : expectedSettings.refFilenames).clear();
     QVERIFY(withoutLogs(window.analysisSettings()) == expectedSettings);
-    QVERIFY(withoutLogs(window.lastRunSettings) == expectedSettings);
-    QVERIFY(window.lastRunTotals == run.lastRunTotals);
-    QCOMPARE(window.lastRunKeywords.size(), run.lastRunKeywords.size());
-    for (std::size_t i = 0; i < run.lastRunKeywords.size(); ++i) {
-        zz::KeywordRow keyword = run.lastRunKeywords[i];
+    QVERIFY(withoutLogs(window.shownResults->lastRunSettings) == expectedSettings);
+    QVERIFY(window.shownResults->lastRunTotals == run.shownResults->lastRunTotals);
+    QCOMPARE(window.shownResults->lastRunKeywords.size(), run.shownResults->lastRunKeywords.size());
+    for (std::size_t i = 0; i < run.shownResults->lastRunKeywords.size(); ++i) {
+        zz::KeywordRow keyword = run.shownResults->lastRunKeywords[i];
         keyword.refFreq.reset(); // not logged
-        QVERIFY(window.lastRunKeywords[i] == keyword);
+        QVERIFY(window.shownResults->lastRunKeywords[i] == keyword);
     }
 
     // The linked sort works on the reopened rows as on the run's.
     for (MainWindow* w : {static_cast<MainWindow*>(&run), static_cast<MainWindow*>(&window)})
-        w->rankHeader->setSortIndicator(2, Qt::AscendingOrder);
+        w->tables->rankHeader->setSortIndicator(2, Qt::AscendingOrder);
     QCOMPARE(cells(window.tableWidgetResults), cells(run.tableWidgetResults));
     QCOMPARE(cells(window.tableWidgetFileKeywords), cells(run.tableWidgetFileKeywords));
 
@@ -231,7 +231,7 @@ void TestOpenResults::logCutShortChangesNothing()
     window.spinBoxNormValue->setValue(500); // a widget changed since the run
     const Snapshot before = snapshot(window);
     const zz::AnalysisSettings settings = window.analysisSettings();
-    const zz::AnalysisSettings lastRun = window.lastRunSettings;
+    const zz::AnalysisSettings lastRun = window.shownResults->lastRunSettings;
 
     cutLastLineInHalf(window.loggerStatsFile);
     QVERIFY(!openAndWait(window, logFolder(window)));
@@ -244,7 +244,7 @@ void TestOpenResults::logCutShortChangesNothing()
     QCOMPARE(after.fileKeywords, before.fileKeywords);
     QCOMPARE(after.keywords, before.keywords);
     QVERIFY(window.analysisSettings() == settings);
-    QVERIFY(window.lastRunSettings == lastRun);
+    QVERIFY(window.shownResults->lastRunSettings == lastRun);
 }
 
 void TestOpenResults::statusBarTellsWhatDiffers_data()
@@ -312,7 +312,7 @@ void TestOpenResults::withoutManifestTheTablesStillFill()
     QCOMPARE(cells(window.tableWidgetKeywords), cells(run.tableWidgetKeywords));
     QCOMPARE(cellOf(window.tableWidgetResults, 0, 0)->data(Qt::UserRole).toString(), QString());
     // The linked sort still pairs each file's rows.
-    window.rankHeader->setSortIndicator(2, Qt::AscendingOrder);
+    window.tables->rankHeader->setSortIndicator(2, Qt::AscendingOrder);
     const CopyContentsTableWidget* results = window.tableWidgetResults;
     const CopyContentsTableWidget* fileKeywords = window.tableWidgetFileKeywords;
     for (int row = 0; row < results->rowCount(); ++row) {
@@ -377,7 +377,7 @@ void TestOpenResults::laterRunOrOpeningTakesThePlace()
     window.listWidgetTarCorpus->setFiles(first.listWidgetTarCorpus->getFileNames());
     QVERIFY(window.openResultsFrom(logFolder(second)));
     window.pushButtonStart->click(); // before the event loop can deliver the reading's end
-    QVERIFY(window.workThread != nullptr);
+    QVERIFY(window.run->workThread != nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 3, 20000);
     QCOMPARE(opened.at(2).first().toBool(), false);
     QVERIFY(waitForIdle(window));

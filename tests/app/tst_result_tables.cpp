@@ -1,6 +1,6 @@
 // Result tables: the copied block with its header line, Select All, swallowed keys and the file
 // opener on click.
-#include "CopyContentsTableWidget.h"
+#include "results/CopyContentsTableWidget.h"
 
 #include <QApplication>
 #include <QClipboard>

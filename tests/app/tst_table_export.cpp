@@ -1,12 +1,12 @@
 // The export of the result tables after a real run: the File menu's entries enabled only when there
 // is something finished to export, the CSV files read back to exactly the cells on show, the
 // workbook's sheets, and failures shown in a critical box with nothing written.
-#include "CopyContentsTableWidget.h"
+#include "results/CopyContentsTableWidget.h"
 #include "ExportReaders.h"
 #include "MainWindowProbe.h"
 #include "TableCells.h"
-#include "WorkThread.h"
-#include "helpers/ConcordancePanel.h"
+#include "run/WorkThread.h"
+#include "concordance/ConcordancePanel.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -23,7 +23,7 @@ namespace {
 
 bool waitForIdle(MainWindow& window)
 {
-    return QTest::qWaitFor([&] { return window.workThread == nullptr; }, 20000);
+    return QTest::qWaitFor([&] { return window.run->workThread == nullptr; }, 20000);
 }
 
 void loadRun(MainWindow& window)
@@ -179,10 +179,10 @@ void TestTableExport::csvFilesHoldTheTablesAsShown()
     QVERIFY(window.tableWidgetKeywords->rowCount() >= 3);
     // An order other than the run's, and a concordance on show.
     window.tableWidgetKeywords->sortItems(0, Qt::AscendingOrder);
-    QSignalSpy searched(window.concordancePanel, &ConcordancePanel::finished);
+    QSignalSpy searched(window.concordance->concordancePanel, &ConcordancePanel::finished);
     window.showConcordance(cellOf(window.tableWidgetKeywords, 0, 0)->text());
     QVERIFY(searched.wait(20000));
-    QVERIFY(window.concordancePanel->model->lineCount() > 0);
+    QVERIFY(window.concordance->concordancePanel->model->lineCount() > 0);
 
     QTemporaryDir out;
     window.loadFileIOGUI.setNextDirectory(out.path());
@@ -193,7 +193,7 @@ void TestTableExport::csvFilesHoldTheTablesAsShown()
     compareCsv(out.filePath(u"ranking.csv"_s), window.tableWidgetResults);
     compareCsv(out.filePath(u"file_keywords.csv"_s), window.tableWidgetFileKeywords);
     compareCsv(out.filePath(u"keywords.csv"_s), window.tableWidgetKeywords);
-    compareCsv(out.filePath(u"concordance.csv"_s), window.concordancePanel->view);
+    compareCsv(out.filePath(u"concordance.csv"_s), window.concordance->concordancePanel->view);
     // The hidden Rank column stays out.
     QVERIFY(exportreaders::readFile(out.filePath(u"file_keywords.csv"_s).toStdString()).rfind("File,Key 1", 0) == 0);
     QVERIFY2(window.statusbar->currentMessage().contains(QDir::toNativeSeparators(out.path())),

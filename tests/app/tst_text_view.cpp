@@ -1,12 +1,12 @@
 // The text view after a real run: the file's text with every keyword occurrence the run counted
 // highlighted, the side table's counts and rates, Previous/Next, showTextAt's bytes (after CR LF
 // and multi-byte letters), a vanished file, and the ways in from the window's tables.
-#include "CopyContentsTableWidget.h"
+#include "results/CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
 #include "TableCells.h"
-#include "WorkThread.h"
-#include "helpers/ConcordancePanel.h"
-#include "helpers/TextViewDialog.h"
+#include "run/WorkThread.h"
+#include "concordance/ConcordancePanel.h"
+#include "concordance/TextViewDialog.h"
 #include "text/TextDecoding.h"
 #include "text/Tokenizer.h"
 
@@ -71,8 +71,8 @@ struct RunFixture
         window.spinBoxEffectCutOff->setValue(-1);
         window.spinBoxNormValue->setValue(100);
         QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return window.workThread == nullptr; }, 20000));
-        QVERIFY(!window.lastRunKeywords.empty());
+        QVERIFY(QTest::qWaitFor([&] { return window.run->workThread == nullptr; }, 20000));
+        QVERIFY(!window.shownResults->lastRunKeywords.empty());
     }
 
     // Opens the view through the file-keywords table's action on the file's row.
@@ -102,9 +102,9 @@ struct RunFixture
     // Each keyword's count in the file as the run's tokenizer counts the file's tokens.
     QMap<QString, int> countsInFile(const QString& path) const
     {
-        const zz::Tokenizer tokenizer(window.lastRunSettings.tokenDef, window.lastRunSettings.ignoreCase);
+        const zz::Tokenizer tokenizer(window.shownResults->lastRunSettings.tokenDef, window.shownResults->lastRunSettings.ignoreCase);
         std::set<std::string> keywords;
-        for (const zz::KeywordRow& row : window.lastRunKeywords)
+        for (const zz::KeywordRow& row : window.shownResults->lastRunKeywords)
             keywords.insert(row.keyword);
         QMap<QString, int> counts;
         for (const std::string& token : tokenizer.tokenizeText(*zz::readTextFile(path.toStdString()))) {
@@ -256,7 +256,7 @@ void TestTextView::ratesInTheSideTable()
         QVERIFY(table->item(r - 1, TextViewDialog::InFileColumn)->data(Qt::DisplayRole).toInt()
                 <= table->item(r, TextViewDialog::InFileColumn)->data(Qt::DisplayRole).toInt());
     // The top keyword by keyness (by frequency in keyword-list mode) gets the strongest shade.
-    const auto top = std::max_element(fixture.window.lastRunKeywords.begin(), fixture.window.lastRunKeywords.end(),
+    const auto top = std::max_element(fixture.window.shownResults->lastRunKeywords.begin(), fixture.window.shownResults->lastRunKeywords.end(),
                                       [](const auto& a, const auto& b) {
                                           return std::visit([](auto x) { return double(x); }, a.keyness)
                                               < std::visit([](auto x) { return double(x); }, b.keyness);
@@ -418,7 +418,7 @@ void TestTextView::theTablesOfferTheView()
     window.showTextAt(path, 0, 1);
     QVERIFY(window.findChildren<TextViewDialog*>().isEmpty());
     gate.release();
-    QVERIFY(QTest::qWaitFor([&] { return window.workThread == nullptr; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return window.run->workThread == nullptr; }, 20000));
     QVERIFY(results->actions().first()->isEnabled());
 
     // Nor for frequency-list targets, which have no text.
@@ -430,7 +430,7 @@ void TestTextView::theTablesOfferTheView()
     window.radioButtonTarCorpusList->setChecked(true);
     fixture.window.onWorker = nullptr;
     QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return window.workThread == nullptr; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return window.run->workThread == nullptr; }, 20000));
     QVERIFY(recorder.boxes.empty());
     QVERIFY(!results->actions().first()->isEnabled());
     window.showTextAt(list, 0, 1);
@@ -443,7 +443,7 @@ void TestTextView::concordanceLineOpensTheViewAtItsHit()
     RunFixture fixture;
     fixture.run();
     fixture.window.showConcordance(u"ärger"_s);
-    ConcordancePanel* panel = fixture.window.concordancePanel;
+    ConcordancePanel* panel = fixture.window.concordance->concordancePanel;
     QTRY_COMPARE_WITH_TIMEOUT(panel->model->rowCount(), 3, 10000);
     QTRY_VERIFY(!panel->isSearching());
     const QRect cell = panel->view->visualRect(panel->model->index(2, ConcordanceModel::HitColumn));

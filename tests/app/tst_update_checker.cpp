@@ -1,11 +1,11 @@
 // The update check: version order, build coercion, platform keys, the evaluation of manifests, the
 // cache file's time stamps, and whole checks against an HTTPS server on 127.0.0.1 that the test
 // starts with a certificate authority of its own.
-#include "helpers/ReleaseVersion.h"
-#include "helpers/UpdateChecker.h"
-#include "helpers/UpdateManifestRules.h"
-#include "helpers/UpdatePlatform.h"
-#include "helpers/UpdateTimestamps.h"
+#include "updates/ReleaseVersion.h"
+#include "updates/UpdateChecker.h"
+#include "updates/UpdateManifestRules.h"
+#include "updates/UpdatePlatform.h"
+#include "updates/UpdateTimestamps.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,12 +3,12 @@
 // addresses, the start-up timer with its 24-hour rule, the skip rule, and what each outcome shows
 // after a silent and after a manual check. URLs, message boxes and dialogs go through the hooks, so
 // no browser opens and nothing waits for a click; checks go only to 127.0.0.1.
-#include "Global.h"
-#include "MainWindow.h"
-#include "helpers/ModalDialogs.h"
-#include "helpers/UpdateDialogs.h"
-#include "helpers/UpdatePlatform.h"
-#include "helpers/UpdateTimestamps.h"
+#include "window/Global.h"
+#include "window/MainWindow.h"
+#include "common/ModalDialogs.h"
+#include "updates/UpdateDialogs.h"
+#include "updates/UpdatePlatform.h"
+#include "updates/UpdateTimestamps.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -685,7 +685,7 @@ void TestUpdateDialogs::secondCheckWhileFirstRuns()
     window->nextTimeout = std::chrono::seconds(10);
     window->helpCheckForUpdates();
     QCOMPARE(window->made.size(), size_t(2));
-    QCOMPARE(window->update_checker.data(), window->made[1].checker.data());
+    QCOMPARE(window->updates->update_checker.data(), window->made[1].checker.data());
     QTRY_COMPARE(window->findChildren<QProgressDialog*>().size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 15000);
     QVERIFY(m_messages[0].text.startsWith(u"Network error: Unable to connect to update server.\n"_s));

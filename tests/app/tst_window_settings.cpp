@@ -2,8 +2,8 @@
 // dialogs' folders, geometry and splitters; not the file lists, not the update preferences), how
 // it passes over stored values that are not valid, Restore Default Settings, and how the window
 // fits a screen smaller than its own size.
-#include "CopyContentsTableWidget.h"
-#include "Global.h"
+#include "results/CopyContentsTableWidget.h"
+#include "window/Global.h"
 #include "MainWindowProbe.h"
 #include "OffscreenScreens.h"
 #include "TableCells.h"
@@ -48,7 +48,7 @@ QStringList describe(const MainWindow& window)
         << u"separately %1"_s.arg(s.useTarFilesSep) << u"minRange %1"_s.arg(s.minRange)
         << u"minEffect %1"_s.arg(s.minEffect ? QString::number(*s.minEffect) : u"off"_s)
         << u"minEffectValue %1"_s.arg(window.doubleSpinBoxMinEffect->value())
-        << u"stopLists %1"_s.arg(window.stopListFilenames.join(u'|'))
+        << u"stopLists %1"_s.arg(window.settingsPanel->stopListFilenames.join(u'|'))
         << u"stopLabel %1"_s.arg(window.labelStopList->text()) << u"sortKey %1"_s.arg(int(s.sort_section))
         << u"descending %1"_s.arg(s.reverse_order);
     for (const QString& kind : {u"Target"_s, u"Reference"_s, u"Keywords"_s, u"StopList"_s})

@@ -1,7 +1,7 @@
 // The analysis worker on a real thread: the order and payloads of its queued signals, the error
 // path, stopping, and destruction while running.
 #include "TestConfig.h"
-#include "WorkThread.h"
+#include "run/WorkThread.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,0 +1,197 @@
+#include "files/ListWidgetDragDrop.h"
+
+#include "files/FileIO.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <algorithm>
+
+namespace {
+
+// Each row keeps its full path, so the stored order can be read back after Qt moves rows.
+constexpr int PathRole = Qt::UserRole;
+
+} // namespace
+
+ListWidgetDragDrop::ListWidgetDragDrop(QWidget* parent)
+    : QListWidget(parent)
+    , validExtensions(FileIO::corpusFileExtensions())
+{
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    // A corpus can list tens of thousands of files: laid out in batches between events, the list
+    // does not freeze the window when they are added.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(500);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &ListWidgetDragDrop::listItemRightClicked);
+    // Qt's internal move moves model rows; keep the stored paths in the order the rows show.
+    connect(model(), &QAbstractItemModel::rowsMoved, this, &ListWidgetDragDrop::syncFileNamesFromRows);
+}
+
+QStringList ListWidgetDragDrop::naturalSort(const QStringList& texts)
+{
+    return FileIO::natural_sort(texts);
+}
+
+void ListWidgetDragDrop::addFiles(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (FileIO::isCorpusFileName(path))
+            fileNames.append(path);
+    }
+    // The engine's rule (exact text equality, the first kept), applied to the QStrings themselves so
+    // that no path changes on the way through UTF-8.
+    fileNames.removeDuplicates();
+    fileNames = FileIO::natural_sort(fileNames);
+
+    showFileNames();
+}
+
+void ListWidgetDragDrop::showFileNames()
+{
+    clear();
+    for (const QString& path : std::as_const(fileNames)) {
+        auto* item = new QListWidgetItem(displayFullPath ? path : FileIO::baseName(path));
+        item->setData(PathRole, path);
+        addItem(item);
+    }
+    emit signalFileListChanged();
+}
+
+void ListWidgetDragDrop::setFiles(const QStringList& paths)
+{
+    fileNames.clear();
+    for (const QString& path : paths) {
+        if (FileIO::isCorpusFileName(path))
+            fileNames.append(path);
+    }
+    fileNames.removeDuplicates();
+    showFileNames();
+}
+
+void ListWidgetDragDrop::removeFiles()
+{
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        fileNames.clear();
+        clear();
+    } else {
+        QList<int> rows;
+        for (const QModelIndex& index : selected)
+            rows.append(index.row());
+        // Highest first, so the rows still to go keep their numbers.
+        std::sort(rows.begin(), rows.end(), std::greater<>());
+        for (const int row : std::as_const(rows)) {
+            delete takeItem(row);
+            fileNames.removeAt(row);
+        }
+    }
+    emit signalFileListChanged();
+}
+
+void ListWidgetDragDrop::removeAllFiles()
+{
+    fileNames.clear();
+    clear();
+    emit signalFileListChanged();
+}
+
+void ListWidgetDragDrop::copyItems()
+{
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    QStringList paths;
+    for (const QModelIndex& index : selected)
+        paths.append(fileNames.value(index.row()));
+    auto* mime = new QMimeData;
+    mime->setText(paths.join(u'\n'));
+    QApplication::clipboard()->setMimeData(mime);
+}
+
+void ListWidgetDragDrop::listItemRightClicked(const QPoint& pos)
+{
+    const bool several = selectionModel()->selectedRows().size() > 1;
+    if (m_contextMenu)
+        m_contextMenu->deleteLater();
+    m_contextMenu = new QMenu(this);
+    QAction* remove = m_contextMenu->addAction(several ? tr("Remove Items") : tr("Remove Item"));
+    connect(remove, &QAction::triggered, this, &ListWidgetDragDrop::removeFiles);
+    // The request position is in viewport coordinates.
+    m_contextMenu->move(viewport()->mapToGlobal(pos));
+    m_contextMenu->show();
+}
+
+void ListWidgetDragDrop::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copyItems();
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void ListWidgetDragDrop::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+        return;
+    }
+    QListWidget::dragEnterEvent(event);
+}
+
+void ListWidgetDragDrop::dragMoveEvent(QDragMoveEvent* event)
+{
+    // In internal-move mode the standard handling leaves foreign drags undecided; files from the
+    // file manager must stay droppable over the whole list.
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+        return;
+    }
+    QListWidget::dragMoveEvent(event);
+}
+
+void ListWidgetDragDrop::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasUrls()) {
+        QListWidget::dropEvent(event);
+        return;
+    }
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        paths.append(url.toLocalFile()); // empty for web links, which the extension test refuses
+    addFiles(paths);
+    event->acceptProposedAction();
+
+    const int row = paths.isEmpty() ? -1 : get_id_for_file_name(paths.first());
+    if (row >= 0)
+        setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void ListWidgetDragDrop::startDrag(Qt::DropActions supportedActions)
+{
+    QListWidget::startDrag(supportedActions);
+    // A move may also have been carried out as insert plus removal of the source rows, which
+    // happens only after the drop; read the order back once the drag has ended.
+    syncFileNamesFromRows();
+}
+
+void ListWidgetDragDrop::syncFileNamesFromRows()
+{
+    QStringList paths;
+    paths.reserve(count());
+    for (int row = 0; row < count(); ++row)
+        paths.append(item(row)->data(PathRole).toString());
+    fileNames = paths;
+}

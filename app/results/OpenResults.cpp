@@ -1,0 +1,190 @@
+#include "results/OpenResults.h"
+
+#include "files/FileDialogs.h"
+#include "manifest/RunManifest.h"
+#include "results/ResultTables.h"
+#include "results/ShownResults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QStatusBar>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// How many changed inputs the status bar names before "and N more".
+constexpr int NAMED_INPUTS = 3;
+
+// "a.txt, b.txt, c.txt and 2 more"
+QString namedFiles(const QStringList& paths)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < std::min<qsizetype>(paths.size(), NAMED_INPUTS); ++i)
+        names << QFileInfo(paths[i]).fileName();
+    QString text = names.join(u", "_s);
+    if (paths.size() > NAMED_INPUTS)
+        text += u" and %1 more"_s.arg(paths.size() - NAMED_INPUTS);
+    return text;
+}
+
+QString inputFiles(qsizetype count)
+{
+    return count == 1 ? u"1 input file"_s : u"%1 input files"_s.arg(count);
+}
+
+// "2 input files changed since the run: a.txt, b.txt; 1 input file cannot be read now: c.txt"
+QString changesText(const std::vector<zz::InputChange>& changes)
+{
+    QStringList changed, unreadable;
+    for (const zz::InputChange& change : changes)
+        (change.what == "unreadable" ? unreadable : changed) << QString::fromStdString(change.path);
+    QStringList parts;
+    if (!changed.isEmpty())
+        parts << u"%1 changed since the run: %2"_s.arg(inputFiles(changed.size()), namedFiles(changed));
+    if (!unreadable.isEmpty())
+        parts << u"%1 cannot be read now: %2"_s.arg(inputFiles(unreadable.size()), namedFiles(unreadable));
+    return parts.join(u"; "_s);
+}
+
+} // namespace
+
+OpenResults::OpenResults(Needs needs, QObject* parent)
+    : QObject(parent)
+    , m_needs(std::move(needs))
+{ }
+
+void OpenResults::openResults()
+{
+    if (m_needs.shown->running) {
+        m_needs.statusbar->showMessage(u"Processing is already running."_s);
+        return;
+    }
+    // The dialog starts where it last ended, or else in the folder this window writes its logs to.
+    const QString folder = m_needs.dialogs->chooseFolder(u"Results"_s, m_needs.logFolder,
+                                                         u"Open Results: Choose the Folder of a Run's Logs"_s);
+    if (!folder.isEmpty())
+        openResultsFrom(folder);
+}
+
+bool OpenResults::openResultsFrom(const QString& folder)
+{
+    ShownResults& shown = *m_needs.shown;
+    if (shown.running) {
+        m_needs.statusbar->showMessage(u"Processing is already running."_s);
+        return false;
+    }
+    // Read and checked off the GUI thread: for 100,000 target files that takes most of a second,
+    // nearly all of it parsing the manifest's JSON. Filling the tables has to happen here.
+    const QString cleanFolder = QDir::cleanPath(folder);
+    const quint64 serial = shown.takeOver(); // an earlier opening or check has nothing more to say
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_needs.statusbar->showMessage(u"Opening the results of %1..."_s.arg(QDir::toNativeSeparators(cleanFolder)));
+    auto* watcher = new QFutureWatcher<zz::Result<zz::SavedResults>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, cleanFolder] {
+        watcher->deleteLater();
+        zz::Result<zz::SavedResults> read = watcher->future().takeResult();
+        bool opened = false;
+        // A run or a later opening has begun since: the tables are theirs now.
+        if (m_needs.shown->isCurrent(serial))
+            opened = showSavedResults(cleanFolder, read);
+        else
+            QApplication::restoreOverrideCursor();
+        // Freeing a large run's rows takes a tenth of a second: on the pool, too.
+        static_cast<void>(QtConcurrent::run([done = std::move(read)] {}));
+        emit resultsOpened(opened);
+    });
+    watcher->setFuture(QtConcurrent::run([path = cleanFolder.toStdString()] { return zz::readSavedResults(path); }));
+    return true;
+}
+
+bool OpenResults::showSavedResults(const QString& cleanFolder, zz::Result<zz::SavedResults>& read)
+{
+    ShownResults& shown = *m_needs.shown;
+    ResultTables& tables = *m_needs.tables;
+    QStatusBar* statusbar = m_needs.statusbar;
+    // The wait cursor is openResultsFrom's; it goes before a box and after the tables are filled.
+    if (!read) {
+        QApplication::restoreOverrideCursor();
+        statusbar->showMessage(u"Opening the results failed."_s);
+        m_needs.criticalBox(QString::fromStdString(read.error().message()));
+        return false;
+    }
+    zz::SavedResults& results = *read;
+    shown.announceReplacement(); // views still open show the results they were opened from
+
+    const auto logIn = [&cleanFolder](const char* name) {
+        return QDir(cleanFolder).filePath(QString::fromUtf8(name)).toStdString();
+    };
+    if (results.manifest) {
+        zz::AnalysisSettings settings = results.manifest->settings;
+        settings.loggerKeywordsFile = logIn(zz::kKeywordsLogName);
+        settings.loggerFileKeywordsFile = logIn(zz::kFileKeywordsLogName);
+        settings.loggerStatsFile = logIn(zz::kStatsLogName);
+        settings.loggerDispersionFile = logIn(zz::kDispersionLogName);
+        settings.loggerRarefiedFile = logIn(zz::kRarefiedLogName);
+        settings.loggerRunFile = logIn(zz::kRunManifestName);
+        // The widgets first: the keyword table's sort indicator is among them, and the table is
+        // then sorted by it as at the end of the run.
+        m_needs.applySettings(settings);
+        shown.lastRunSettings = std::move(settings);
+        shown.lastRunSettingsKnown = true;
+        shown.lastRunTotals = {results.manifest->targetTokens, results.manifest->referenceTokens};
+    } else {
+        shown.lastRunSettings = {};
+        shown.lastRunSettings.tabIndex
+            = results.keywordList ? zz::AnalysisMode::KeywordList : zz::AnalysisMode::ReferenceCorpus;
+        shown.lastRunSettingsKnown = false;
+        shown.lastRunTotals = {};
+    }
+
+    // The rows in the order a run reports them: the keywords, then each file's keywords and
+    // measures, then the dispersion.
+    shown.lastRunKeywords.clear();
+    tables.beginResults();
+    for (const zz::KeywordRow& row : results.keywords) {
+        shown.lastRunKeywords.push_back(row);
+        tables.addKeyword(row);
+    }
+    for (std::size_t i = 0; i < results.fileKeywords.size(); ++i) {
+        tables.addFileKeywords(results.fileKeywords[i]);
+        if (i < results.ranks.size())
+            tables.addRank(results.ranks[i]);
+    }
+    if (!results.dispersion.empty())
+        tables.addDispersion(results.dispersion);
+    tables.finishResults();
+    shown.announceChange();
+    QApplication::restoreOverrideCursor();
+
+    QString text = u"Opened the results of %1"_s.arg(QDir::toNativeSeparators(cleanFolder));
+    if (!results.manifest) {
+        text += u"; without a run manifest (logger_run.json) the run's settings and target files are not known"_s;
+        statusbar->showMessage(text);
+        return true;
+    }
+    if (results.manifest->outcome == "stopped")
+        text += u"; the run was stopped, so the tables hold only what it had done"_s;
+    else if (results.manifest->outcome == "failed")
+        text += u"; the run failed, so the tables hold only what it had done"_s;
+    statusbar->showMessage(text + u"; checking the input files..."_s);
+
+    // inputsChangedSince reads and hashes every input whose time stamp moved: off the GUI thread.
+    const quint64 serial = shown.takeOver();
+    auto* watcher = new QFutureWatcher<std::vector<zz::InputChange>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, text] {
+        watcher->deleteLater();
+        // Another opening or a run has taken the status bar over since.
+        if (!m_needs.shown->isCurrent(serial))
+            return;
+        const std::vector<zz::InputChange> changes = watcher->result();
+        m_needs.statusbar->showMessage(changes.empty() ? text : text + u"; "_s + changesText(changes));
+    });
+    watcher->setFuture(QtConcurrent::run([record = *results.manifest] { return zz::inputsChangedSince(record); }));
+    return true;
+}

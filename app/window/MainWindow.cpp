@@ -1,0 +1,432 @@
+#include "window/MainWindow.h"
+
+#include "charts/ChartsController.h"
+#include "charts/ChartsWindow.h"
+#include "common/ModalDialogs.h"
+#include "concordance/ConcordanceController.h"
+#include "files/CorpusLists.h"
+#include "help/MarkdownViewerDialog.h"
+#include "results/OpenResults.h"
+#include "results/ResultTables.h"
+#include "results/ResultsExport.h"
+#include "results/ShownResults.h"
+#include "run/RunController.h"
+#include "updates/UpdatesController.h"
+#include "window/Global.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QSysInfo>
+#include <QTimer>
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr QSize DEFAULT_WINDOW_SIZE {1344, 756};
+const QString GEOMETRY_KEY = u"window/geometry"_s;
+const QString FRAME_KEY = u"window/frame"_s;
+const QString MAIN_SPLITTER_KEY = u"window/mainSplitter"_s;
+const QString TABLES_SPLITTER_KEY = u"window/tablesSplitter"_s;
+
+QStringList toQStrings(const std::vector<std::string>& texts)
+{
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string& text : texts)
+        out << QString::fromStdString(text);
+    return out;
+}
+
+std::vector<std::string> toStdStrings(const QStringList& texts)
+{
+    std::vector<std::string> out;
+    out.reserve(texts.size());
+    for (const QString& text : texts)
+        out.push_back(text.toStdString());
+    return out;
+}
+
+} // namespace
+
+// The compiled-in resources (window icon) live in a static library, whose registration object the
+// linker drops unless something refers to it; this reference keeps it. Q_INIT_RESOURCE must be
+// used outside any namespace.
+static void initResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+MainWindow::MainWindow()
+    : MainWindow(GetBaseNames())
+{ }
+
+MainWindow::MainWindow(GetBaseNames baseNames, const QString& settingsFile)
+    : getBaseNames(std::move(baseNames))
+    , fileDialogs(loadFileIOGUI, this)
+    , m_settingsFile(settingsFile)
+{
+    initResources();
+    setup(this);
+    // loadFileIOGUI is a member built with ".txt": its dialogs offer text documents, then all files.
+
+    helpFile = getBaseNames.get_resource_path(u"help/help.md"_s);
+    licenseFile = getBaseNames.get_resource_path(u"help/license.md"_s);
+    versionHistoryFile = getBaseNames.get_resource_path(u"help/version_history.md"_s);
+    updateCacheDir = getBaseNames.get_writable_path(u"cache"_s);
+    loggerKeywordsFile = getBaseNames.get_writable_path(u"logger_keywords.txt"_s);
+    loggerFileKeywordsFile = getBaseNames.get_writable_path(u"logger_file_keywords.txt"_s);
+    loggerStatsFile = getBaseNames.get_writable_path(u"logger_stats.txt"_s);
+    loggerDispersionFile = getBaseNames.get_writable_path(u"logger_dispersion.txt"_s);
+    loggerRarefiedFile = getBaseNames.get_writable_path(u"logger_rarefied.txt"_s);
+    loggerRunFile = getBaseNames.get_writable_path(u"logger_run.json"_s);
+
+    makeFeatures();
+    splitterMain->setStretchFactor(0, 0);
+    splitterMain->setStretchFactor(1, 1);
+    connectActions();
+
+    m_defaultSettings = settingsPanel->widgetSettings();
+    restoreSettings();
+
+    // Last: the silent update check, shortly after the window is up.
+    if (Global::Updates::checkOnStartup)
+        QTimer::singleShot(1000, this, &MainWindow::checkForUpdatesOnStartup);
+}
+
+MainWindow::~MainWindow()
+{
+    // A window destroyed without being closed (the program's end, a test) remembers as much.
+    saveSettings();
+    updates->stopUpdateChecks();
+    // The worker is a child and would be destroyed after the widgets; stopping it first spares the
+    // user a run that goes on into the void.
+    run->stopAndWait(false);
+}
+
+void MainWindow::makeFeatures()
+{
+    const auto box = [this](const QString& text) {
+        criticalBox(text);
+    };
+    shownResults = new ShownResults(this);
+    tables = new ResultTables(tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords, this);
+    corpusLists = new CorpusLists(listWidgetTarCorpus, listWidgetRefCorpus, listWidgetKeywordCorpus, fileDialogs, this);
+    settingsPanel = new SettingsPanel({tabWidget,
+                                       comboBoxKeynessMeasure,
+                                       comboBoxKeynessThreshold,
+                                       comboBoxEffectMeasure,
+                                       spinBoxEffectCutOff,
+                                       spinBoxNormValue,
+                                       spinBoxRarefySample,
+                                       checkBoxIgnoreCase,
+                                       plainTextEditTokenDefinition,
+                                       radioButtonTarCorpusRaw,
+                                       radioButtonTarCorpusList,
+                                       radioButtonRefCorpusRaw,
+                                       radioButtonRefCorpusList,
+                                       checkBoxTarFilesSep,
+                                       spinBoxMinRange,
+                                       checkBoxMinEffect,
+                                       doubleSpinBoxMinEffect,
+                                       pushButtonStopList,
+                                       labelStopList,
+                                       pushButtonStopListClear},
+                                      *tables, fileDialogs, this);
+    run = new RunController({[this] { return analysisSettings(); },
+                             [this](const zz::AnalysisSettings& settings) { return createWorkThread(settings); },
+                             tables, shownResults, statusbar, box},
+                            pushButtonStart, pushButtonStop, progressBar, this);
+    concordance = new ConcordanceController(this, *shownResults, *tables, statusbar);
+    charts = new ChartsController(
+        this, *shownResults, *tables,
+        [this](QWidget* parent, const QString& caption, const QString& name, const QString& filter) {
+            return fileDialogs.chooseSaveFile(u"Charts"_s, parent, caption, name, filter);
+        });
+    exporter = new ResultsExport({[this] { return resultTables(); }, [this] { return tables->hasRows(); }, shownResults,
+                                  &loadFileIOGUI, statusbar, this, box},
+                                 actionExport_Csv, actionExport_Workbook, this);
+    savedResults = new OpenResults({shownResults, tables, &fileDialogs, statusbar, box,
+                                    [this](const zz::AnalysisSettings& settings) { applyRunSettings(settings); },
+                                    QFileInfo(loggerStatsFile).absolutePath()},
+                                   this);
+    updates = new UpdatesController(
+        this, [this](bool check_beta, bool use_cache) { return createUpdateChecker(check_beta, use_cache); });
+
+    // A keyword clicked in a chart is chosen in the keyword table.
+    connect(charts, &ChartsController::keywordChosen, tables, &ResultTables::selectKeyword);
+    connect(savedResults, &OpenResults::resultsOpened, this, &MainWindow::resultsOpened);
+}
+
+void MainWindow::connectActions()
+{
+    connect(actionOpen_TarFile, &QAction::triggered, this, [this] { openFiles(u"Target"_s); });
+    connect(actionOpen_TarDir, &QAction::triggered, this, [this] { openDir(u"Target"_s); });
+    connect(actionOpen_RefFile, &QAction::triggered, this, [this] { openFiles(u"Reference"_s); });
+    connect(actionOpen_RefDir, &QAction::triggered, this, [this] { openDir(u"Reference"_s); });
+    connect(actionOpen_KeywordsFile, &QAction::triggered, this, [this] { openFiles(u"Keywords"_s); });
+    connect(actionOpen_KeywordsDir, &QAction::triggered, this, [this] { openDir(u"Keywords"_s); });
+    connect(actionClose_TarFiles, &QAction::triggered, this, [this] { closeFiles(u"Target"_s); });
+    connect(actionClose_RefFiles, &QAction::triggered, this, [this] { closeFiles(u"Reference"_s); });
+    connect(actionClose_Keyword_List, &QAction::triggered, this, [this] { closeFiles(u"Keywords"_s); });
+    connect(actionOpen_Results, &QAction::triggered, this, &MainWindow::openResults);
+    connect(actionRestore_Defaults, &QAction::triggered, this, &MainWindow::restoreDefaultSettings);
+    connect(actionQuit, &QAction::triggered, this, &QWidget::close);
+    connect(actionView_Charts, &QAction::triggered, this, &MainWindow::showCharts);
+    connect(actionView_Help, &QAction::triggered, this, &MainWindow::helpHelp);
+    connect(actionView_License, &QAction::triggered, this, &MainWindow::helpLicense);
+    connect(actionView_Version_History, &QAction::triggered, this, &MainWindow::helpVersionHistory);
+    connect(actionCheck_For_Updates, &QAction::triggered, this, &MainWindow::helpCheckForUpdates);
+    connect(actionAbout, &QAction::triggered, this, &MainWindow::helpAbout);
+
+    connect(pushButtonAddTarCorpusFile, &QPushButton::clicked, this, [this] { openFiles(u"Target"_s); });
+    connect(pushButtonAddTarCorpusDirectory, &QPushButton::clicked, this, [this] { openDir(u"Target"_s); });
+    connect(pushButtonTarCorpusClear, &QPushButton::clicked, this, [this] { closeFiles(u"Target"_s); });
+    connect(pushButtonAddRefCorpusFile, &QPushButton::clicked, this, [this] { openFiles(u"Reference"_s); });
+    connect(pushButtonAddRefCorpusDirectory, &QPushButton::clicked, this, [this] { openDir(u"Reference"_s); });
+    connect(pushButtonRefCorpusClear, &QPushButton::clicked, this, [this] { closeFiles(u"Reference"_s); });
+    connect(pushButtonAddKeywordsFile, &QPushButton::clicked, this, [this] { openFiles(u"Keywords"_s); });
+    connect(pushButtonAddKeywordsDir, &QPushButton::clicked, this, [this] { openDir(u"Keywords"_s); });
+    connect(pushButtonKeywordsFileClear, &QPushButton::clicked, this, [this] { closeFiles(u"Keywords"_s); });
+    connect(pushButtonResultsClear, &QPushButton::clicked, this, &MainWindow::clear_tables);
+}
+
+zz::AnalysisSettings MainWindow::analysisSettings() const
+{
+    zz::AnalysisSettings settings;
+    settingsPanel->fillAnalysisSettings(settings);
+    settings.tarFilenames = toStdStrings(corpusLists->fileNames(u"Target"_s));
+    settings.refFilenames = toStdStrings(corpusLists->fileNames(u"Reference"_s));
+    settings.keywordFilenames = toStdStrings(corpusLists->fileNames(u"Keywords"_s));
+    settings.loggerKeywordsFile = loggerKeywordsFile.toStdString();
+    settings.loggerFileKeywordsFile = loggerFileKeywordsFile.toStdString();
+    settings.loggerStatsFile = loggerStatsFile.toStdString();
+    settings.loggerDispersionFile = loggerDispersionFile.toStdString();
+    settings.loggerRarefiedFile = loggerRarefiedFile.toStdString();
+    settings.loggerRunFile = loggerRunFile.toStdString();
+    return settings;
+}
+
+std::vector<zz::ExportTable> MainWindow::resultTables() const
+{
+    std::vector<zz::ExportTable> exported = tables->exportTables();
+    if (std::optional<zz::ExportTable> lines = concordance->exportTable())
+        exported.push_back(std::move(*lines));
+    return exported;
+}
+
+void MainWindow::applyRunSettings(const zz::AnalysisSettings& settings)
+{
+    settingsPanel->applyWidgetSettings(settingsPanel->widgetSettingsOf(settings));
+    corpusLists->setFiles(u"Target"_s, toQStrings(settings.tarFilenames));
+    if (settings.tabIndex == zz::AnalysisMode::KeywordList)
+        corpusLists->setFiles(u"Keywords"_s, toQStrings(settings.keywordFilenames));
+    else
+        corpusLists->setFiles(u"Reference"_s, toQStrings(settings.refFilenames));
+}
+
+WorkThread* MainWindow::createWorkThread(const zz::AnalysisSettings& settings)
+{
+    return new WorkThread(settings, this);
+}
+
+UpdateChecker* MainWindow::createUpdateChecker(bool check_beta, bool use_cache)
+{
+    return new UpdateChecker(QString(Global::Version::APP_VERSION), check_beta, updateCacheDir,
+                             std::chrono::seconds(10), use_cache, {}, this);
+}
+
+void MainWindow::setCopyright(const QString& copyrightYear)
+{
+    this->copyrightYear = copyrightYear;
+}
+
+void MainWindow::setReleaseDate(const QString& releaseDate)
+{
+    this->releaseDate = releaseDate;
+}
+
+void MainWindow::setInitialDescription(const QString& text)
+{
+    description = text;
+}
+
+QString MainWindow::aboutTitle() const
+{
+    return u"About %1"_s.arg(QApplication::applicationName());
+}
+
+QString MainWindow::aboutText() const
+{
+    // Four lines: name, version and build; release date; copyright; description. The description's
+    // paragraph is left open, the rich-text reader closes it. Every value is plain text, escaped.
+    const QString name = QApplication::applicationName().toHtmlEscaped();
+    const QString version = QApplication::applicationVersion().toHtmlEscaped();
+    return QStringList {
+        u"<b>%1</b> version %2 (build %3)"_s.arg(name, version, QString::number(get_platform_build_number())),
+        u"<p>Released on %1</p>"_s.arg(releaseDate.toHtmlEscaped()),
+        u"<p>Copyright \u00a9 %1 %2</p>"_s.arg(copyrightYear.toHtmlEscaped(), QString(Global::About::ORG_NAME)),
+        u"<p>%1"_s.arg(description.toHtmlEscaped()),
+    }
+        .join(u'\n');
+}
+
+int MainWindow::get_platform_build_number() const
+{
+    using Global::Version;
+    return Version::build_number_for(
+        Version::build_platform_for(QSysInfo::kernelType(), QSysInfo::currentCpuArchitecture()));
+}
+
+void MainWindow::center()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void MainWindow::helpAbout()
+{
+    QMessageBox::about(this, aboutTitle(), aboutText());
+}
+
+QString MainWindow::errorTitle()
+{
+    return QString(Global::About::APP_NAME) + u" Error"_s;
+}
+
+void MainWindow::criticalBox(const QString& text)
+{
+    ModalDialogs::critical(this, errorTitle(), text);
+}
+
+void MainWindow::showDocument(const QString& title, const QString& path)
+{
+    MarkdownViewerDialog dialog(title, path, this);
+    dialog.setModal(true);
+    ModalDialogs::exec(dialog);
+}
+
+void MainWindow::helpHelp()
+{
+    showDocument(u"Help"_s, helpFile);
+}
+
+void MainWindow::helpLicense()
+{
+    showDocument(u"License"_s, licenseFile);
+}
+
+void MainWindow::helpVersionHistory()
+{
+    showDocument(u"Version History"_s, versionHistoryFile);
+}
+
+std::unique_ptr<QSettings> MainWindow::openSettings() const
+{
+    if (m_settingsFile.isEmpty())
+        return std::make_unique<QSettings>();
+    return std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat);
+}
+
+void MainWindow::saveSettings() const
+{
+    const std::unique_ptr<QSettings> store = openSettings();
+    storeWidgetSettings(*store, settingsPanel->widgetSettings());
+    fileDialogs.save(*store);
+    store->setValue(GEOMETRY_KEY, saveGeometry());
+    store->setValue(FRAME_KEY, frameGeometry());
+    store->setValue(MAIN_SPLITTER_KEY, splitterMain->saveState());
+    store->setValue(TABLES_SPLITTER_KEY, splitter->saveState());
+}
+
+void MainWindow::restoreSettings()
+{
+    const std::unique_ptr<QSettings> store = openSettings();
+    settingsPanel->applyWidgetSettings(
+        readWidgetSettings(*store, settingsPanel->widgetSettings(), settingsPanel->ranges()));
+    fileDialogs.restore(*store);
+    // restoreState refuses what is not a state of its own and leaves the sizes as they are.
+    splitterMain->restoreState(store->value(MAIN_SPLITTER_KEY).toByteArray());
+    splitter->restoreState(store->value(TABLES_SPLITTER_KEY).toByteArray());
+    // restoreGeometry moves a window that would miss the screen back onto it, but does not fit or
+    // centre it; so the frame as it was is checked first.
+    const QByteArray geometry = store->value(GEOMETRY_KEY).toByteArray();
+    if (geometry.isEmpty() || !fitsScreen(store->value(FRAME_KEY).toRect()) || !restoreGeometry(geometry)
+        || !fitsScreen(frameGeometry()))
+        fitToScreen();
+}
+
+void MainWindow::restoreDefaultSettings()
+{
+    settingsPanel->applyWidgetSettings(m_defaultSettings);
+    fileDialogs.forget();
+    fitToScreen();
+}
+
+void MainWindow::fitToScreen()
+{
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // The frame's size is known once the window has been shown; before that it counts as none.
+        const QSize frame = frameGeometry().size() - geometry().size();
+        resize(DEFAULT_WINDOW_SIZE.boundedTo(screen->availableGeometry().size() - frame));
+    } else {
+        resize(DEFAULT_WINDOW_SIZE);
+    }
+    center();
+    m_refitOnShow = !isVisible();
+}
+
+bool MainWindow::fitsScreen(const QRect& frame)
+{
+    if (QGuiApplication::primaryScreen() == nullptr)
+        return true;
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    return screen != nullptr && screen->availableGeometry().contains(frame);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The frame is known from now on: a window fitted without it is fitted again, so that it is
+    // centred exactly, and so is a restored one whose frame turns out to stick out of the screen.
+    const bool firstShow = std::exchange(m_firstShow, false);
+    const bool refit = std::exchange(m_refitOnShow, false);
+    if (refit
+        || (firstShow && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            && !fitsScreen(frameGeometry())))
+        fitToScreen();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    run->stopAndWait(true);
+    // The charts belong to this window's results; they do not stay behind on their own.
+    charts->chartsWindow->close();
+    saveSettings();
+    event->accept();
+}
+
+void MainWindow::clear_tables()
+{
+    tables->clear();
+    shownResults->lastRunKeywords.clear();
+    shownResults->announceChange();
+}

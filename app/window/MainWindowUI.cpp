@@ -1,0 +1,463 @@
+#include "window/MainWindowUI.h"
+
+#include "files/ListWidgetDragDrop.h"
+#include "results/CopyContentsTableWidget.h"
+#include "settings/SettingLabels.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpacerItem>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <limits>
+
+namespace {
+
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// One item per value of a setting's table, in its order: the label as text, the value as item
+// data, which is what the window reads back.
+template <class E>
+void addSettingItems(QComboBox* combo)
+{
+    for (const auto& entry : zz::settingTableOf<E>().entries)
+        combo->addItem(toQString(entry.label), static_cast<int>(entry.value));
+}
+
+template <class E>
+void selectDefaultSetting(QComboBox* combo)
+{
+    combo->setCurrentIndex(combo->findData(static_cast<int>(zz::defaultSetting<E>())));
+}
+
+QSpacerItem* horizontalSpacer()
+{
+    return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
+
+QPushButton* makeButton(const QString& text, QWidget* parent)
+{
+    return new QPushButton(text, parent);
+}
+
+// A form row's label for a field that sits in a row layout, where the form sets no buddy itself.
+QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+void MainWindowUI::setup(QMainWindow* MainWindow)
+{
+    MainWindow->setObjectName(QStringLiteral("MainWindow"));
+    MainWindow->resize(861, 681);
+
+    _set_window_icon(MainWindow);
+
+    centralwidget = new QWidget(MainWindow);
+    auto* centralLayout = new QVBoxLayout(centralwidget);
+    splitterMain = new QSplitter(Qt::Horizontal, centralwidget);
+    splitterMain->setChildrenCollapsible(true);
+    centralLayout->addWidget(splitterMain);
+    MainWindow->setCentralWidget(centralwidget);
+
+    _build_left_panel(MainWindow);
+    _build_right_panel();
+    _build_menus(MainWindow);
+    _configure_defaults();
+}
+
+void MainWindowUI::_set_window_icon(QMainWindow* MainWindow)
+{
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/rivuded_yellow.png"), QSize(), QIcon::Normal, QIcon::Off);
+    MainWindow->setWindowIcon(icon);
+}
+
+void MainWindowUI::_build_left_panel(QMainWindow* MainWindow)
+{
+    m_leftPanel = new QWidget(splitterMain);
+    m_leftLayout = new QVBoxLayout(m_leftPanel);
+    m_leftLayout->setContentsMargins(0, 0, 0, 0);
+
+    // Item 0: target header
+    auto* header = new QHBoxLayout;
+    header->addWidget(new QLabel(QStringLiteral("Target Corpus"), m_leftPanel));
+    radioButtonTarCorpusRaw = new QRadioButton(QStringLiteral("Raw"), m_leftPanel);
+    radioButtonTarCorpusRaw->setChecked(true);
+    header->addWidget(radioButtonTarCorpusRaw);
+    radioButtonTarCorpusList = new QRadioButton(QStringLiteral("List"), m_leftPanel);
+    header->addWidget(radioButtonTarCorpusList);
+    checkBoxTarFilesSep = new QCheckBox(QStringLiteral("Treat files separately"), m_leftPanel);
+    checkBoxTarFilesSep->setChecked(false);
+    header->addWidget(checkBoxTarFilesSep);
+    header->addStretch(1);
+    m_leftLayout->addLayout(header);
+
+    // The target pair must not exclude the reference pair, so it gets a group of its own.
+    buttonGroup = new QButtonGroup(MainWindow);
+    buttonGroup->addButton(radioButtonTarCorpusRaw);
+    buttonGroup->addButton(radioButtonTarCorpusList);
+
+    // Item 1: target grid
+    auto* targetGrid = new QGridLayout;
+    targetGrid->setSizeConstraint(QLayout::SetMaximumSize);
+    pushButtonAddTarCorpusFile = makeButton(QStringLiteral("Add Target File(s)"), m_leftPanel);
+    pushButtonAddTarCorpusDirectory = makeButton(QStringLiteral("Add Target Directory"), m_leftPanel);
+    pushButtonTarCorpusClear = makeButton(QStringLiteral("Clear"), m_leftPanel);
+    targetGrid->addWidget(pushButtonAddTarCorpusFile, 0, 0);
+    targetGrid->addWidget(pushButtonAddTarCorpusDirectory, 0, 1);
+    targetGrid->addWidget(pushButtonTarCorpusClear, 0, 2);
+    targetGrid->addItem(horizontalSpacer(), 0, 3);
+    listWidgetTarCorpus = new ListWidgetDragDrop(m_leftPanel);
+    listWidgetTarCorpus->setMinimumHeight(75);
+    targetGrid->addWidget(listWidgetTarCorpus, 1, 0, 1, 4);
+    m_leftLayout->addLayout(targetGrid);
+
+    // Item 2: the two keyword sources
+    tabWidget = new QTabWidget(m_leftPanel);
+    tab = new QWidget;
+    // The tab index is the mode's value.
+    tabWidget->insertTab(static_cast<int>(zz::AnalysisMode::ReferenceCorpus), tab,
+                         toQString(zz::settingLabel(zz::AnalysisMode::ReferenceCorpus)));
+    tab_2 = new QWidget;
+    tabWidget->insertTab(static_cast<int>(zz::AnalysisMode::KeywordList), tab_2,
+                         toQString(zz::settingLabel(zz::AnalysisMode::KeywordList)));
+    m_leftLayout->addWidget(tabWidget);
+
+    _build_reference_tab();
+    _build_keywords_tab();
+    _build_settings_area();
+
+    m_leftLayout->setStretch(0, 0);
+    m_leftLayout->setStretch(1, 1);
+    m_leftLayout->setStretch(2, 1);
+    m_leftLayout->setStretch(3, 0);
+}
+
+void MainWindowUI::_build_reference_tab()
+{
+    auto* layout = new QVBoxLayout(tab);
+
+    auto* grid = new QGridLayout;
+    pushButtonAddRefCorpusFile = makeButton(QStringLiteral("Add Reference File(s)"), tab);
+    pushButtonAddRefCorpusDirectory = makeButton(QStringLiteral("Add Reference Directory"), tab);
+    pushButtonRefCorpusClear = makeButton(QStringLiteral("Clear"), tab);
+    // Both share the page as parent, which makes them exclusive without a group.
+    radioButtonRefCorpusRaw = new QRadioButton(QStringLiteral("Raw"), tab);
+    radioButtonRefCorpusRaw->setChecked(true);
+    radioButtonRefCorpusList = new QRadioButton(QStringLiteral("List"), tab);
+    grid->addWidget(pushButtonAddRefCorpusFile, 0, 0);
+    grid->addWidget(pushButtonAddRefCorpusDirectory, 0, 1);
+    grid->addWidget(pushButtonRefCorpusClear, 0, 2);
+    grid->addWidget(radioButtonRefCorpusRaw, 0, 3);
+    grid->addWidget(radioButtonRefCorpusList, 0, 4);
+    grid->addItem(horizontalSpacer(), 0, 5);
+    listWidgetRefCorpus = new ListWidgetDragDrop(tab);
+    listWidgetRefCorpus->setMinimumHeight(75);
+    grid->addWidget(listWidgetRefCorpus, 1, 0, 1, 6);
+    layout->addLayout(grid);
+
+    auto* form = new QFormLayout;
+
+    auto* keynessRow = new QHBoxLayout;
+    comboBoxKeynessMeasure = new QComboBox(tab);
+    addSettingItems<zz::KeynessMeasure>(comboBoxKeynessMeasure);
+    keynessRow->addWidget(comboBoxKeynessMeasure);
+    keynessRow->addWidget(new QLabel(QStringLiteral("Threshold (p-value)"), tab));
+    comboBoxKeynessThreshold = new QComboBox(tab);
+    addSettingItems<zz::KeynessThreshold>(comboBoxKeynessThreshold);
+    keynessRow->addWidget(comboBoxKeynessThreshold);
+    keynessRow->addStretch(1);
+    form->addRow(QStringLiteral("Keyness Statistic"), keynessRow);
+
+    auto* effectRow = new QHBoxLayout;
+    comboBoxEffectMeasure = new QComboBox(tab);
+    addSettingItems<zz::EffectMeasure>(comboBoxEffectMeasure);
+    effectRow->addWidget(comboBoxEffectMeasure);
+    effectRow->addWidget(new QLabel(QStringLiteral("Threshold (rank)"), tab));
+    spinBoxEffectCutOff = new QSpinBox(tab);
+    spinBoxEffectCutOff->setRange(-1, 999999);
+    spinBoxEffectCutOff->setSingleStep(1);
+    spinBoxEffectCutOff->setValue(1000);
+    effectRow->addWidget(spinBoxEffectCutOff);
+    effectRow->addStretch(1);
+    form->addRow(QStringLiteral("Effect Size Measure"), effectRow);
+
+    layout->addLayout(form);
+}
+
+void MainWindowUI::_build_keywords_tab()
+{
+    auto* layout = new QVBoxLayout(tab_2);
+
+    auto* grid = new QGridLayout;
+    pushButtonAddKeywordsFile = makeButton(QStringLiteral("Add Keywords File(s)"), tab_2);
+    pushButtonAddKeywordsDir = makeButton(QStringLiteral("Add Keywords Directory"), tab_2);
+    pushButtonKeywordsFileClear = makeButton(QStringLiteral("Clear"), tab_2);
+    grid->addWidget(pushButtonAddKeywordsFile, 0, 0);
+    grid->addWidget(pushButtonAddKeywordsDir, 0, 1);
+    grid->addWidget(pushButtonKeywordsFileClear, 0, 2);
+    grid->addItem(horizontalSpacer(), 0, 3);
+    listWidgetKeywordCorpus = new ListWidgetDragDrop(tab_2);
+    listWidgetKeywordCorpus->setMinimumHeight(75);
+    grid->addWidget(listWidgetKeywordCorpus, 1, 0, 1, 4);
+    layout->addLayout(grid);
+}
+
+void MainWindowUI::_build_settings_area()
+{
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+
+    auto* normRow = new QHBoxLayout;
+    spinBoxNormValue = new QSpinBox(m_leftPanel);
+    spinBoxNormValue->setRange(100, 10000000);
+    spinBoxNormValue->setSingleStep(100);
+    spinBoxNormValue->setValue(1000);
+    spinBoxNormValue->setPrefix(QStringLiteral("per "));
+    spinBoxNormValue->setSuffix(QStringLiteral(" words"));
+    normRow->addWidget(spinBoxNormValue);
+    normRow->addStretch(1);
+    form->addRow(QStringLiteral("Norm Freq."), normRow);
+
+    auto* sampleRow = new QHBoxLayout;
+    spinBoxRarefySample = new QSpinBox(m_leftPanel);
+    spinBoxRarefySample->setRange(0, std::numeric_limits<int>::max());
+    spinBoxRarefySample->setSingleStep(100);
+    spinBoxRarefySample->setValue(0);
+    spinBoxRarefySample->setSpecialValueText(QStringLiteral("Automatic"));
+    spinBoxRarefySample->setToolTip(
+        QStringLiteral("Tokens drawn from each file for RarefiedKeyTypes and RarefiedTypes; Automatic takes the "
+                       "shortest target file, but at least 100."));
+    sampleRow->addWidget(spinBoxRarefySample);
+    sampleRow->addStretch(1);
+    form->addRow(buddyLabel(QStringLiteral("Sample size (tokens)"), spinBoxRarefySample, m_leftPanel), sampleRow);
+
+    auto* caseRow = new QHBoxLayout;
+    checkBoxIgnoreCase = new QCheckBox(QStringLiteral("Ignore case (Change to lowercase)"), m_leftPanel);
+    checkBoxIgnoreCase->setChecked(true);
+    caseRow->addWidget(checkBoxIgnoreCase);
+    caseRow->addStretch(1);
+    form->addRow(QStringLiteral("Case"), caseRow);
+
+    plainTextEditTokenDefinition = new QPlainTextEdit(m_leftPanel);
+    plainTextEditTokenDefinition->setMaximumHeight(50);
+    form->addRow(QStringLiteral("Token Def (Regex)"), plainTextEditTokenDefinition);
+
+    _build_filters_group();
+    form->addRow(groupBoxFilters);
+
+    auto* progressRow = new QHBoxLayout;
+    progressBar = new QProgressBar(m_leftPanel);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    progressRow->addWidget(progressBar);
+    pushButtonStart = makeButton(QStringLiteral("Start"), m_leftPanel);
+    progressRow->addWidget(pushButtonStart);
+    pushButtonStop = makeButton(QStringLiteral("Stop"), m_leftPanel);
+    progressRow->addWidget(pushButtonStop);
+    form->addRow(QStringLiteral("Progress"), progressRow);
+
+    m_leftLayout->addLayout(form);
+}
+
+void MainWindowUI::_build_filters_group()
+{
+    groupBoxFilters = new QGroupBox(QStringLiteral("Filters"), m_leftPanel);
+    auto* form = new QFormLayout(groupBoxFilters);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+
+    auto* rangeRow = new QHBoxLayout;
+    spinBoxMinRange = new QSpinBox(groupBoxFilters);
+    spinBoxMinRange->setRange(1, std::numeric_limits<int>::max());
+    spinBoxMinRange->setValue(1);
+    spinBoxMinRange->setToolTip(QStringLiteral("Leaves out every keyword found in fewer target files than this."));
+    rangeRow->addWidget(spinBoxMinRange);
+    rangeRow->addStretch(1);
+    form->addRow(buddyLabel(QStringLiteral("Min. range (files)"), spinBoxMinRange, groupBoxFilters), rangeRow);
+
+    auto* effectRow = new QHBoxLayout;
+    checkBoxMinEffect = new QCheckBox(QStringLiteral("Min. effect size"), groupBoxFilters);
+    checkBoxMinEffect->setChecked(false);
+    checkBoxMinEffect->setToolTip(
+        QStringLiteral("Leaves out every keyword whose effect size is below the value beside it (reference-corpus "
+                       "mode only)."));
+    doubleSpinBoxMinEffect = new QDoubleSpinBox(groupBoxFilters);
+    // Wide enough for every effect-size measure, whose scales differ by orders of magnitude.
+    doubleSpinBoxMinEffect->setRange(-1e6, 1e6);
+    doubleSpinBoxMinEffect->setDecimals(4);
+    doubleSpinBoxMinEffect->setValue(0.0);
+    doubleSpinBoxMinEffect->setEnabled(false);
+    doubleSpinBoxMinEffect->setToolTip(
+        QStringLiteral("The smallest effect size a keyword may have, on the scale of the chosen measure."));
+    QObject::connect(checkBoxMinEffect, &QCheckBox::toggled, doubleSpinBoxMinEffect, &QWidget::setEnabled);
+    effectRow->addWidget(doubleSpinBoxMinEffect);
+    effectRow->addStretch(1);
+    form->addRow(checkBoxMinEffect, effectRow);
+
+    auto* stopRow = new QHBoxLayout;
+    pushButtonStopList = makeButton(QStringLiteral("Stop list..."), groupBoxFilters);
+    pushButtonStopList->setToolTip(QStringLiteral("Chooses text files of words, one a line, that are never keywords."));
+    labelStopList = new QLabel(QStringLiteral("No stop list"), groupBoxFilters);
+    labelStopList->setWordWrap(true);
+    labelStopList->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pushButtonStopListClear = makeButton(QStringLiteral("Clear"), groupBoxFilters);
+    pushButtonStopListClear->setToolTip(QStringLiteral("Forgets the chosen stop-list files."));
+    stopRow->addWidget(labelStopList, 1);
+    stopRow->addWidget(pushButtonStopListClear);
+    form->addRow(pushButtonStopList, stopRow);
+}
+
+void MainWindowUI::_build_right_panel()
+{
+    m_rightPanel = new QWidget(splitterMain);
+    auto* layout = new QVBoxLayout(m_rightPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(new QLabel(QStringLiteral("Results"), m_rightPanel));
+    header->addStretch(1);
+    pushButtonResultsClear = makeButton(QStringLiteral("Clear"), m_rightPanel);
+    header->addWidget(pushButtonResultsClear);
+    layout->addLayout(header);
+
+    auto* tables = new QHBoxLayout;
+    splitter = new QSplitter(Qt::Vertical, m_rightPanel);
+    splitter->setChildrenCollapsible(true);
+    tableWidgetResults = new CopyContentsTableWidget(splitter);
+    tableWidgetFileKeywords = new CopyContentsTableWidget(splitter);
+    tableWidgetKeywords = new CopyContentsTableWidget(splitter);
+    tableWidgetKeywords->horizontalHeader()->setDefaultSectionSize(100);
+    splitter->addWidget(tableWidgetResults);
+    splitter->addWidget(tableWidgetFileKeywords);
+    splitter->addWidget(tableWidgetKeywords);
+    tables->addWidget(splitter);
+    layout->addLayout(tables);
+}
+
+void MainWindowUI::_build_menus(QMainWindow* MainWindow)
+{
+    menubar = new QMenuBar(MainWindow);
+    MainWindow->setMenuBar(menubar);
+    statusbar = new QStatusBar(MainWindow);
+    MainWindow->setStatusBar(statusbar);
+
+    menuFile = new QMenu(QStringLiteral("File"), menubar);
+    menuView = new QMenu(QStringLiteral("View"), menubar);
+    menuHelp = new QMenu(QStringLiteral("Help"), menubar);
+    menubar->addAction(menuFile->menuAction());
+    menubar->addAction(menuView->menuAction());
+    menubar->addAction(menuHelp->menuAction());
+
+    const auto action = [MainWindow](const char* text) {
+        return new QAction(QString::fromUtf8(text), MainWindow);
+    };
+    actionOpen_TarFile = action("Open Target File(s)...");
+    actionOpen_TarDir = action("Open Target Dir...");
+    actionOpen_RefFile = action("Open Reference Files(s)...");
+    actionOpen_RefDir = action("Open Reference Dir...");
+    actionOpen_KeywordsFile = action("Open Keywords File(s)...");
+    actionOpen_KeywordsDir = action("Open Keywords Dir...");
+    actionClose_TarFiles = action("Close Target Files");
+    actionClose_RefFiles = action("Close Reference Files");
+    actionClose_Keyword_List = action("Close Keyword List");
+    actionOpen_Results = action("Open Results...");
+    actionExport_Csv = action("Export Results as CSV...");
+    actionExport_Workbook = action("Export Results as Workbook...");
+    actionRestore_Defaults = action("Restore Default Settings");
+    actionQuit = action("Quit");
+    actionView_Charts = action("Show Charts");
+    actionView_Help = action("Show Help Page");
+    actionView_License = action("Show License");
+    actionView_Version_History = action("Show Verson History");
+    actionCheck_For_Updates = action("Check for Updates...");
+    actionAbout = action("About...");
+
+    _add_menu_action(menuFile,
+                     {actionOpen_TarFile,
+                      actionOpen_TarDir,
+                      nullptr,
+                      actionOpen_RefFile,
+                      actionOpen_RefDir,
+                      nullptr,
+                      actionOpen_KeywordsFile,
+                      actionOpen_KeywordsDir,
+                      nullptr,
+                      actionClose_TarFiles,
+                      actionClose_RefFiles,
+                      actionClose_Keyword_List,
+                      nullptr,
+                      actionOpen_Results,
+                      actionExport_Csv,
+                      actionExport_Workbook,
+                      nullptr,
+                      actionRestore_Defaults,
+                      nullptr,
+                      actionQuit});
+    _add_menu_action(menuView, {actionView_Charts});
+    _add_menu_action(menuHelp,
+                     {actionView_Help, nullptr, actionView_License, actionView_Version_History, actionCheck_For_Updates,
+                      nullptr, actionAbout});
+}
+
+void MainWindowUI::_add_menu_action(QMenu* menu, const QList<QAction*>& actions)
+{
+    for (QAction* entry : actions) {
+        if (entry)
+            menu->addAction(entry);
+        else
+            menu->addSeparator();
+    }
+}
+
+void MainWindowUI::_configure_defaults()
+{
+    tabWidget->setCurrentIndex(static_cast<int>(zz::defaultSetting<zz::AnalysisMode>()));
+
+    selectDefaultSetting<zz::KeynessMeasure>(comboBoxKeynessMeasure);
+    selectDefaultSetting<zz::KeynessThreshold>(comboBoxKeynessThreshold);
+    selectDefaultSetting<zz::EffectMeasure>(comboBoxEffectMeasure);
+
+    // Extra width goes to the results.
+    splitterMain->setStretchFactor(0, 0);
+    splitterMain->setStretchFactor(1, 1);
+
+    for (int i = 0; i < 3; ++i)
+        splitter->setStretchFactor(i, 1);
+    splitter->setSizes({220, 180, 180});
+
+    QWidget::setTabOrder(pushButtonAddTarCorpusFile, pushButtonAddTarCorpusDirectory);
+    QWidget::setTabOrder(pushButtonAddTarCorpusDirectory, pushButtonTarCorpusClear);
+    QWidget::setTabOrder(pushButtonTarCorpusClear, listWidgetTarCorpus);
+    QWidget::setTabOrder(listWidgetTarCorpus, comboBoxKeynessMeasure);
+    QWidget::setTabOrder(comboBoxKeynessMeasure, plainTextEditTokenDefinition);
+    QWidget::setTabOrder(plainTextEditTokenDefinition, pushButtonResultsClear);
+    QWidget::setTabOrder(pushButtonResultsClear, tableWidgetResults);
+}
