@@ -1,38 +1,25 @@
 #include "charts/ChartsWindow.h"
 
+#include "charts/ChartFigures.h"
 #include "common/ModalDialogs.h"
 
+#include <QAbstractBarSeries>
 #include <QBarSet>
-#include <QBuffer>
-#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGraphicsLayout>
-#include <QGraphicsScene>
 #include <QHBoxLayout>
-#include <QHorizontalBarSeries>
-#include <QImage>
 #include <QLabel>
-#include <QLocale>
-#include <QLogValueAxis>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QScatterSeries>
-#include <QSet>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QSvgGenerator>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
@@ -43,101 +30,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const char* const CHART_NAMES[] = {"ranking", "keyword-map", "dispersion"};
-
-// Category axes drop a repeated label, so two target files of the same name in different folders
-// are told apart by a number.
-QStringList uniqueNames(const QStringList& names)
-{
-    QStringList unique;
-    QSet<QString> seen;
-    for (const QString& name : names) {
-        QString label = name;
-        for (int n = 2; seen.contains(label); ++n)
-            label = u"%1 (%2)"_s.arg(name, QString::number(n));
-        seen.insert(label);
-        unique << label;
-    }
-    return unique;
-}
-
-QString number(double value)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(value, 'g', 6);
-}
-
-QChart* newChart(const QString& title)
-{
-    auto* chart = new QChart;
-    chart->setTitle(title);
-    chart->legend()->hide();
-    chart->setAnimationOptions(QChart::NoAnimation);
-    return chart;
-}
-
-// A vertical axis with one band of height 1 per label, the first at the bottom around 0.
-QCategoryAxis* fileAxis(const QStringList& labels)
-{
-    auto* axis = new QCategoryAxis;
-    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
-    axis->setStartValue(-0.5);
-    for (int i = 0; i < labels.size(); ++i)
-        axis->append(labels[i], i + 0.5);
-    axis->setRange(-0.5, std::max<qsizetype>(labels.size(), 1) - 0.5);
-    axis->setGridLineVisible(true);
-    return axis;
-}
-
-// The dispersion's ticks: a short vertical line at each point of the series, drawn as lines so
-// that they stay lines in an SVG. Redrawn whenever the plot area moves.
-class TickMarks : public QGraphicsItem
-{
-public:
-    TickMarks(QChart* chart, QScatterSeries* series)
-        : QGraphicsItem(chart)
-        , m_chart(chart)
-        , m_series(series)
-    {
-        setZValue(1000); // above the series and the grid
-        QObject::connect(chart, &QChart::plotAreaChanged, chart, [this] {
-            prepareGeometryChange();
-            update();
-        });
-    }
-    QRectF boundingRect() const override { return m_chart->plotArea(); }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
-    {
-        painter->save();
-        painter->setClipRect(m_chart->plotArea());
-        painter->setPen(QPen(QColor(0x20, 0x4a, 0x87), 1.2));
-        for (const QPointF& p : m_series->points()) {
-            // A row's ticks fill most of its band: rows lie 1 apart.
-            const QPointF top = m_chart->mapToPosition(QPointF(p.x(), p.y() + 0.35), m_series);
-            const QPointF bottom = m_chart->mapToPosition(QPointF(p.x(), p.y() - 0.35), m_series);
-            painter->drawLine(top, bottom);
-        }
-        painter->restore();
-    }
-
-private:
-    QChart* m_chart;
-    QScatterSeries* m_series;
-};
-
-// Draws chart, laid out at size, with painter; the chart is deleted afterwards.
-void renderChart(QChart* chart, QPainter& painter, QSize size)
-{
-    QGraphicsScene scene;
-    scene.addItem(chart); // the scene owns it now
-    const QRectF area(QPointF(0, 0), size);
-    scene.setSceneRect(area);
-    chart->setGeometry(area);
-    if (QGraphicsLayout* layout = chart->layout())
-        layout->activate();
-    // The series' items take their geometry from queued layout requests; nothing else is let in.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    scene.render(&painter, area, area);
-}
-
 } // namespace
 
 ChartsWindow::ChartsWindow(QWidget* parent)
@@ -175,7 +67,7 @@ ChartsWindow::ChartsWindow(QWidget* parent)
         auto* pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(0, 0, 0, 0);
         m_stacks[i] = new QStackedWidget(page);
-        auto* view = new QChartView(newChart(QString()), m_stacks[i]);
+        auto* view = new QChartView(ChartFigures::empty(), m_stacks[i]);
         view->setRenderHint(QPainter::Antialiasing);
         *views[i] = view;
         m_messages[i] = new QLabel(m_stacks[i]);
@@ -246,7 +138,7 @@ void ChartsWindow::showMessage(Chart chart, const QString& message)
         m_dispersionPaths.clear();
         m_dispersion.clear();
     }
-    setChart(chart, newChart(QString()));
+    setChart(chart, ChartFigures::empty());
     showChartOrMessage(chart, message);
 }
 
@@ -295,53 +187,11 @@ void ChartsWindow::setRanking(const QString& measure, const QList<RankingRow>& r
     showRanking();
 }
 
-QChart* ChartsWindow::buildRanking() const
-{
-    QStringList names;
-    QList<double> values;
-    for (const RankingRow& row : m_ranking) {
-        if (names.size() >= topFiles())
-            break;
-        if (!row.value)
-            continue;
-        names << row.name;
-        values << *row.value;
-    }
-    QChart* chart = newChart(u"Top %1 files by %2"_s.arg(QString::number(names.size()), m_measure));
-    auto* set = new QBarSet(m_measure);
-    set->setColor(QColor(0x34, 0x65, 0xa4));
-    set->setBorderColor(QColor(0x20, 0x4a, 0x87));
-    auto* series = new QHorizontalBarSeries;
-    // Bars are drawn from the bottom up; the first of the ranking goes on top.
-    QStringList categories = uniqueNames(names);
-    std::reverse(categories.begin(), categories.end());
-    std::reverse(values.begin(), values.end());
-    set->append(values);
-    series->append(set);
-    series->setBarWidth(0.7);
-    chart->addSeries(series);
-    // A category axis of ranges rather than a bar category axis, which elides every label to
-    // "..." once the bars are thinner than a line of text with some room.
-    QCategoryAxis* files = fileAxis(categories);
-    auto* measure = new QValueAxis;
-    measure->setTitleText(m_measure);
-    measure->setLabelFormat(u"%g"_s);
-    const double low = values.isEmpty() ? 0.0 : std::min(0.0, *std::min_element(values.begin(), values.end()));
-    const double high = values.isEmpty() ? 1.0 : std::max(0.0, *std::max_element(values.begin(), values.end()));
-    measure->setRange(low, high > low ? high : low + 1.0);
-    measure->applyNiceNumbers();
-    chart->addAxis(files, Qt::AlignLeft);
-    chart->addAxis(measure, Qt::AlignBottom);
-    series->attachAxis(files);
-    series->attachAxis(measure);
-    return chart;
-}
-
 void ChartsWindow::showRanking()
 {
     if (m_ranking.isEmpty())
         return;
-    setChart(Ranking, buildRanking());
+    setChart(Ranking, ChartFigures::ranking(m_measure, m_ranking, topFiles()));
     const auto valueless
         = std::count_if(m_ranking.begin(), m_ranking.end(), [](const RankingRow& r) { return !r.value; });
     m_notes[Ranking]->setText(valueless == 0
@@ -385,60 +235,6 @@ void ChartsWindow::setKeywordMap(const QList<KeywordPoint>& points, const QStrin
     showKeywordMap();
 }
 
-QChart* ChartsWindow::buildKeywordMap(QScatterSeries** seriesOut) const
-{
-    QChart* chart = newChart(u"Keyness against %1"_s.arg(m_effect));
-    auto* series = new QScatterSeries;
-    series->setMarkerSize(8);
-    series->setColor(QColor(0x20, 0x4a, 0x87, 170));
-    series->setBorderColor(QColor(0x20, 0x4a, 0x87));
-    double xLow = 0, xHigh = 0, yLow = std::numeric_limits<double>::max(),
-           yHigh = std::numeric_limits<double>::lowest();
-    for (const KeywordPoint& point : m_points) {
-        series->append(point.keyness, point.effect);
-        xLow = std::min(xLow, point.keyness);
-        xHigh = std::max(xHigh, point.keyness);
-        yLow = std::min(yLow, point.effect);
-        yHigh = std::max(yHigh, point.effect);
-    }
-    chart->addSeries(series);
-    auto* keyness = new QValueAxis;
-    keyness->setTitleText(u"Keyness: %1"_s.arg(m_keyness));
-    keyness->setLabelFormat(u"%g"_s);
-    keyness->setRange(xLow, xHigh > xLow ? xHigh * 1.05 : xLow + 1.0);
-    keyness->applyNiceNumbers();
-    chart->addAxis(keyness, Qt::AlignBottom);
-    series->attachAxis(keyness);
-    if (m_points.isEmpty()) {
-        yLow = m_ratio ? 1.0 : 0.0;
-        yHigh = yLow + 1.0;
-    }
-    if (m_ratio) {
-        auto* effect = new QLogValueAxis;
-        effect->setBase(10);
-        effect->setLabelFormat(u"%g"_s);
-        effect->setMinorTickCount(-1); // the 2 to 9 in between
-        // Whole powers of ten at both ends, so that the axis has labels.
-        effect->setRange(std::pow(10.0, std::floor(std::log10(yLow))),
-                         std::pow(10.0, std::max(std::ceil(std::log10(yHigh)), std::floor(std::log10(yLow)) + 1)));
-        effect->setTitleText(u"%1 (logarithmic)"_s.arg(m_effect));
-        chart->addAxis(effect, Qt::AlignLeft);
-        series->attachAxis(effect);
-    } else {
-        auto* effect = new QValueAxis;
-        effect->setLabelFormat(u"%g"_s);
-        const double pad = yHigh > yLow ? (yHigh - yLow) * 0.05 : 1.0;
-        effect->setRange(yLow - pad, yHigh + pad);
-        effect->applyNiceNumbers();
-        effect->setTitleText(m_effect);
-        chart->addAxis(effect, Qt::AlignLeft);
-        series->attachAxis(effect);
-    }
-    if (seriesOut != nullptr)
-        *seriesOut = series;
-    return chart;
-}
-
 void ChartsWindow::showKeywordMap()
 {
     if (m_points.isEmpty()) {
@@ -448,7 +244,7 @@ void ChartsWindow::showKeywordMap()
         return;
     }
     QScatterSeries* series = nullptr;
-    QChart* chart = buildKeywordMap(&series);
+    QChart* chart = ChartFigures::keywordMap(m_points, m_keyness, m_effect, m_ratio, &series);
     setChart(KeywordMap, chart);
     m_pointSeries = series;
     connect(series, &QScatterSeries::hovered, this, [this](const QPointF& point, bool entered) {
@@ -458,7 +254,8 @@ void ChartsWindow::showKeywordMap()
             return;
         }
         const KeywordPoint& p = m_points[index];
-        m_pointText = u"%1: keyness %2, %3 %4"_s.arg(p.keyword, number(p.keyness), m_effect, number(p.effect));
+        m_pointText = u"%1: keyness %2, %3 %4"_s.arg(p.keyword, ChartFigures::number(p.keyness), m_effect,
+                                                     ChartFigures::number(p.effect));
         m_notes[KeywordMap]->setText(m_pointText);
         QToolTip::showText(QCursor::pos(), m_pointText, keywordMapView);
     });
@@ -588,52 +385,9 @@ void ChartsWindow::setDispersion(const QString& keyword, const QList<DispersionR
     showDispersion();
 }
 
-QChart* ChartsWindow::buildDispersion() const
-{
-    qint64 hits = 0;
-    for (const DispersionRow& row : m_dispersion)
-        hits += static_cast<qint64>(row.positions.indices.size());
-    QChart* chart = newChart(u"\u201c%1\u201d in the top %2 files: %3 occurrences"_s.arg(
-        m_dispersionKeyword, QString::number(m_dispersion.size()), QString::number(hits)));
-    auto* series = new QScatterSeries;
-    // The points carry the ticks' places and the axes; TickMarks draws them.
-    series->setMarkerSize(1);
-    series->setColor(Qt::transparent);
-    series->setBorderColor(Qt::transparent);
-    const int rows = static_cast<int>(m_dispersion.size());
-    QStringList names;
-    for (int i = 0; i < rows; ++i) {
-        const DispersionRow& row = m_dispersion[i];
-        names << row.name;
-        const double y = rows - 1 - i; // the first of the ranking on top
-        if (row.positions.tokens <= 0)
-            continue;
-        for (const std::int64_t index : row.positions.indices)
-            series->append(static_cast<double>(index) / static_cast<double>(row.positions.tokens), y);
-    }
-    chart->addSeries(series);
-    auto* position = new QValueAxis;
-    // A little room at both ends, so that a tick at 0 or 1 is not hidden by the frame.
-    position->setRange(-0.01, 1.01);
-    position->setTickType(QValueAxis::TicksDynamic);
-    position->setTickAnchor(0.0);
-    position->setTickInterval(0.1);
-    position->setLabelFormat(u"%.1f"_s);
-    position->setTitleText(u"Position in the file (token number / tokens)"_s);
-    QStringList labels = uniqueNames(names);
-    std::reverse(labels.begin(), labels.end());
-    QCategoryAxis* files = fileAxis(labels);
-    chart->addAxis(position, Qt::AlignBottom);
-    chart->addAxis(files, Qt::AlignLeft);
-    series->attachAxis(position);
-    series->attachAxis(files);
-    new TickMarks(chart, series);
-    return chart;
-}
-
 void ChartsWindow::showDispersion()
 {
-    setChart(Dispersion, buildDispersion());
+    setChart(Dispersion, ChartFigures::dispersion(m_dispersionKeyword, m_dispersion));
     QStringList problems;
     for (const DispersionRow& row : m_dispersion)
         if (row.positions.problem)
@@ -659,11 +413,11 @@ QChart* ChartsWindow::buildChart(Chart chart) const
 {
     switch (chart) {
         case Ranking:
-            return buildRanking();
+            return ChartFigures::ranking(m_measure, m_ranking, topFiles());
         case KeywordMap:
-            return buildKeywordMap(nullptr);
+            return ChartFigures::keywordMap(m_points, m_keyness, m_effect, m_ratio, nullptr);
         case Dispersion:
-            return buildDispersion();
+            return ChartFigures::dispersion(m_dispersionKeyword, m_dispersion);
     }
     return nullptr;
 }
@@ -677,46 +431,7 @@ bool ChartsWindow::exportChart(Chart chart, ImageFormat format, const QString& p
     };
     if (!message(chart).isEmpty())
         return fail(u"There is no chart to export."_s);
-    QChart* built = buildChart(chart);
-    built->setBackgroundRoundness(0);
-    if (format == ImageFormat::Png) {
-        QImage image(kExportSize * kPngScale, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(kPngScale);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            renderChart(built, painter, kExportSize);
-        }
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
-            return fail(u"Cannot write %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
-        return true;
-    }
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(kExportSize);
-    svg.setViewBox(QRect(QPoint(0, 0), kExportSize));
-    svg.setTitle(built->title());
-    {
-        QPainter painter(&svg);
-        renderChart(built, painter, kExportSize);
-    }
-    // The generator gives the size in millimetres at 72 dots per inch, which viewers turn into
-    // different pixel sizes; the size in pixels is what the chart was laid out at.
-    QByteArray data = buffer.data();
-    static const QRegularExpression size(u"<svg width=\"[^\"]*\" height=\"[^\"]*\""_s);
-    const QRegularExpressionMatch found = size.match(QString::fromLatin1(data.left(200)));
-    if (found.hasMatch())
-        data.replace(
-            found.capturedStart(), found.capturedLength(),
-            u"<svg width=\"%1\" height=\"%2\""_s.arg(kExportSize.width()).arg(kExportSize.height()).toLatin1());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        return fail(u"Cannot write %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
-    return true;
+    return ChartFigures::writeImage(buildChart(chart), format == ImageFormat::Png, path, kExportSize, kPngScale, error);
 }
 
 void ChartsWindow::exportCurrent(ImageFormat format)

@@ -136,9 +136,6 @@ signals:
 
 private:
     // The chart builders: a new chart from the stored rows, for the screen or an export.
-    QChart* buildRanking() const;
-    QChart* buildKeywordMap(QScatterSeries** series) const;
-    QChart* buildDispersion() const;
     QChart* buildChart(Chart chart) const;
     void showRanking();
     void showKeywordMap();

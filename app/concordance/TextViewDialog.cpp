@@ -48,38 +48,6 @@ const QColor kLevelColours[TextViewDialog::kLevels] = {
     QColor(255, 140, 40), QColor(255, 170, 70), QColor(255, 200, 100), QColor(255, 222, 140), QColor(255, 240, 185),
 };
 
-// Counts the document positions of decoded UTF-8 text as the editor holds it: one per UTF-16 unit,
-// with CR LF as one line break (the text goes in with every line end made a line feed). Moves
-// forward only.
-class PositionCounter
-{
-public:
-    explicit PositionCounter(std::string_view text, std::size_t byte = 0, qint64 position = 0)
-        : m_text(text)
-        , m_byte(byte)
-        , m_position(position)
-    { }
-    qint64 advanceTo(std::size_t byte)
-    {
-        byte = std::min(byte, m_text.size());
-        for (; m_byte < byte; ++m_byte) {
-            const auto c = static_cast<unsigned char>(m_text[m_byte]);
-            if ((c & 0xC0) == 0x80)
-                continue; // a continuation byte: counted with its lead
-            if (c >= 0xF0)
-                m_position += 2; // outside the BMP: a surrogate pair
-            else if (!(c == '\r' && m_byte + 1 < m_text.size() && m_text[m_byte + 1] == '\n'))
-                m_position += 1;
-        }
-        return m_position;
-    }
-
-private:
-    std::string_view m_text;
-    std::size_t m_byte;
-    qint64 m_position;
-};
-
 double numberOf(const zz::KeywordValue& value)
 {
     return std::visit([](auto number) { return static_cast<double>(number); }, value);
@@ -117,29 +85,6 @@ QTableWidgetItem* numberItem(const QVariant& value)
 }
 
 } // namespace
-
-// Shared by the dialog and its loading thread: the inputs, the stop flag and the way back.
-struct TextViewDialog::Job
-{
-    std::string path;
-    std::string tokenDef;
-    bool ignoreCase = true;
-    std::vector<std::string> keywords;
-    std::atomic<bool> running {true};
-    std::function<void(std::shared_ptr<Loaded>)> deliver; // called on the loading thread
-};
-
-// What the loading thread hands over: the text as decoded and as the editor will hold it, the
-// occurrences with their positions, and the counts for the side table; or why there is none.
-struct TextViewDialog::Loaded
-{
-    std::string utf8;
-    QString text;
-    std::vector<Hit> hits;
-    std::vector<int> counts; // per keyword
-    std::int64_t fileTokens = 0;
-    QString problem;
-};
 
 TextViewDialog::TextViewDialog(const QString& path, TextViewRun run, QWidget* parent)
     : QDialog(parent)
@@ -251,7 +196,7 @@ TextViewDialog::TextViewDialog(const QString& path, TextViewRun run, QWidget* pa
             this, [this, loaded = std::move(loaded)]() mutable { takeLoaded(std::move(loaded)); },
             Qt::QueuedConnection);
     };
-    m_thread = std::thread([job = m_job] { load(*job); });
+    m_thread = std::thread([job = m_job] { loadTextView(*job); });
 }
 
 TextViewDialog::~TextViewDialog()
@@ -262,55 +207,6 @@ TextViewDialog::~TextViewDialog()
     m_job->running = false;
     if (m_thread.joinable())
         m_thread.join();
-}
-
-void TextViewDialog::load(Job& job)
-{
-    auto out = std::make_shared<Loaded>();
-    try {
-        const zz::Tokenizer tokenizer(job.tokenDef, job.ignoreCase);
-        // Views into job.keywords, which outlives the search.
-        std::unordered_map<std::string_view, int> keywordIndex;
-        keywordIndex.reserve(job.keywords.size());
-        for (std::size_t i = 0; i < job.keywords.size(); ++i)
-            keywordIndex.emplace(job.keywords[i], static_cast<int>(i));
-        const zz::Result<std::int64_t> tokens = zz::locateTokens(
-            job.path, tokenizer, out->utf8,
-            [&](const zz::LocatedToken& token) {
-                const auto found = keywordIndex.find(token.token);
-                if (found != keywordIndex.end())
-                    out->hits.push_back({token.begin, token.end, 0, 0, found->second});
-            },
-            &job.running);
-        if (!tokens) {
-            if (!job.running)
-                return;
-            const zz::Error& error = tokens.error();
-            out->problem = QString::fromStdString(error.description);
-            const std::string firstDetail = error.detail.substr(0, error.detail.find('\n'));
-            if (!firstDetail.empty())
-                out->problem += u"\n\n"_s + QString::fromStdString(firstDetail);
-        } else {
-            out->fileTokens = *tokens;
-            if (out->fileTokens == 0)
-                out->hits.clear(); // the tokens of a failed match do not count, as in the run
-            PositionCounter begins(out->utf8), ends(out->utf8);
-            out->counts.assign(job.keywords.size(), 0);
-            for (Hit& hit : out->hits) {
-                hit.posBegin = static_cast<int>(begins.advanceTo(hit.byteBegin));
-                hit.posEnd = static_cast<int>(ends.advanceTo(hit.byteEnd));
-                ++out->counts[static_cast<std::size_t>(hit.keyword)];
-            }
-            out->text = QString::fromUtf8(out->utf8.data(), static_cast<qsizetype>(out->utf8.size()));
-            out->text.replace(u"\r\n"_s, u"\n"_s);
-            out->text.replace(u'\r', u'\n');
-        }
-    } catch (const std::exception& e) {
-        out->problem = QString::fromStdString(e.what());
-        out->hits.clear();
-    }
-    if (job.running)
-        job.deliver(std::move(out));
 }
 
 void TextViewDialog::takeLoaded(std::shared_ptr<Loaded> result)

@@ -7,6 +7,7 @@
 // GUI thread, except for the loading job.
 #pragma once
 
+#include "concordance/TextViewLoading.h"
 #include "run/AnalysisTypes.h"
 
 #include <QColor>
@@ -88,16 +89,10 @@ signals:
 
 private:
     // One keyword occurrence: its bytes in the decoded text, its document positions and keyword.
-    struct Hit
-    {
-        std::size_t byteBegin, byteEnd;
-        int posBegin, posEnd;
-        int keyword; // index into m_run.keywords
-    };
-    struct Job;
-    struct Loaded;
+    using Hit = TextViewHit;
+    using Job = TextViewJob;
+    using Loaded = TextViewLoaded;
 
-    static void load(Job& job);
     void takeLoaded(std::shared_ptr<Loaded> result);
     void insertNextChunk();
     void finishLoading();

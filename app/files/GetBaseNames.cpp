@@ -226,7 +226,7 @@ BaseNamesPlatform BaseNamesPlatform::running()
 #endif
     p.build = ZIZEZIR_PACKAGED ? Build::Packaged : Build::Development;
     // The project's top folder comes from the build, not from this file's own location: the source lies two
-    // levels down (app/helpers), and the build names the top folder whatever the compiler makes of __FILE__.
+    // levels down (app/files), and the build names the top folder whatever the compiler makes of __FILE__.
     p.projectFolder = QStringLiteral(ZIZEZIR_PROJECT_DIR);
     // An install can keep its files apart from the program (e.g. <prefix>/share/zizezir on Linux): the build
     // then names that folder relative to the executable's, so the install stays relocatable.

@@ -1,5 +1,6 @@
 #include "settings/SettingsPanel.h"
 
+#include "common/StringLists.h"
 #include "files/FileDialogs.h"
 #include "results/ResultTables.h"
 
@@ -39,24 +40,6 @@ int clampedInt(std::int64_t value, const QSpinBox* box)
 WidgetRanges::Range rangeOf(const QSpinBox* box)
 {
     return {static_cast<double>(box->minimum()), static_cast<double>(box->maximum())};
-}
-
-std::vector<std::string> toStdStrings(const QStringList& texts)
-{
-    std::vector<std::string> out;
-    out.reserve(texts.size());
-    for (const QString& text : texts)
-        out.push_back(text.toStdString());
-    return out;
-}
-
-QStringList toQStrings(const std::vector<std::string>& texts)
-{
-    QStringList out;
-    out.reserve(static_cast<qsizetype>(texts.size()));
-    for (const std::string& text : texts)
-        out << QString::fromStdString(text);
-    return out;
 }
 
 } // namespace
@@ -192,22 +175,23 @@ WidgetRanges SettingsPanel::ranges() const
 
 void SettingsPanel::fillAnalysisSettings(zz::AnalysisSettings& settings) const
 {
-    settings.tabIndex = static_cast<zz::AnalysisMode>(m_w.mode->currentIndex());
-    settings.keyness_measure = chosenSetting<zz::KeynessMeasure>(m_w.keynessMeasure);
-    settings.threshold = chosenSetting<zz::KeynessThreshold>(m_w.threshold);
-    settings.effect_measure = chosenSetting<zz::EffectMeasure>(m_w.effectMeasure);
-    settings.cutoff = m_w.cutoff->value();
-    settings.normValue = m_w.normValue->value();
-    settings.ignoreCase = m_w.ignoreCase->isChecked();
-    settings.tokenDef = m_w.tokenDefinition->toPlainText().toStdString();
-    settings.useTarCorpusList = m_w.targetList->isChecked();
-    settings.useRefCorpusList = m_w.referenceList->isChecked();
-    settings.useTarFilesSep = m_w.targetFilesSeparately->isChecked();
-    settings.sort_section = m_tables.sortSection();
-    settings.reverse_order = m_tables.sortOrder() == Qt::DescendingOrder;
-    settings.minRange = m_w.minRange->value();
-    if (m_w.minEffectOn->isChecked())
-        settings.minEffect = m_w.minEffect->value();
-    settings.stopListFilenames = toStdStrings(stopListFilenames);
-    settings.rarefySample = m_w.rarefySample->value();
+    const WidgetSettings w = widgetSettings();
+    settings.tabIndex = w.mode;
+    settings.keyness_measure = w.keynessMeasure;
+    settings.threshold = w.threshold;
+    settings.effect_measure = w.effectMeasure;
+    settings.cutoff = w.cutoff;
+    settings.normValue = w.normValue;
+    settings.ignoreCase = w.ignoreCase;
+    settings.tokenDef = w.tokenDefinition.toStdString();
+    settings.useTarCorpusList = w.targetList;
+    settings.useRefCorpusList = w.referenceList;
+    settings.useTarFilesSep = w.targetFilesSeparately;
+    settings.sort_section = w.sortSection;
+    settings.reverse_order = w.sortOrder == Qt::DescendingOrder;
+    settings.minRange = w.minRange;
+    if (w.minEffectOn)
+        settings.minEffect = w.minEffect;
+    settings.stopListFilenames = toStdStrings(w.stopLists);
+    settings.rarefySample = w.rarefySample;
 }

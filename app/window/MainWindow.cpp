@@ -3,6 +3,7 @@
 #include "charts/ChartsController.h"
 #include "charts/ChartsWindow.h"
 #include "common/ModalDialogs.h"
+#include "common/StringLists.h"
 #include "concordance/ConcordanceController.h"
 #include "files/CorpusLists.h"
 #include "help/MarkdownViewerDialog.h"
@@ -37,24 +38,6 @@ const QString GEOMETRY_KEY = u"window/geometry"_s;
 const QString FRAME_KEY = u"window/frame"_s;
 const QString MAIN_SPLITTER_KEY = u"window/mainSplitter"_s;
 const QString TABLES_SPLITTER_KEY = u"window/tablesSplitter"_s;
-
-QStringList toQStrings(const std::vector<std::string>& texts)
-{
-    QStringList out;
-    out.reserve(static_cast<qsizetype>(texts.size()));
-    for (const std::string& text : texts)
-        out << QString::fromStdString(text);
-    return out;
-}
-
-std::vector<std::string> toStdStrings(const QStringList& texts)
-{
-    std::vector<std::string> out;
-    out.reserve(texts.size());
-    for (const QString& text : texts)
-        out.push_back(text.toStdString());
-    return out;
-}
 
 } // namespace
 
