@@ -14,15 +14,14 @@
 #include "run/RunController.h"
 #include "updates/UpdatesController.h"
 #include "window/Global.h"
+#include "window/WindowSession.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QSysInfo>
@@ -31,15 +30,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-constexpr QSize DEFAULT_WINDOW_SIZE {1344, 756};
-const QString GEOMETRY_KEY = u"window/geometry"_s;
-const QString FRAME_KEY = u"window/frame"_s;
-const QString MAIN_SPLITTER_KEY = u"window/mainSplitter"_s;
-const QString TABLES_SPLITTER_KEY = u"window/tablesSplitter"_s;
-
-} // namespace
+namespace { } // namespace
 
 // The compiled-in resources (window icon) live in a static library, whose registration object the
 // linker drops unless something refers to it; this reference keeps it. Q_INIT_RESOURCE must be
@@ -60,7 +51,6 @@ MainWindow::MainWindow()
 MainWindow::MainWindow(GetBaseNames baseNames, const QString& settingsFile)
     : getBaseNames(std::move(baseNames))
     , fileDialogs(loadFileIOGUI, this)
-    , m_settingsFile(settingsFile)
 {
     initResources();
     setup(this);
@@ -83,6 +73,8 @@ MainWindow::MainWindow(GetBaseNames baseNames, const QString& settingsFile)
     connectActions();
 
     m_defaultSettings = settingsPanel->widgetSettings();
+    m_session
+        = std::make_unique<WindowSession>(*this, splitterMain, splitter, *settingsPanel, fileDialogs, settingsFile);
     restoreSettings();
 
     // Last: the silent update check, shortly after the window is up.
@@ -274,16 +266,6 @@ int MainWindow::get_platform_build_number() const
         Version::build_platform_for(QSysInfo::kernelType(), QSysInfo::currentCpuArchitecture()));
 }
 
-void MainWindow::center()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-}
-
 void MainWindow::helpAbout()
 {
     QMessageBox::about(this, aboutTitle(), aboutText());
@@ -321,41 +303,6 @@ void MainWindow::helpVersionHistory()
     showDocument(u"Version History"_s, versionHistoryFile);
 }
 
-std::unique_ptr<QSettings> MainWindow::openSettings() const
-{
-    if (m_settingsFile.isEmpty())
-        return std::make_unique<QSettings>();
-    return std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat);
-}
-
-void MainWindow::saveSettings() const
-{
-    const std::unique_ptr<QSettings> store = openSettings();
-    storeWidgetSettings(*store, settingsPanel->widgetSettings());
-    fileDialogs.save(*store);
-    store->setValue(GEOMETRY_KEY, saveGeometry());
-    store->setValue(FRAME_KEY, frameGeometry());
-    store->setValue(MAIN_SPLITTER_KEY, splitterMain->saveState());
-    store->setValue(TABLES_SPLITTER_KEY, splitter->saveState());
-}
-
-void MainWindow::restoreSettings()
-{
-    const std::unique_ptr<QSettings> store = openSettings();
-    settingsPanel->applyWidgetSettings(
-        readWidgetSettings(*store, settingsPanel->widgetSettings(), settingsPanel->ranges()));
-    fileDialogs.restore(*store);
-    // restoreState refuses what is not a state of its own and leaves the sizes as they are.
-    splitterMain->restoreState(store->value(MAIN_SPLITTER_KEY).toByteArray());
-    splitter->restoreState(store->value(TABLES_SPLITTER_KEY).toByteArray());
-    // restoreGeometry moves a window that would miss the screen back onto it, but does not fit or
-    // centre it; so the frame as it was is checked first.
-    const QByteArray geometry = store->value(GEOMETRY_KEY).toByteArray();
-    if (geometry.isEmpty() || !fitsScreen(store->value(FRAME_KEY).toRect()) || !restoreGeometry(geometry)
-        || !fitsScreen(frameGeometry()))
-        fitToScreen();
-}
-
 void MainWindow::restoreDefaultSettings()
 {
     settingsPanel->applyWidgetSettings(m_defaultSettings);
@@ -363,39 +310,30 @@ void MainWindow::restoreDefaultSettings()
     fitToScreen();
 }
 
-void MainWindow::fitToScreen()
+void MainWindow::center()
 {
-    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        // The frame's size is known once the window has been shown; before that it counts as none.
-        const QSize frame = frameGeometry().size() - geometry().size();
-        resize(DEFAULT_WINDOW_SIZE.boundedTo(screen->availableGeometry().size() - frame));
-    } else {
-        resize(DEFAULT_WINDOW_SIZE);
-    }
-    center();
-    m_refitOnShow = !isVisible();
+    m_session->center();
 }
 
-bool MainWindow::fitsScreen(const QRect& frame)
+void MainWindow::fitToScreen()
 {
-    if (QGuiApplication::primaryScreen() == nullptr)
-        return true;
-    const QScreen* screen = QGuiApplication::screenAt(frame.center());
-    return screen != nullptr && screen->availableGeometry().contains(frame);
+    m_session->fitToScreen();
+}
+
+void MainWindow::saveSettings() const
+{
+    m_session->save();
+}
+
+void MainWindow::restoreSettings()
+{
+    m_session->restore();
 }
 
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    // The frame is known from now on: a window fitted without it is fitted again, so that it is
-    // centred exactly, and so is a restored one whose frame turns out to stick out of the screen.
-    const bool firstShow = std::exchange(m_firstShow, false);
-    const bool refit = std::exchange(m_refitOnShow, false);
-    if (refit
-        || (firstShow && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-            && !fitsScreen(frameGeometry())))
-        fitToScreen();
+    m_session->shown();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -25,13 +25,13 @@
 
 #include <QLatin1StringView>
 #include <QMainWindow>
-#include <QSettings>
 #include <QString>
 #include <memory>
 #include <vector>
 
 class CopyContentsTableWidget;
 class QProgressDialog;
+class WindowSession;
 
 class MainWindow : public QMainWindow, public MainWindowUI
 {
@@ -209,9 +209,6 @@ protected:
 private:
     void makeFeatures();
     void connectActions();
-    std::unique_ptr<QSettings> openSettings() const;
-    // Whether frame lies inside the available area of the screen it is on.
-    static bool fitsScreen(const QRect& frame);
     void criticalBox(const QString& text);
     void showDocument(const QString& title, const QString& path);
     // A recorded run's settings and corpus lists put into the widgets (Open Results).
@@ -221,10 +218,8 @@ private:
     QString releaseDate;
     QString description;
 
-    // The settings store's INI file; empty for the platform's per-user store.
-    QString m_settingsFile;
+    // What the window remembers between sessions, and its place on the screen.
+    std::unique_ptr<WindowSession> m_session;
     // The widgets' values as built, which Restore Default Settings goes back to.
     WidgetSettings m_defaultSettings;
-    bool m_firstShow = true;
-    bool m_refitOnShow = false;
 };
