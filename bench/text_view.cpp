@@ -7,12 +7,12 @@
 //
 // Usage: text_view TARGET_FILE REFERENCE_LIST  (REFERENCE_LIST: a text file with one path per line)
 #include "BenchSupport.h"
+#include "concordance/TextViewDialog.h"
+#include "files/GetBaseNames.h"
+#include "files/ListWidgetDragDrop.h"
 #include "results/CopyContentsTableWidget.h"
 #include "window/Global.h"
 #include "window/MainWindow.h"
-#include "files/GetBaseNames.h"
-#include "files/ListWidgetDragDrop.h"
-#include "concordance/TextViewDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -151,7 +151,8 @@ int main(int argc, char** argv)
     QFile file(target);
     std::printf("file                    %.1f MB, %d lines in the editor\n", static_cast<double>(file.size()) / 1e6,
                 view->textEdit->document()->blockCount());
-    std::printf("keywords of the run     %zu (run of %.3f s)\n", window.shownResults->lastRunKeywords.size(), seconds(runMs));
+    std::printf("keywords of the run     %zu (run of %.3f s)\n", window.shownResults->lastRunKeywords.size(),
+                seconds(runMs));
     std::printf("keyword occurrences     %d\n", view->occurrenceCount());
     std::printf("text shown, highlighted %.3f s after the action\n", seconds(shownMs));
     std::printf("whole text loaded       %.3f s after the action\n", seconds(loadedMs));

@@ -5,11 +5,11 @@
 //
 // Usage: window_load TARGET_LIST REFERENCE_LIST  (text files with one corpus file path per line)
 #include "BenchSupport.h"
+#include "files/GetBaseNames.h"
+#include "files/ListWidgetDragDrop.h"
 #include "results/CopyContentsTableWidget.h"
 #include "window/Global.h"
 #include "window/MainWindow.h"
-#include "files/GetBaseNames.h"
-#include "files/ListWidgetDragDrop.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

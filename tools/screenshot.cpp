@@ -6,14 +6,14 @@
 // charts-keyword-map.png, charts-dispersion.png). Run by scripts/screenshot under a virtual X
 // server; GUI thread only.
 //   zizezir_screenshot OUTPUT_FOLDER TARGET_FOLDER REFERENCE_FOLDER
+#include "charts/ChartsWindow.h"
+#include "concordance/ConcordancePanel.h"
+#include "concordance/TextViewDialog.h"
+#include "files/ListWidgetDragDrop.h"
 #include "results/CopyContentsTableWidget.h"
 #include "window/Global.h"
 #include "window/MainWindow.h"
-#include "charts/ChartsWindow.h"
-#include "concordance/ConcordancePanel.h"
-#include "files/ListWidgetDragDrop.h"
 #include "window/SetupMain.h"
-#include "concordance/TextViewDialog.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -3,12 +3,12 @@
 // of showing them.
 #pragma once
 
-#include "window/Global.h"
-#include "window/MainWindow.h"
 #include "TestConfig.h"
+#include "common/ModalDialogs.h"
 #include "files/ListWidgetDragDrop.h"
 #include "help/MarkdownViewerDialog.h"
-#include "common/ModalDialogs.h"
+#include "window/Global.h"
+#include "window/MainWindow.h"
 
 #include <QAtomicInteger>
 #include <QDialog>

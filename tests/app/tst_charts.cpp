@@ -3,10 +3,10 @@
 // keyword-list mode), a click on a point chooses the keyword in the keyword table, the dispersion
 // plot has a tick per occurrence at its place in the file, and every chart exports to PNG and SVG
 // at the export size.
-#include "results/CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
 #include "TableCells.h"
 #include "charts/ChartsWindow.h"
+#include "results/CopyContentsTableWidget.h"
 
 #include <QAbstractAxis>
 #include <QAbstractBarSeries>

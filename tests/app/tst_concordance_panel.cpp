@@ -1,10 +1,10 @@
 // The concordance panel: a keyword chosen in the window's tables after a real run shows as many
 // lines as its Freq, the sort orders, a second keyword replacing a running search, a file that
 // cannot be searched, frequency lists, the line limit, Copy and opening a hit.
-#include "results/CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
 #include "TableCells.h"
 #include "concordance/ConcordancePanel.h"
+#include "results/CopyContentsTableWidget.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 // The application's identity: the About box, the build-number rule, the naming of release
 // artifacts, the update preferences' defaults and the start-up hand-over to the main window.
+#include "OffscreenScreens.h"
 #include "window/Global.h"
 #include "window/MainWindow.h"
-#include "OffscreenScreens.h"
 #include "window/SetupMain.h"
 
 #include <QApplication>

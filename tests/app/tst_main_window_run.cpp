@@ -3,9 +3,9 @@
 // linked sort, Stop, closing during a run, a failing run and Clear. The dispersion and rarefied columns and the status
 // bar's account of the keyword selection are also fed through the worker's slots directly, to pin down their order and
 // gaps.
-#include "results/CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
 #include "TableCells.h"
+#include "results/CopyContentsTableWidget.h"
 #include "run/WorkThread.h"
 
 #include <QApplication>

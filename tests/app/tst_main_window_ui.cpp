@@ -1,7 +1,7 @@
 // The main window as the layout builder leaves it: widgets, texts, option lists, starting values,
 // menus and focus chain.
-#include "results/CopyContentsTableWidget.h"
 #include "files/ListWidgetDragDrop.h"
+#include "results/CopyContentsTableWidget.h"
 #include "window/MainWindowUI.h"
 
 #include <QAction>

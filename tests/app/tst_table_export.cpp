@@ -1,12 +1,12 @@
 // The export of the result tables after a real run: the File menu's entries enabled only when there
 // is something finished to export, the CSV files read back to exactly the cells on show, the
 // workbook's sheets, and failures shown in a critical box with nothing written.
-#include "results/CopyContentsTableWidget.h"
 #include "ExportReaders.h"
 #include "MainWindowProbe.h"
 #include "TableCells.h"
-#include "run/WorkThread.h"
 #include "concordance/ConcordancePanel.h"
+#include "results/CopyContentsTableWidget.h"
+#include "run/WorkThread.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,12 +1,12 @@
 // The text view after a real run: the file's text with every keyword occurrence the run counted
 // highlighted, the side table's counts and rates, Previous/Next, showTextAt's bytes (after CR LF
 // and multi-byte letters), a vanished file, and the ways in from the window's tables.
-#include "results/CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
 #include "TableCells.h"
-#include "run/WorkThread.h"
 #include "concordance/ConcordancePanel.h"
 #include "concordance/TextViewDialog.h"
+#include "results/CopyContentsTableWidget.h"
+#include "run/WorkThread.h"
 #include "text/TextDecoding.h"
 #include "text/Tokenizer.h"
 
@@ -102,7 +102,8 @@ struct RunFixture
     // Each keyword's count in the file as the run's tokenizer counts the file's tokens.
     QMap<QString, int> countsInFile(const QString& path) const
     {
-        const zz::Tokenizer tokenizer(window.shownResults->lastRunSettings.tokenDef, window.shownResults->lastRunSettings.ignoreCase);
+        const zz::Tokenizer tokenizer(window.shownResults->lastRunSettings.tokenDef,
+                                      window.shownResults->lastRunSettings.ignoreCase);
         std::set<std::string> keywords;
         for (const zz::KeywordRow& row : window.shownResults->lastRunKeywords)
             keywords.insert(row.keyword);
@@ -256,11 +257,12 @@ void TestTextView::ratesInTheSideTable()
         QVERIFY(table->item(r - 1, TextViewDialog::InFileColumn)->data(Qt::DisplayRole).toInt()
                 <= table->item(r, TextViewDialog::InFileColumn)->data(Qt::DisplayRole).toInt());
     // The top keyword by keyness (by frequency in keyword-list mode) gets the strongest shade.
-    const auto top = std::max_element(fixture.window.shownResults->lastRunKeywords.begin(), fixture.window.shownResults->lastRunKeywords.end(),
-                                      [](const auto& a, const auto& b) {
-                                          return std::visit([](auto x) { return double(x); }, a.keyness)
-                                              < std::visit([](auto x) { return double(x); }, b.keyness);
-                                      });
+    const auto top
+        = std::max_element(fixture.window.shownResults->lastRunKeywords.begin(),
+                           fixture.window.shownResults->lastRunKeywords.end(), [](const auto& a, const auto& b) {
+                               return std::visit([](auto x) { return double(x); }, a.keyness)
+                                   < std::visit([](auto x) { return double(x); }, b.keyness);
+                           });
     QCOMPARE(view->levelOf(QString::fromStdString(top->keyword)), 0);
 }
 

@@ -3,12 +3,12 @@
 // addresses, the start-up timer with its 24-hour rule, the skip rule, and what each outcome shows
 // after a silent and after a manual check. URLs, message boxes and dialogs go through the hooks, so
 // no browser opens and nothing waits for a click; checks go only to 127.0.0.1.
-#include "window/Global.h"
-#include "window/MainWindow.h"
 #include "common/ModalDialogs.h"
 #include "updates/UpdateDialogs.h"
 #include "updates/UpdatePlatform.h"
 #include "updates/UpdateTimestamps.h"
+#include "window/Global.h"
+#include "window/MainWindow.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,11 +2,11 @@
 // dialogs' folders, geometry and splitters; not the file lists, not the update preferences), how
 // it passes over stored values that are not valid, Restore Default Settings, and how the window
 // fits a screen smaller than its own size.
-#include "results/CopyContentsTableWidget.h"
-#include "window/Global.h"
 #include "MainWindowProbe.h"
 #include "OffscreenScreens.h"
 #include "TableCells.h"
+#include "results/CopyContentsTableWidget.h"
+#include "window/Global.h"
 
 #include <QAction>
 #include <QCheckBox>
