@@ -3,6 +3,7 @@
 #include "common/StageTimings.h"
 #include "concordance/Concordance.h"
 #include "corpus/CorpusFiles.h"
+#include "logs/LogFolderLock.h"
 #include "manifest/RunManifest.h"
 #include "run/Analysis.h"
 #include "run/AnalysisObserver.h"
@@ -439,6 +440,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     }
 
     std::vector<zz::InputChange> changedInputs;
+    zz::InputsFound inputsFound;
     try {
         if (replay) {
             // The manifest holds every setting and file: only where and how to run may be given.
@@ -452,6 +454,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
             zz::Result<zz::RunRecord> recorded = zz::readRunManifest(*replay);
             if (!recorded)
                 throw UsageError {"--replay: " + recorded.error().description + "\n" + recorded.error().detail};
+            inputsFound = zz::locateRecordedInputs(*recorded, *replay);
             settings = recorded->settings;
             changedInputs = zz::inputsChangedSince(*recorded);
         } else {
@@ -525,12 +528,25 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
                                       : std::to_string(changedInputs.size())
                         + (changedInputs.size() == 1 ? " input file" : " input files") + " changed or unreadable")
             << ")\n";
+    // Where the inputs were found matters even when quiet: a replay may read other files than the
+    // recorded paths name.
+    if (replay && (inputsFound.besideManifest > 0 || inputsFound.missing > 0))
+        err << "Replay: " << zz::describeInputsFound(inputsFound) << "\n";
+    else if (replay && !quiet)
+        out << "Input files:      " << zz::describeInputsFound(inputsFound) << "\n";
 
     const bool keywordMode = settings.tabIndex == zz::AnalysisMode::KeywordList;
     const auto targets = static_cast<std::int64_t>(settings.tarFilenames.size());
     const auto references = keywordMode ? 0 : static_cast<std::int64_t>(settings.refFilenames.size());
     const bool progress = !quiet && &err == &std::cerr && isatty(fileno(stderr));
     CliObserver observer(err, progress);
+
+    // One run per log folder: a second run on it would empty and mix the first one's logs.
+    zz::Result<zz::LogFolderLock> lock = zz::LogFolderLock::take(pathText(toPath(outDir)));
+    if (!lock) {
+        err << lock.error().description << "\n";
+        return CLI_ANALYSIS_FAILED;
+    }
 
     zz::Analysis analysis(settings);
     analysis.setThreads(threads);

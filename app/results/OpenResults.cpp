@@ -85,25 +85,32 @@ bool OpenResults::openResultsFrom(const QString& folder)
     const quint64 serial = shown.takeOver(); // an earlier opening or check has nothing more to say
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_needs.statusbar->showMessage(u"Opening the results of %1..."_s.arg(QDir::toNativeSeparators(cleanFolder)));
-    auto* watcher = new QFutureWatcher<zz::Result<zz::SavedResults>>(this);
+    auto* watcher = new QFutureWatcher<Opened>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, cleanFolder] {
         watcher->deleteLater();
-        zz::Result<zz::SavedResults> read = watcher->future().takeResult();
+        Opened read = watcher->future().takeResult();
         bool opened = false;
         // A run or a later opening has begun since: the tables are theirs now.
         if (m_needs.shown->isCurrent(serial))
-            opened = showSavedResults(cleanFolder, read);
+            opened = showSavedResults(cleanFolder, read.results, read.inputs);
         else
             QApplication::restoreOverrideCursor();
         // Freeing a large run's rows takes a tenth of a second: on the pool, too.
         static_cast<void>(QtConcurrent::run([done = std::move(read)] {}));
         emit resultsOpened(opened);
     });
-    watcher->setFuture(QtConcurrent::run([path = cleanFolder.toStdString()] { return zz::readSavedResults(path); }));
+    watcher->setFuture(QtConcurrent::run([path = cleanFolder.toStdString()] {
+        Opened read {zz::readSavedResults(path), {}};
+        // The inputs may have moved with the results folder: looked for on the pool, as they are many.
+        if (read.results)
+            read.inputs = zz::locateSavedInputs(*read.results, path);
+        return read;
+    }));
     return true;
 }
 
-bool OpenResults::showSavedResults(const QString& cleanFolder, zz::Result<zz::SavedResults>& read)
+bool OpenResults::showSavedResults(const QString& cleanFolder, zz::Result<zz::SavedResults>& read,
+                                   const zz::InputsFound& inputs)
 {
     ShownResults& shown = *m_needs.shown;
     ResultTables& tables = *m_needs.tables;
@@ -168,6 +175,8 @@ bool OpenResults::showSavedResults(const QString& cleanFolder, zz::Result<zz::Sa
         statusbar->showMessage(text);
         return true;
     }
+    if (inputs.besideManifest > 0 || inputs.missing > 0)
+        text += u"; "_s + QString::fromStdString(zz::describeInputsFound(inputs));
     if (results.manifest->outcome == "stopped")
         text += u"; the run was stopped, so the tables hold only what it had done"_s;
     else if (results.manifest->outcome == "failed")

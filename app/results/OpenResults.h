@@ -56,7 +56,15 @@ signals:
 private:
     Needs m_needs;
 
+    // What the reading on the pool hands over: the results, or why not, and where their inputs are.
+    struct Opened
+    {
+        zz::Result<zz::SavedResults> results;
+        zz::InputsFound inputs;
+    };
+
     // The second half of openResultsFrom, on the GUI thread: the results read, or why not. read
     // stays the caller's, who frees it off the GUI thread.
-    bool showSavedResults(const QString& cleanFolder, zz::Result<zz::SavedResults>& read);
+    bool showSavedResults(const QString& cleanFolder, zz::Result<zz::SavedResults>& read,
+                          const zz::InputsFound& inputs);
 };

@@ -1,5 +1,6 @@
 #include "run/RunController.h"
 
+#include "logs/LogFolderLock.h"
 #include "results/ResultTables.h"
 #include "results/ShownResults.h"
 #include "text/Tokenizer.h"
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -65,6 +67,18 @@ void RunController::startProcessing()
         m_needs.criticalBox(problem);
         return;
     }
+
+    // One run per log folder, across windows and the batch tool: taken before any log is emptied,
+    // held until the worker has finished.
+    const std::filesystem::path logs
+        = std::filesystem::path(std::u8string(settings.loggerStatsFile.begin(), settings.loggerStatsFile.end()));
+    const std::u8string folder = logs.parent_path().u8string();
+    zz::Result<zz::LogFolderLock> lock = zz::LogFolderLock::take(std::string(folder.begin(), folder.end()));
+    if (!lock) {
+        m_needs.criticalBox(QString::fromStdString(lock.error().description));
+        return;
+    }
+    m_logFolderLock.emplace(std::move(*lock));
 
     m_progressBar->setValue(0);
     ShownResults& shown = *m_needs.shown;
@@ -153,6 +167,7 @@ void RunController::threadFinished()
         workThread->deleteLater();
         workThread = nullptr;
     }
+    m_logFolderLock.reset();
     m_needs.shown->running = false;
     m_needs.shown->announceChange();
 }

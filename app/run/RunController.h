@@ -4,6 +4,7 @@
 // child and runs on its own thread.
 #pragma once
 
+#include "logs/LogFolderLock.h"
 #include "run/WorkThread.h" // the payloads' meta-type declarations, needed before the slots below
 
 #include <QObject>
@@ -81,4 +82,6 @@ private:
     bool m_runKeywordList = false;
     bool m_runFailed = false;
     bool m_runStopped = false;
+    // The current run's hold on its log folder.
+    std::optional<zz::LogFolderLock> m_logFolderLock;
 };

@@ -23,6 +23,7 @@ enum class ErrorCode {
     InvalidSetting, // a settings value the engine does not know
     Stopped, // a stop request cut a file short: the run goes on as if it had come before the file
     InvalidResults, // a saved result (a log or a run manifest) that is malformed or cut short
+    FolderBusy, // another run holds the log folder's lock
 };
 
 // description: what the user reads first (the exact texts the window and the logs rely on).

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -479,6 +480,35 @@ Result<SavedResults> readSavedResults(const std::string& folder)
         results.dispersion = std::move(*dispersion);
     }
     return results;
+}
+
+InputsFound locateSavedInputs(SavedResults& results, const std::string& folder)
+{
+    if (!results.manifest)
+        return {};
+    RunRecord& record = *results.manifest;
+    std::vector<std::string> recorded;
+    recorded.reserve(record.inputs.size());
+    for (const ManifestInput& input : record.inputs)
+        recorded.push_back(input.path);
+    const std::u8string manifest
+        = (std::filesystem::path(std::u8string(folder.begin(), folder.end())) / kRunManifestName).u8string();
+    InputsFound found = locateRecordedInputs(record, std::string(manifest.begin(), manifest.end()));
+    std::unordered_map<std::string, std::string> now;
+    for (std::size_t i = 0; i < record.inputs.size(); ++i)
+        if (record.inputs[i].role == "target" && record.inputs[i].path != recorded[i])
+            now.emplace(recorded[i], record.inputs[i].path);
+    if (now.empty())
+        return found;
+    const auto relocate = [&now](FileRef& file) {
+        if (const auto at = now.find(file.path); at != now.end())
+            file.path = at->second;
+    };
+    for (FileRankRow& row : results.ranks)
+        relocate(row.file);
+    for (FileKeywordsRow& row : results.fileKeywords)
+        relocate(row.file);
+    return found;
 }
 
 } // namespace zz

@@ -50,4 +50,9 @@ struct SavedResults
 // keyword the keywords log does not have, a target file other than the manifest's).
 Result<SavedResults> readSavedResults(const std::string& folder);
 
+// Points the manifest's inputs of results read from folder at the files as they are found now (see
+// locateRecordedInputs), and the rows' target paths with them, so that results opened from a moved
+// folder still lead to their files. Without a manifest nothing changes and nothing is found.
+InputsFound locateSavedInputs(SavedResults& results, const std::string& folder);
+
 } // namespace zz

@@ -34,6 +34,32 @@ std::string isoTime(std::chrono::system_clock::time_point t)
     return text;
 }
 
+std::filesystem::path fsPath(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8Of(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The path made absolute against the current folder, as the run resolved it; the path as it is
+// when that fails.
+std::string absoluteOf(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(fsPath(path), error);
+    return error ? path : utf8Of(absolute.lexically_normal());
+}
+
+bool isRegularFile(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(fsPath(path), error);
+}
+
 // The file's modification time as the file system has it now, or null when it cannot be read.
 Json modificationTime(const std::string& path)
 {
@@ -106,6 +132,10 @@ std::string manifestInputsText(const std::vector<ManifestInput>& inputs)
         appendString(text, input.role);
         text += ",\n      \"path\": ";
         appendString(text, input.path);
+        // Paths are recorded as they were typed; the absolute one lets a replay find the file from
+        // any folder.
+        text += ",\n      \"absolutePath\": ";
+        appendString(text, absoluteOf(input.path));
         text += ",\n      \"read\": ";
         text += facts.read ? "true" : "false";
         if (facts.read) {
@@ -128,16 +158,20 @@ std::string manifestInputsText(const std::vector<ManifestInput>& inputs)
     return text;
 }
 
-std::string runManifestText(const RunRecord& r, const std::string* inputsText)
+std::string runManifestText(const RunRecord& r, const std::string* inputsText, const std::string& resultsFolder)
 {
     Json j;
     j["program"] = r.program;
     j["version"] = r.version;
     j["started"] = isoTime(r.started);
     j["ended"] = isoTime(r.ended);
+    std::error_code ec;
     j["outcome"] = r.outcome;
     if (r.outcome == "failed")
         j["message"] = r.message;
+    j["workingFolder"] = utf8Of(std::filesystem::absolute(std::filesystem::path("."), ec).lexically_normal());
+    if (!resultsFolder.empty())
+        j["resultsFolder"] = resultsFolder;
     j["settings"] = settingsJson(r.settings);
     Json warnings = Json::array();
     for (const ManifestInput& input : r.inputs)
@@ -170,7 +204,10 @@ Status writeRunManifest(const std::string& path, const RunRecord& record, const 
         LogFile out;
         if (Status s = out.open(temporary); !s)
             return s;
-        if (Status s = out.writeLines(runManifestText(record, inputsText)); !s) {
+        // Where the results were, so that a replay from a results folder moved with its corpus can
+        // find the inputs at the same places relative to it.
+        const std::string resultsFolder = absoluteOf(utf8Of(fsPath(path).parent_path()));
+        if (Status s = out.writeLines(runManifestText(record, inputsText, resultsFolder)); !s) {
             (void)out.close();
             std::remove(temporary.c_str());
             return s;
@@ -277,6 +314,10 @@ RunRecord recordFrom(const Json& j)
         throw BadManifest("\"outcome\" is \"" + r.outcome + "\", not \"finished\", \"stopped\" or \"failed\"");
     if (r.outcome == "failed")
         r.message = valueOf<std::string>(j, "message");
+    if (j.contains("workingFolder"))
+        r.workingFolder = valueOf<std::string>(j, "workingFolder");
+    if (j.contains("resultsFolder"))
+        r.resultsFolder = valueOf<std::string>(j, "resultsFolder");
     r.settings = settingsFrom(member(j, "settings"));
     const Json& inputs = member(j, "inputs");
     if (!inputs.is_array())
@@ -285,6 +326,9 @@ RunRecord recordFrom(const Json& j)
         ManifestInput input;
         input.role = valueOf<std::string>(f, "role");
         input.path = valueOf<std::string>(f, "path");
+        // Manifests written before absolute paths were recorded have none.
+        if (f.is_object() && f.contains("absolutePath"))
+            input.absolutePath = valueOf<std::string>(f, "absolutePath");
         input.facts.read = valueOf<bool>(f, "read");
         if (input.facts.read) {
             input.facts.size = valueOf<std::int64_t>(f, "size");
@@ -360,6 +404,75 @@ std::vector<InputChange> inputsChangedSince(const RunRecord& recorded)
             changes.push_back({input.role, input.path, "changed"});
     }
     return changes;
+}
+
+InputsFound locateRecordedInputs(RunRecord& record, const std::string& manifestPath)
+{
+    InputsFound found;
+    const std::filesystem::path manifestFolder = fsPath(absoluteOf(manifestPath)).parent_path();
+    found.manifestFolder = utf8Of(manifestFolder);
+    const std::filesystem::path recordedResults = fsPath(record.resultsFolder);
+    for (ManifestInput& input : record.inputs) {
+        std::vector<std::string> candidates;
+        if (!input.absolutePath.empty()) {
+            candidates.push_back(input.absolutePath);
+            // The same place relative to the results folder as when the run wrote it.
+            if (!record.resultsFolder.empty()) {
+                const std::filesystem::path relative = fsPath(input.absolutePath).lexically_relative(recordedResults);
+                if (!relative.empty())
+                    candidates.push_back(utf8Of((manifestFolder / relative).lexically_normal()));
+            }
+        } else {
+            // A manifest from before absolute paths were recorded: the path as typed, from the
+            // current folder or else from the manifest's.
+            candidates.push_back(input.path);
+            if (fsPath(input.path).is_relative())
+                candidates.push_back(utf8Of((manifestFolder / fsPath(input.path)).lexically_normal()));
+        }
+        std::size_t chosen = 0;
+        while (chosen < candidates.size() && !isRegularFile(candidates[chosen]))
+            ++chosen;
+        if (chosen == candidates.size()) {
+            ++found.missing;
+            input.path = candidates.front(); // reading it names the path the run read
+        } else {
+            ++(chosen == 0 ? found.atRecordedPath : found.besideManifest);
+            input.path = candidates[chosen];
+        }
+    }
+    // The settings' file lists are the inputs' paths by role, in their recorded order.
+    AnalysisSettings& s = record.settings;
+    s.tarFilenames.clear();
+    s.refFilenames.clear();
+    s.keywordFilenames.clear();
+    s.stopListFilenames.clear();
+    for (const ManifestInput& input : record.inputs) {
+        std::vector<std::string>& list = input.role == "target" ? s.tarFilenames
+            : input.role == "reference"                         ? s.refFilenames
+            : input.role == "keyword list"                      ? s.keywordFilenames
+                                                                : s.stopListFilenames;
+        list.push_back(input.path);
+    }
+    return found;
+}
+
+std::string describeInputsFound(const InputsFound& found)
+{
+    const std::size_t all = found.atRecordedPath + found.besideManifest + found.missing;
+    const auto files = [all](std::size_t n) {
+        return n == all ? std::string("the input files")
+                        : std::to_string(n) + (n == 1 ? " input file" : " input files");
+    };
+    if (found.besideManifest == 0 && found.missing == 0)
+        return "the input files are at their recorded paths";
+    std::string text;
+    if (found.besideManifest > 0)
+        text = files(found.besideManifest) + (found.besideManifest == 1 && all > 1 ? " was" : " were")
+            + " found relative to the manifest's folder " + found.manifestFolder + ", not at the recorded paths";
+    if (found.missing > 0)
+        text += (text.empty() ? "" : "; ") + files(found.missing) + (found.missing == 1 && all > 1 ? " was" : " were")
+            + " found neither at the recorded paths nor relative to the manifest's folder";
+    return text;
 }
 
 } // namespace zz

@@ -19,7 +19,8 @@ namespace zz {
 struct ManifestInput
 {
     std::string role; // "target", "reference", "keyword list" or "stop list"
-    std::string path;
+    std::string path; // as the run was given it
+    std::string absolutePath; // as the run resolved it; empty in manifests from before it was recorded
     FileFacts facts;
     std::string modified; // as recorded, when read back from a manifest
 };
@@ -31,6 +32,10 @@ struct RunRecord
     std::chrono::system_clock::time_point started, ended;
     std::string outcome; // "finished", "stopped" or "failed"
     std::string message; // the failure's message
+    // The folder the run was started in and the folder of its logs, both absolute; empty in manifests
+    // from before they were recorded.
+    std::string workingFolder;
+    std::string resultsFolder;
     AnalysisSettings settings;
     std::vector<ManifestInput> inputs;
     std::int64_t targetTokens = 0, targetTypes = 0, referenceTokens = 0, referenceTypes = 0, keywords = 0;
@@ -41,8 +46,10 @@ struct RunRecord
 std::string manifestInputsText(const std::vector<ManifestInput>& inputs);
 
 // The manifest as JSON text (two-space indentation, keys in a fixed order). inputsText, when given,
-// is manifestInputsText(record.inputs), made beforehand.
-std::string runManifestText(const RunRecord& record, const std::string* inputsText = nullptr);
+// is manifestInputsText(record.inputs), made beforehand. The working folder is the current folder;
+// resultsFolder, the absolute folder the manifest goes to, is recorded when given.
+std::string runManifestText(const RunRecord& record, const std::string* inputsText = nullptr,
+                            const std::string& resultsFolder = {});
 
 // Writes runManifestText(record) to path through a temporary file beside it, renamed over path.
 // Fails with WriteFailed, "Unable to write log file: " + path, and the system's reason.
@@ -57,6 +64,27 @@ std::vector<std::string> filesHoldingNul(const RunRecord& record);
 // with ReadFailed when the file cannot be read and InvalidResults, naming what is wrong, when it is
 // not such a manifest.
 Result<RunRecord> readRunManifest(const std::string& path);
+
+// How locateRecordedInputs found a record's inputs.
+struct InputsFound
+{
+    std::size_t atRecordedPath = 0; // the absolute path recorded (or, in an old manifest, the path as typed)
+    std::size_t besideManifest = 0; // relative to the manifest's folder
+    std::size_t missing = 0;
+    std::string manifestFolder; // absolute
+};
+
+// Points the inputs of a record read from manifestPath, and its settings' file lists, at the files
+// as they are found now, so that a manifest travels with its results: each input at its recorded
+// absolute path, or else at the same place relative to the manifest's folder as it had to the run's
+// results folder (the results moved together with the corpus beside them). A manifest from before
+// absolute paths were recorded keeps the paths as typed, found from the current folder, or else
+// from the manifest's folder. An input found nowhere keeps its recorded path, which reading it then
+// names. Reads only the file system's metadata.
+InputsFound locateRecordedInputs(RunRecord& record, const std::string& manifestPath);
+// What locateRecordedInputs did, in a sentence for the front ends: "the input files are at their
+// recorded paths", or which were found relative to the manifest's folder and which nowhere.
+std::string describeInputsFound(const InputsFound& found);
 
 // An input of a recorded run that is not what it was: its bytes differ, or it cannot be read now.
 struct InputChange

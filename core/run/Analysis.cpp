@@ -315,7 +315,7 @@ std::vector<ManifestInput> Analysis::manifestInputs() const
     std::vector<ManifestInput> inputs;
     auto add = [&inputs](const char* role, const std::vector<std::string>& paths, const std::vector<FileFacts>& facts) {
         for (std::size_t i = 0; i < paths.size(); ++i)
-            inputs.push_back(ManifestInput {role, paths[i], i < facts.size() ? facts[i] : FileFacts {}, {}});
+            inputs.push_back(ManifestInput {role, paths[i], {}, i < facts.size() ? facts[i] : FileFacts {}, {}});
     };
     if (m_settings.tabIndex == AnalysisMode::KeywordList)
         add("keyword list", m_settings.keywordFilenames, m_keywordFacts);

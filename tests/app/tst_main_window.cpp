@@ -2,12 +2,12 @@
 // actions and buttons, the help documents, the "Treat files separately" toggle, the start checks
 // and the settings a run receives (the filters, the stop lists, the sample size and the sort key
 // among them), Stop without a run, and start-up when the per-user folders cannot be prepared.
-#include "results/CopyContentsTableWidget.h"
-#include "window/Global.h"
 #include "MainWindowProbe.h"
 #include "OffscreenScreens.h"
 #include "TableCells.h"
+#include "results/CopyContentsTableWidget.h"
 #include "run/WorkThread.h"
+#include "window/Global.h"
 #include "window/SetupMain.h"
 
 #include <QAction>
@@ -55,6 +55,12 @@ bool waitForIdle(MainWindow& window)
     return QTest::qWaitFor([&] { return window.run->workThread == nullptr; }, 20000);
 }
 
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void writeFile(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -96,6 +102,7 @@ private slots:
     void startChecks_data();
     void startChecks();
     void secondStartWhileRunning();
+    void secondWindowOnTheSameLogFolderIsRefused();
     void settingsFromTheWidgets_data();
     void settingsFromTheWidgets();
     void filterSettings_data();
@@ -533,6 +540,46 @@ void TestMainWindow::secondStartWhileRunning()
     gate.release();
     QVERIFY(waitForIdle(window));
     QVERIFY(recorder.boxes.empty());
+}
+
+// Two windows of the same user write the same logs: while one runs, the other's Start is refused
+// with the holder named, and the running one's logs are its own.
+void TestMainWindow::secondWindowOnTheSameLogFolderIsRefused()
+{
+    QTemporaryDir dir;
+    ProbeWindow first(dir);
+    ProbeWindow second(dir);
+    for (ProbeWindow* window : {&first, &second}) {
+        window->listWidgetTarCorpus->addFiles(windowFixtures({u"run/tar1.txt"_s}));
+        window->listWidgetRefCorpus->addFiles(windowFixtures({u"run/ref1.txt"_s}));
+    }
+    WorkerGate gate;
+    first.onWorker = [&](WorkThread* worker) {
+        gate.holdAt(worker, 1);
+    };
+    QTest::mouseClick(first.pushButtonStart, Qt::LeftButton);
+    QTRY_VERIFY(gate.reached);
+
+    QTest::mouseClick(second.pushButtonStart, Qt::LeftButton);
+    QCOMPARE(recorder.boxes.size(), size_t(1));
+    QCOMPARE(recorder.boxes.front().parent, &second);
+    QCOMPARE(recorder.boxes.front().text,
+             u"Another analysis (process %1) is writing the logs in %2; wait for it to finish or choose another "
+             "folder"_s.arg(QCoreApplication::applicationPid())
+                 .arg(QFileInfo(second.loggerStatsFile).absolutePath()));
+    QCOMPARE(second.settingsSeen.size(), size_t(0));
+    QCOMPARE(second.run->workThread, nullptr);
+
+    gate.release();
+    QVERIFY(waitForIdle(first));
+    const QByteArray stats = readFile(first.loggerStatsFile);
+    QVERIFY(stats.count('\n') > 1);
+    // The lock goes with the run: the second window may run now.
+    recorder.boxes.clear();
+    QTest::mouseClick(second.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForIdle(second));
+    QVERIFY(recorder.boxes.empty());
+    QCOMPARE(readFile(second.loggerStatsFile), stats);
 }
 
 void TestMainWindow::settingsFromTheWidgets_data()

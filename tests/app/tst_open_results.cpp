@@ -1,10 +1,10 @@
 // File > Open Results...: a second window opening a run's logs shows the three tables cell for cell
 // as the run left them (also after a linked re-sort), with the run's settings and file lists; a log
 // cut short changes nothing; changed inputs, a stopped run and a missing manifest are told.
-#include "results/CopyContentsTableWidget.h"
 #include "MainWindowProbe.h"
 #include "TableCells.h"
 #include "concordance/TextViewDialog.h"
+#include "results/CopyContentsTableWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -143,6 +143,7 @@ private slots:
     void statusBarTellsWhatDiffers_data();
     void statusBarTellsWhatDiffers();
     void withoutManifestTheTablesStillFill();
+    void movedResultsFindTheirCorpus();
     void dialogRemembersTheFolder();
     void laterRunOrOpeningTakesThePlace();
 
@@ -290,6 +291,36 @@ void TestOpenResults::statusBarTellsWhatDiffers()
                               qPrintable(window.statusbar->currentMessage()), 10000);
     QVERIFY2(window.statusbar->currentMessage().contains(told), qPrintable(window.statusbar->currentMessage()));
     QCOMPARE(window.tableWidgetResults->rowCount(), 3);
+}
+
+// A results folder moved together with the corpus beside it: the inputs are found at the same
+// places relative to the results, the rows lead to the moved files, and the status bar says so.
+void TestOpenResults::movedResultsFindTheirCorpus()
+{
+    QTemporaryDir runDir, elsewhere, openDir;
+    QString logs;
+    {
+        ProbeWindow run(runDir);
+        runWithOwnSettings(run, runDir.filePath(u"corpus"_s), 0);
+        logs = QDir(runDir.path()).relativeFilePath(logFolder(run));
+    }
+    const QString moved = elsewhere.filePath(u"moved"_s);
+    QVERIFY(QDir().rename(runDir.path(), moved));
+
+    ProbeWindow window(openDir);
+    QVERIFY(openAndWait(window, QDir(moved).filePath(logs)));
+    QTRY_VERIFY2_WITH_TIMEOUT(!window.statusbar->currentMessage().endsWith(u"..."_s),
+                              qPrintable(window.statusbar->currentMessage()), 10000);
+    const QString message = window.statusbar->currentMessage();
+    QVERIFY2(message.contains(u"the input files were found relative to the manifest's folder %1, not at the recorded "
+                              "paths"_s.arg(QDir(moved).filePath(logs))),
+             qPrintable(message));
+    QVERIFY2(!message.contains(u"cannot be read now"_s), qPrintable(message));
+    QCOMPARE(window.tableWidgetResults->rowCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        QVERIFY(
+            cellOf(window.tableWidgetResults, row, 0)->data(Qt::UserRole).toString().startsWith(moved + u"/corpus/"_s));
+    QCOMPARE(window.listWidgetTarCorpus->getFileNames().first(), moved + u"/corpus/tar1.txt"_s);
 }
 
 void TestOpenResults::withoutManifestTheTablesStillFill()

@@ -2,6 +2,7 @@
 #include "CorpusFolderTable.h"
 #include "TestConfig.h"
 #include "concordance/Concordance.h"
+#include "logs/LogFolderLock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,9 +11,14 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -512,6 +518,98 @@ TEST_F(CliRun, ReplayRunsTheRecordedAnalysisAgainAndNamesChangedFiles)
     std::ofstream(m_dir + "/bad.json") << "{";
     EXPECT_EQ(run({"--replay", m_dir + "/bad.json"}), CLI_USAGE_ERROR);
     EXPECT_NE(err.str().find("The run manifest is not valid: " + m_dir + "/bad.json"), std::string::npos);
+}
+
+// A manifest travels with its results: a run given relative paths replays from another working
+// folder, and from its results folder moved together with the corpus beside it; a manifest from
+// before absolute paths were recorded still replays from the folder it ran in.
+TEST_F(CliRun, ReplayFindsTheInputsFromAnyFolder)
+{
+    const fs::path root = fs::path(m_dir), project = root / "project", moved = root / "moved";
+    fs::create_directories(project / "corpus");
+    fs::create_directories(root / "elsewhere");
+    fs::copy_file(TAR, project / "corpus" / "tar.txt");
+    fs::copy_file(REF, project / "corpus" / "ref.txt");
+    const fs::path before = fs::current_path();
+    struct Back
+    {
+        fs::path folder;
+        ~Back() { fs::current_path(folder); }
+    } back {before};
+    const auto logsOf = [](const fs::path& folder) {
+        std::string all;
+        for (const char* log : {"logger_keywords.txt", "logger_file_keywords.txt", "logger_stats.txt"})
+            all += readAll((folder / log).string());
+        return all;
+    };
+
+    fs::current_path(project);
+    ASSERT_EQ(
+        run({"--quiet", "--out-dir", "results", "--target", "corpus/tar.txt", "--reference", "corpus/ref.txt"}, false),
+        CLI_OK)
+        << err.str();
+    const std::string expected = logsOf(project / "results");
+
+    fs::current_path(root / "elsewhere");
+    ASSERT_EQ(run({"--replay", "../project/results/logger_run.json", "--out-dir", "again"}, false), CLI_OK)
+        << err.str();
+    EXPECT_EQ(err.str(), "");
+    EXPECT_NE(out.str().find("Input files:      the input files are at their recorded paths"), std::string::npos)
+        << out.str();
+    EXPECT_EQ(logsOf(root / "elsewhere" / "again"), expected);
+
+    fs::rename(project, moved);
+    ASSERT_EQ(run({"--replay", (moved / "results" / "logger_run.json").string(), "--out-dir", "moved-again"}, false),
+              CLI_OK)
+        << err.str();
+    EXPECT_EQ(err.str(),
+              "Replay: the input files were found relative to the manifest's folder " + (moved / "results").string()
+                  + ", not at the recorded paths\n");
+    EXPECT_EQ(logsOf(root / "elsewhere" / "moved-again"), expected);
+
+    // The same manifest as written before absolute paths were recorded.
+    nlohmann::ordered_json manifest
+        = nlohmann::ordered_json::parse(readAll((moved / "results" / "logger_run.json").string()));
+    manifest.erase("workingFolder");
+    manifest.erase("resultsFolder");
+    for (auto& input : manifest["inputs"])
+        input.erase("absolutePath");
+    std::ofstream(moved / "results" / "old.json") << manifest.dump(2);
+    fs::current_path(moved);
+    ASSERT_EQ(run({"--replay", "results/old.json", "--out-dir", "old-again"}, false), CLI_OK) << err.str();
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(logsOf(moved / "old-again"), expected);
+}
+
+// One run per log folder: a run on a folder whose lock another run holds is refused with the holder
+// named, and the holder's logs stay as they were; a lock left by a process that is gone is taken
+// over.
+TEST_F(CliRun, ASecondRunOnALockedLogFolderIsRefused)
+{
+    ASSERT_EQ(run({"--quiet", "--target", TAR, "--reference", REF}), CLI_OK) << err.str();
+    std::map<std::string, std::string> logs;
+    for (const auto& entry : fs::directory_iterator(m_dir))
+        logs[entry.path().filename().string()] = readAll(entry.path().string());
+    {
+        zz::Result<zz::LogFolderLock> held = zz::LogFolderLock::take(m_dir);
+        ASSERT_TRUE(held) << held.error().message();
+        EXPECT_EQ(run({"--quiet", "--target", REF, "--reference", TAR}), CLI_ANALYSIS_FAILED);
+        EXPECT_EQ(err.str(),
+                  "Another analysis (process " + std::to_string(::getpid()) + ") is writing the logs in " + m_dir
+                      + "; wait for it to finish or choose another folder\n");
+        for (const auto& [name, text] : logs)
+            EXPECT_EQ(readAll(m_dir + "/" + name), text) << name;
+    }
+    EXPECT_FALSE(fs::exists(m_dir + "/logger.lock"));
+
+    // A process that died holding the lock leaves its file behind, but no lock.
+    std::ofstream(m_dir + "/logger.lock") << "999999999\n";
+    EXPECT_EQ(run({"--quiet", "--target", TAR, "--reference", REF}), CLI_OK) << err.str();
+    EXPECT_FALSE(fs::exists(m_dir + "/logger.lock"));
+    for (const auto& [name, text] : logs) {
+        if (name != "logger_run.json") // it records when the run was
+            EXPECT_EQ(readAll(m_dir + "/" + name), text) << name;
+    }
 }
 
 TEST_F(CliRun, NoManifestWritesNoManifest)

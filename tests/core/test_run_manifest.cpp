@@ -229,7 +229,7 @@ TEST(RunManifest, InputsAreWrittenAsTheJsonDocumentWouldBe)
             facts.decoding = "UTF-8";
             facts.holdsNul = i == 2;
             const std::string path = i == 3 ? "bad\xFF\xFE" : "dir/\"quoted\"\n\\\t" + std::to_string(i);
-            record.inputs.push_back(zz::ManifestInput {i == 0 ? "reference" : "target", path, facts, {}});
+            record.inputs.push_back(zz::ManifestInput {i == 0 ? "reference" : "target", path, {}, facts, {}});
         }
         nlohmann::ordered_json document = nlohmann::ordered_json::parse(zz::runManifestText(record));
         nlohmann::ordered_json inputs = nlohmann::ordered_json::array();
@@ -237,6 +237,11 @@ TEST(RunManifest, InputsAreWrittenAsTheJsonDocumentWouldBe)
             nlohmann::ordered_json f;
             f["role"] = input.role;
             f["path"] = input.path;
+            const std::u8string absolute
+                = std::filesystem::absolute(std::filesystem::path(std::u8string(input.path.begin(), input.path.end())))
+                      .lexically_normal()
+                      .u8string();
+            f["absolutePath"] = std::string(absolute.begin(), absolute.end());
             f["read"] = input.facts.read;
             if (input.facts.read) {
                 f["size"] = input.facts.size;
