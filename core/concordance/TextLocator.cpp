@@ -21,6 +21,17 @@ bool isAscii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// Whether a change alters the length of what it changes: changes that lengthen the text and those
+// that shorten it can cancel out in its length and still move the offsets between them.
+bool changesLength(const icu::Edits& edits)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    for (icu::Edits::Iterator it = edits.getFineChangesIterator(); it.next(error);)
+        if (it.oldLength() != it.newLength())
+            return true;
+    return false;
+}
+
 // Maps offsets of the lower-cased text back to the text as written, for offsets asked in
 // increasing order (the fine iterator moves forward cheaply). Inside a change that has no
 // character-by-character correspondence, an offset maps to the change's end in the source.
@@ -90,7 +101,7 @@ Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& toke
         if (failed)
             folded = toLowerFull(text); // not reached with decoded text; offsets then as written
         else
-            mapped = edits.hasChanges() && edits.lengthDelta() != 0;
+            mapped = changesLength(edits);
         subject = folded;
     }
     OffsetMap map(mapped ? &edits : nullptr);

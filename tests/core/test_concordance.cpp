@@ -229,3 +229,20 @@ TEST(TextLocator, BlocksOfAsciiAndOtherTextMapTokensToTheirPlaces)
     EXPECT_EQ(located, expected);
     EXPECT_TRUE(placesMatch);
 }
+
+// Characters whose lower-casing lengthens the text (Ⱥ, one byte more) and shortens it (the Ohm and
+// Kelvin signs, one and two bytes fewer) by as much in all: the places still move between them.
+TEST(TextLocator, ChangesOfLengthThatCancelOutStillMoveThePlaces)
+{
+    const zz::Tokenizer tokenizer("[\\p{L}]+", true);
+    for (const std::string text :
+         {"\xC8\xBA \xE2\x84\xA6 d\xC3\xA9j\xC3\xA0", "\xE2\x84\xAA\xC8\xBA\xC8\xBA word \xE2\x84\xA6x"}) {
+        std::vector<std::string> located;
+        const zz::Result<std::int64_t> count = zz::locateTokensIn(text, tokenizer, [&](const zz::LocatedToken& t) {
+            located.emplace_back(t.token);
+            EXPECT_EQ(zz::toLowerFull(text.substr(t.begin, t.end - t.begin)), t.token) << text;
+        });
+        ASSERT_TRUE(count.ok());
+        EXPECT_EQ(located, tokenizer.tokenizeText(text));
+    }
+}
