@@ -10,6 +10,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using testsupport::RecordingObserver;
@@ -245,4 +246,20 @@ TEST(TextLocator, ChangesOfLengthThatCancelOutStillMoveThePlaces)
         ASSERT_TRUE(count.ok());
         EXPECT_EQ(located, tokenizer.tokenizeText(text));
     }
+}
+
+// A definition that takes the combining dot of İ's lower-case form i̇ as a token of its own: both
+// tokens lie in İ's bytes, neither in none.
+TEST(TextLocator, ATokenThatBeginsInsideALowerCasedCharacterKeepsTheCharacter)
+{
+    const zz::Tokenizer tokenizer("\\p{L}|\\p{M}", true);
+    const std::string text = "a\xC4\xB0"
+                             "b";
+    std::vector<std::tuple<std::string, std::size_t, std::size_t>> located;
+    const zz::Result<std::int64_t> count = zz::locateTokensIn(
+        text, tokenizer, [&](const zz::LocatedToken& t) { located.emplace_back(t.token, t.begin, t.end); });
+    ASSERT_TRUE(count.ok());
+    const std::vector<std::tuple<std::string, std::size_t, std::size_t>> expected {
+        {"a", 0, 1}, {"i", 1, 3}, {"\xCC\x87", 1, 3}, {"b", 3, 4}};
+    EXPECT_EQ(located, expected);
 }
