@@ -21,9 +21,21 @@ bool isAscii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// Whether a change alters the length of what it changes: changes that lengthen the text and those
+// that shorten it can cancel out in its length and still move the offsets between them.
+bool changesLength(const icu::Edits& edits)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    for (icu::Edits::Iterator it = edits.getFineChangesIterator(); it.next(error);)
+        if (it.oldLength() != it.newLength())
+            return true;
+    return false;
+}
+
 // Maps offsets of the lower-cased text back to the text as written, for offsets asked in
 // increasing order (the fine iterator moves forward cheaply). Inside a change that has no
-// character-by-character correspondence, an offset maps to the change's end in the source.
+// character-by-character correspondence, an offset maps to the change's end in the source (where a
+// token begins: to its start).
 class OffsetMap
 {
 public:
@@ -40,6 +52,19 @@ public:
         UErrorCode error = U_ZERO_ERROR;
         const int32_t at = m_iterator.sourceIndexFromDestinationIndex(static_cast<int32_t>(folded), error);
         return U_FAILURE(error) ? folded : static_cast<std::size_t>(at);
+    }
+    // The same for where a token begins, except that inside a change it maps to the change's start:
+    // a token that begins within what one character lower-cases to (the dot of İ's i̇) is that
+    // character's, where the change's end would leave it no bytes.
+    std::size_t sourceBegin(std::size_t folded)
+    {
+        if (!m_edits)
+            return folded;
+        UErrorCode error = U_ZERO_ERROR;
+        if (m_iterator.findDestinationIndex(static_cast<int32_t>(folded), error) && U_SUCCESS(error)
+            && m_iterator.hasChange() && static_cast<int32_t>(folded) > m_iterator.destinationIndex())
+            return static_cast<std::size_t>(m_iterator.sourceIndex());
+        return source(folded);
     }
 
 private:
@@ -90,7 +115,7 @@ Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& toke
         if (failed)
             folded = toLowerFull(text); // not reached with decoded text; offsets then as written
         else
-            mapped = edits.hasChanges() && edits.lengthDelta() != 0;
+            mapped = changesLength(edits);
         subject = folded;
     }
     OffsetMap map(mapped ? &edits : nullptr);
@@ -103,7 +128,7 @@ Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& toke
                 if (token.empty())
                     continue;
                 const auto at = static_cast<std::size_t>(token.data() - subject.data());
-                const std::size_t begin = map.source(at);
+                const std::size_t begin = map.sourceBegin(at);
                 const std::size_t end = std::max(begin, map.source(at + token.size()));
                 onToken(LocatedToken {token, begin, end, index});
             }

@@ -527,6 +527,9 @@ Result<PieceCounts> tallyListInPieces(const std::string& path, std::uint64_t pie
     PieceCounts whole;
     whole.modified = file.modified();
     ListRows<TypeTally> rows(path, tally);
+    // A row's failure stands only once the rest of the file has shown that it is in this decoding:
+    // otherwise the file is read in another, where the row may read otherwise or the decoding fail.
+    std::optional<Error> failure;
     std::string lines; // the whole lines of the piece in hand
     text.clear();
     bool first = true;
@@ -560,14 +563,18 @@ Result<PieceCounts> tallyListInPieces(const std::string& path, std::uint64_t pie
             whole.holdsNul = whole.holdsNul || std::memchr(lines.data(), '\0', lines.size()) != nullptr;
             first = false;
             clock.lap(Stage::Decode);
-            Status added = rows.add(lines);
-            clock.lap(Stage::Count);
-            if (!added)
-                return std::move(added).error();
+            if (!failure) {
+                Status added = rows.add(lines);
+                clock.lap(Stage::Count);
+                if (!added)
+                    failure = std::move(added).error();
+            }
         }
         if (atEnd)
             break;
     }
+    if (failure)
+        return std::move(*failure);
     Result<std::int64_t> total = rows.finish();
     if (!total)
         return std::move(total).error();

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <system_error>
+#include <type_traits>
 
 namespace zz {
 
@@ -256,6 +258,14 @@ template <class T>
 T valueOf(const Json& object, const char* key)
 {
     const Json& v = member(object, key);
+    // get() would cut a fraction off, wrap an unsigned number beyond the range, and leave a real
+    // number beyond it undefined.
+    if constexpr (std::is_same_v<T, std::int64_t>) {
+        if (v.is_number_float()
+            || (v.is_number_unsigned()
+                && v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
+            throw BadManifest(std::string("\"") + key + "\" is not a whole number of 64 bits");
+    }
     try {
         return v.get<T>();
     } catch (const Json::exception&) {
@@ -368,7 +378,8 @@ Result<RunRecord> readRunManifest(const std::string& path)
     Json j;
     try {
         j = Json::parse(*bytes);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Not only a parse_error: a number beyond a double's range is an out_of_range.
         return Error {bad.code, bad.description, std::string("It is not JSON: ") + e.what()};
     }
     try {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using testsupport::RecordingObserver;
@@ -228,4 +229,37 @@ TEST(TextLocator, BlocksOfAsciiAndOtherTextMapTokensToTheirPlaces)
     EXPECT_EQ(*count, static_cast<std::int64_t>(expected.size()));
     EXPECT_EQ(located, expected);
     EXPECT_TRUE(placesMatch);
+}
+
+// Characters whose lower-casing lengthens the text (Ⱥ, one byte more) and shortens it (the Ohm and
+// Kelvin signs, one and two bytes fewer) by as much in all: the places still move between them.
+TEST(TextLocator, ChangesOfLengthThatCancelOutStillMoveThePlaces)
+{
+    const zz::Tokenizer tokenizer("[\\p{L}]+", true);
+    for (const std::string text :
+         {"\xC8\xBA \xE2\x84\xA6 d\xC3\xA9j\xC3\xA0", "\xE2\x84\xAA\xC8\xBA\xC8\xBA word \xE2\x84\xA6x"}) {
+        std::vector<std::string> located;
+        const zz::Result<std::int64_t> count = zz::locateTokensIn(text, tokenizer, [&](const zz::LocatedToken& t) {
+            located.emplace_back(t.token);
+            EXPECT_EQ(zz::toLowerFull(text.substr(t.begin, t.end - t.begin)), t.token) << text;
+        });
+        ASSERT_TRUE(count.ok());
+        EXPECT_EQ(located, tokenizer.tokenizeText(text));
+    }
+}
+
+// A definition that takes the combining dot of İ's lower-case form i̇ as a token of its own: both
+// tokens lie in İ's bytes, neither in none.
+TEST(TextLocator, ATokenThatBeginsInsideALowerCasedCharacterKeepsTheCharacter)
+{
+    const zz::Tokenizer tokenizer("\\p{L}|\\p{M}", true);
+    const std::string text = "a\xC4\xB0"
+                             "b";
+    std::vector<std::tuple<std::string, std::size_t, std::size_t>> located;
+    const zz::Result<std::int64_t> count = zz::locateTokensIn(
+        text, tokenizer, [&](const zz::LocatedToken& t) { located.emplace_back(t.token, t.begin, t.end); });
+    ASSERT_TRUE(count.ok());
+    const std::vector<std::tuple<std::string, std::size_t, std::size_t>> expected {
+        {"a", 0, 1}, {"i", 1, 3}, {"\xCC\x87", 1, 3}, {"b", 3, 4}};
+    EXPECT_EQ(located, expected);
 }

@@ -225,6 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
                     PieceCase {"UndecodableLate", "1\t5\tapple\n2\t4\tpear\n3\t3\tbad \x81 byte\n"},
                     PieceCase {"BadRowLate", "1\t5\tapple\n2\t4\tpear\n\n3\t3\tfig\n"},
                     PieceCase {"BadFrequencyLate", "1\t5\tapple\n2\t4\tpear\n3\tmany\tfig\n"},
+                    // A row that fails before the bytes that show the file is not UTF-8 fails as the
+                    // whole file read as Windows-1252 does, or as it fails to decode.
+                    PieceCase {"BadRowThenWindows1252", "1\t5\tcaf\xC3\xA9\n\xC3\xA9t\xC3\xA9\n2\t4\tna\xEFve\n"},
+                    PieceCase {"BadRowThenUndecodable", "1\t5\tapple\nno row\n2\t4\tbad \x81 byte\n"},
                     PieceCase {"NegativeBelowZeroAtTheEnd",
                                "1\t5\tapple\n2\t-2\tpear\n3\t1\tpear\n4\t-3\tapple\n5\t-1\tapple\n"},
                     PieceCase {"NegativeThatStaysAboveZero", "1\t5\tapple\n2\t-2\tapple\n3\t1\tpear\n"},

@@ -60,7 +60,14 @@ INSTANTIATE_TEST_SUITE_P(Engine, FuzzRegressions,
                          testing::Values(FuzzTarget {"decoding", zz::fuzz::checkDecoding},
                                          FuzzTarget {"frequency_list", zz::fuzz::checkFrequencyList},
                                          FuzzTarget {"tokenizer", zz::fuzz::checkTokenizer},
-                                         FuzzTarget {"natural_order", zz::fuzz::checkNaturalOrder}),
+                                         FuzzTarget {"natural_order", zz::fuzz::checkNaturalOrder},
+                                         FuzzTarget {"run_manifest", zz::fuzz::checkRunManifest},
+                                         FuzzTarget {"saved_logs", zz::fuzz::checkSavedLogs},
+                                         FuzzTarget {"stop_list", zz::fuzz::checkStopList},
+                                         FuzzTarget {"frequency_list_pieces", zz::fuzz::checkFrequencyListPieces},
+                                         FuzzTarget {"text_locator", zz::fuzz::checkTextLocator},
+                                         FuzzTarget {"csv_roundtrip", zz::fuzz::checkCsvRoundTrip},
+                                         FuzzTarget {"sha256_lanes", zz::fuzz::checkSha256Lanes}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

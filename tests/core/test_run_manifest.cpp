@@ -169,10 +169,16 @@ TEST(RunManifest, MalformedManifestsAreRefusedWithTheReason)
     const std::vector<std::pair<std::string, std::string>> table {
         {good.substr(0, good.size() / 2), "It is not JSON"},
         {"[]", "\"program\" is missing"},
+        {"{\"program\": 1e3000}", "It is not JSON"},
         {edited([](Json& j) { j.erase("totals"); }), "\"totals\" is missing"},
         {edited([](Json& j) { j["settings"]["Effect Size Measure"] = "Size"; }), "\"Effect Size Measure\" is \"Size\""},
         {edited([](Json& j) { j["settings"]["Norm Freq."] = "many"; }), "\"Norm Freq.\" has a value of the wrong kind"},
         {edited([](Json& j) { j["inputs"][0]["role"] = "other"; }), "the role \"other\""},
+        {edited([](Json& j) { j["settings"]["Threshold (rank)"] = 1e300; }),
+         "\"Threshold (rank)\" is not a whole number of 64 bits"},
+        {edited([](Json& j) { j["settings"]["Norm Freq."] = 2.5; }), "\"Norm Freq.\" is not a whole number of 64 bits"},
+        {edited([](Json& j) { j["totals"]["keywords"] = 18446744073709551615u; }),
+         "\"keywords\" is not a whole number of 64 bits"},
         {edited([](Json& j) { j["outcome"] = "maybe"; }), "\"outcome\" is \"maybe\""},
     };
     for (const auto& [text, reason] : table) {
