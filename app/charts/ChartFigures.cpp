@@ -10,6 +10,7 @@
 #include <QGraphicsScene>
 #include <QHorizontalBarSeries>
 #include <QImage>
+#include <QImageWriter>
 #include <QLocale>
 #include <QLogValueAxis>
 #include <QPainter>
@@ -279,7 +280,9 @@ bool writeImage(QChart* built, bool png, const QString& path, QSize size, int pn
     };
     built->setBackgroundRoundness(0);
     if (png) {
-        QImage image(size * pngScale, QImage::Format_ARGB32_Premultiplied);
+        // Opaque, and written with light compression: encoding a figure this size otherwise held the
+        // window for a fifth of a second, and the file comes out no larger.
+        QImage image(size * pngScale, QImage::Format_RGB32);
         image.setDevicePixelRatio(pngScale);
         image.fill(Qt::white);
         {
@@ -288,7 +291,9 @@ bool writeImage(QChart* built, bool png, const QString& path, QSize size, int pn
             renderChart(built, painter, size);
         }
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+        QImageWriter writer(&file, "PNG");
+        writer.setQuality(80);
+        if (!file.open(QIODevice::WriteOnly) || !writer.write(image) || !file.commit())
             return fail(u"Cannot write %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
         return true;
     }
