@@ -52,6 +52,24 @@ inline bool endsWith(std::string_view s, std::string_view suffix)
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+// The input of the targets that tokenise: the first byte's lowest bit is ignoreCase, then the
+// definition up to the first NUL byte, then the text. bytes is not empty.
+struct TokenizingInput
+{
+    bool ignoreCase;
+    std::string_view definition;
+    std::string_view text;
+};
+
+inline TokenizingInput tokenizingInput(std::string_view bytes)
+{
+    const bool ignoreCase = (static_cast<unsigned char>(bytes[0]) & 1) != 0;
+    bytes.remove_prefix(1);
+    const std::size_t nul = bytes.find('\0');
+    return {ignoreCase, bytes.substr(0, nul),
+            nul == std::string_view::npos ? std::string_view() : bytes.substr(nul + 1)};
+}
+
 // Splits bytes at line feeds into at most maxParts texts (the last one keeps the rest).
 inline std::vector<std::string> splitTexts(std::string_view bytes, std::size_t maxParts)
 {
@@ -301,11 +319,10 @@ inline Finding checkTokenizer(std::string_view bytes)
 {
     if (bytes.empty())
         return std::nullopt;
-    const bool ignoreCase = (static_cast<unsigned char>(bytes[0]) & 1) != 0;
-    bytes.remove_prefix(1);
-    const std::size_t nul = bytes.find('\0');
-    const std::string_view definition = bytes.substr(0, nul);
-    const std::string_view text = nul == std::string_view::npos ? std::string_view() : bytes.substr(nul + 1);
+    const detail::TokenizingInput in = detail::tokenizingInput(bytes);
+    const bool ignoreCase = in.ignoreCase;
+    const std::string_view definition = in.definition;
+    const std::string_view text = in.text;
 
     const Tokenizer tokenizer(definition, ignoreCase);
     const std::vector<std::string> tokens = tokenizer.tokenizeText(text);
@@ -654,12 +671,10 @@ inline Finding checkTextLocator(std::string_view bytes)
 {
     if (bytes.empty())
         return std::nullopt;
-    const bool ignoreCase = (static_cast<unsigned char>(bytes[0]) & 1) != 0;
-    bytes.remove_prefix(1);
-    const std::size_t nul = bytes.find('\0');
-    const std::string_view definition = bytes.substr(0, nul);
-    const Result<std::string> decoded = decodeOwnedText(
-        std::string(nul == std::string_view::npos ? std::string_view() : bytes.substr(nul + 1)), "text.txt");
+    const detail::TokenizingInput in = detail::tokenizingInput(bytes);
+    const bool ignoreCase = in.ignoreCase;
+    const std::string_view definition = in.definition;
+    const Result<std::string> decoded = decodeOwnedText(std::string(in.text), "text.txt");
     if (!decoded)
         return std::nullopt;
     const std::string& text = *decoded;
