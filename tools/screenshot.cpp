@@ -98,12 +98,12 @@ int main(int argc, char* argv[])
     waitFor([&window] { return window.isVisible(); }, 5000);
 
     window.pushButtonStart->click();
-    if (!window.workThread) {
+    if (!window.run->workThread) {
         std::fprintf(stderr, "zizezir_screenshot: Start did not start a run\n");
         return 1;
     }
     const bool finished
-        = waitFor([&window] { return !window.workThread && window.pushButtonStart->isEnabled(); }, 120000);
+        = waitFor([&window] { return !window.run->workThread && window.pushButtonStart->isEnabled(); }, 120000);
     if (!finished) {
         std::fprintf(stderr, "zizezir_screenshot: the run did not finish in two minutes\n");
         return 1;
@@ -133,15 +133,15 @@ int main(int argc, char* argv[])
         if (window.tableWidgetKeywords->cellText(row, 0) == QStringLiteral("paul"))
             window.tableWidgetKeywords->setCurrentCell(row, 0);
     }
-    ConcordancePanel* panel = window.concordancePanel;
-    if (!waitFor([&] { return window.concordanceDock->isVisible() && !panel->isSearching(); }, 20000)
+    ConcordancePanel* panel = window.concordance->concordancePanel;
+    if (!waitFor([&] { return window.concordance->concordanceDock->isVisible() && !panel->isSearching(); }, 20000)
         || panel->model->rowCount() == 0) {
         std::fprintf(stderr, "zizezir_screenshot: the concordance of \"paul\" did not fill\n");
         return 1;
     }
     // Room for the dock below the tables, as a user would make it on a larger screen.
     window.resize(1344, 880);
-    window.resizeDocks({window.concordanceDock}, {280}, Qt::Vertical);
+    window.resizeDocks({window.concordance->concordanceDock}, {280}, Qt::Vertical);
     if (!save(window, "concordance.png"))
         return 1;
 
@@ -176,7 +176,7 @@ int main(int argc, char* argv[])
 
     // The charts, with the keyword chosen above in the dispersion plot.
     window.showCharts();
-    ChartsWindow& charts = *window.chartsWindow;
+    ChartsWindow& charts = *window.charts->chartsWindow;
     charts.resize(1200, 800);
     if (!waitFor([&] { return charts.isVisible() && !charts.isSearching(); }, 60000)
         || charts.dispersionTickCount() == 0) {
