@@ -607,8 +607,9 @@ TEST_F(CliRun, ASecondRunOnALockedLogFolderIsRefused)
     EXPECT_EQ(run({"--quiet", "--target", TAR, "--reference", REF}), CLI_OK) << err.str();
     EXPECT_FALSE(fs::exists(m_dir + "/logger.lock"));
     for (const auto& [name, text] : logs) {
-        if (name != "logger_run.json") // it records when the run was
+        if (name != "logger_run.json") { // it records when the run was
             EXPECT_EQ(readAll(m_dir + "/" + name), text) << name;
+        }
     }
 }
 
