@@ -1,5 +1,6 @@
 #include "run/RunController.h"
 
+#include "corpus/CorpusFiles.h"
 #include "logs/LogFolderLock.h"
 #include "results/ResultTables.h"
 #include "results/ShownResults.h"
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -70,10 +70,8 @@ void RunController::startProcessing()
 
     // One run per log folder, across windows and the batch tool: taken before any log is emptied,
     // held until the worker has finished.
-    const std::filesystem::path logs
-        = std::filesystem::path(std::u8string(settings.loggerStatsFile.begin(), settings.loggerStatsFile.end()));
-    const std::u8string folder = logs.parent_path().u8string();
-    zz::Result<zz::LogFolderLock> lock = zz::LogFolderLock::take(std::string(folder.begin(), folder.end()));
+    zz::Result<zz::LogFolderLock> lock
+        = zz::LogFolderLock::take(zz::utf8FromPath(zz::pathFromUtf8(settings.loggerStatsFile).parent_path()));
     if (!lock) {
         m_needs.criticalBox(QString::fromStdString(lock.error().description));
         return;

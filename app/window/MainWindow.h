@@ -1,8 +1,8 @@
 // The application's main window as the composition root: builds the layout, makes the features
 // (each in a folder of its own), hands each what it needs of the others and wires their signals;
 // carries the identity texts, the About box, the window's size on the screen and what it remembers
-// between sessions. The spec'd operations of the window stay here, each passed on to the feature
-// that owns it. GUI thread only.
+// between sessions. The window's public operations (Start, the worker's slots, the file and help
+// actions, the update checks) stay here, each passed on to the feature that owns it. GUI thread only.
 #pragma once
 
 #include "charts/ChartsController.h"

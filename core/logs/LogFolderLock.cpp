@@ -1,5 +1,7 @@
 #include "logs/LogFolderLock.h"
 
+#include "corpus/CorpusFiles.h"
+
 #include <filesystem>
 #include <string_view>
 
@@ -18,24 +20,13 @@ namespace zz {
 
 namespace {
 
-std::filesystem::path fsPath(const std::string& utf8)
-{
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string utf8Of(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 Error busy(const std::string& folder, const std::string& holder)
 {
     const std::string process = holder.empty() ? "another process" : "process " + holder;
     return Error {ErrorCode::FolderBusy,
                   "Another analysis (" + process + ") is writing the logs in " + folder
                       + "; wait for it to finish or choose another folder",
-                  "while taking the lock " + utf8Of(fsPath(folder) / LogFolderLock::kFileName)};
+                  "while taking the lock " + utf8FromPath(pathFromUtf8(folder) / LogFolderLock::kFileName)};
 }
 
 Error cannotLock(const std::string& path, const std::string& reason)
@@ -72,14 +63,14 @@ struct LogFolderLock::Held
 
 Result<LogFolderLock> LogFolderLock::take(const std::string& folder)
 {
-    const std::filesystem::path path = fsPath(folder) / kFileName;
+    const std::filesystem::path path = pathFromUtf8(folder) / kFileName;
     // Others may read the holder's identifier, nobody may write or open it for writing meanwhile.
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error != ERROR_SHARING_VIOLATION)
-            return cannotLock(utf8Of(path), "system error " + std::to_string(error));
+            return cannotLock(utf8FromPath(path), "system error " + std::to_string(error));
         std::string holder;
         HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -120,7 +111,7 @@ struct LogFolderLock::Held
 
 Result<LogFolderLock> LogFolderLock::take(const std::string& folder)
 {
-    const std::string path = utf8Of(fsPath(folder) / kFileName);
+    const std::string path = utf8FromPath(pathFromUtf8(folder) / kFileName);
     // A few rounds: the holder may remove the file between our open and our lock.
     for (int attempt = 0; attempt < 8; ++attempt) {
         auto held = std::make_unique<Held>();

@@ -1,5 +1,6 @@
 #include "logs/ResultLogs.h"
 
+#include "corpus/CorpusFiles.h"
 #include "logs/NumberFormat.h"
 #include "text/TextDecoding.h"
 
@@ -491,9 +492,7 @@ InputsFound locateSavedInputs(SavedResults& results, const std::string& folder)
     recorded.reserve(record.inputs.size());
     for (const ManifestInput& input : record.inputs)
         recorded.push_back(input.path);
-    const std::u8string manifest
-        = (std::filesystem::path(std::u8string(folder.begin(), folder.end())) / kRunManifestName).u8string();
-    InputsFound found = locateRecordedInputs(record, std::string(manifest.begin(), manifest.end()));
+    InputsFound found = locateRecordedInputs(record, utf8FromPath(pathFromUtf8(folder) / kRunManifestName));
     std::unordered_map<std::string, std::string> now;
     for (std::size_t i = 0; i < record.inputs.size(); ++i)
         if (record.inputs[i].role == "target" && record.inputs[i].path != recorded[i])

@@ -1,5 +1,6 @@
 #include "manifest/RunManifest.h"
 
+#include "corpus/CorpusFiles.h"
 #include "logs/LogFile.h"
 #include "settings/SettingLabels.h"
 #include "text/TextDecoding.h"
@@ -36,30 +37,28 @@ std::string isoTime(std::chrono::system_clock::time_point t)
     return text;
 }
 
-std::filesystem::path fsPath(const std::string& utf8)
-{
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string utf8Of(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-// The path made absolute against the current folder, as the run resolved it; the path as it is
-// when that fails.
-std::string absoluteOf(const std::string& path)
+// The current folder, absolute; empty when it cannot be read.
+std::filesystem::path currentFolder()
 {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(fsPath(path), error);
-    return error ? path : utf8Of(absolute.lexically_normal());
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::filesystem::path() : folder;
+}
+
+// The path made absolute against folder (the current folder, asked once by the caller), as the run
+// resolved it; the path as it is when folder is unknown.
+std::string absoluteOf(const std::string& path, const std::filesystem::path& folder)
+{
+    const std::filesystem::path p = pathFromUtf8(path);
+    if (p.is_absolute())
+        return utf8FromPath(p.lexically_normal());
+    return folder.empty() ? path : utf8FromPath((folder / p).lexically_normal());
 }
 
 bool isRegularFile(const std::string& path)
 {
     std::error_code error;
-    return !path.empty() && std::filesystem::is_regular_file(fsPath(path), error);
+    return !path.empty() && std::filesystem::is_regular_file(pathFromUtf8(path), error);
 }
 
 // The file's modification time as the file system has it now, or null when it cannot be read.
@@ -127,6 +126,7 @@ std::string manifestInputsText(const std::vector<ManifestInput>& inputs)
     for (const ManifestInput& input : inputs)
         size += input.path.size() + 256;
     text.reserve(size);
+    const std::filesystem::path folder = currentFolder();
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const ManifestInput& input = inputs[i];
         const FileFacts& facts = input.facts;
@@ -137,7 +137,7 @@ std::string manifestInputsText(const std::vector<ManifestInput>& inputs)
         // Paths are recorded as they were typed; the absolute one lets a replay find the file from
         // any folder.
         text += ",\n      \"absolutePath\": ";
-        appendString(text, absoluteOf(input.path));
+        appendString(text, absoluteOf(input.path, folder));
         text += ",\n      \"read\": ";
         text += facts.read ? "true" : "false";
         if (facts.read) {
@@ -167,11 +167,10 @@ std::string runManifestText(const RunRecord& r, const std::string* inputsText, c
     j["version"] = r.version;
     j["started"] = isoTime(r.started);
     j["ended"] = isoTime(r.ended);
-    std::error_code ec;
     j["outcome"] = r.outcome;
     if (r.outcome == "failed")
         j["message"] = r.message;
-    j["workingFolder"] = utf8Of(std::filesystem::absolute(std::filesystem::path("."), ec).lexically_normal());
+    j["workingFolder"] = utf8FromPath(currentFolder());
     if (!resultsFolder.empty())
         j["resultsFolder"] = resultsFolder;
     j["settings"] = settingsJson(r.settings);
@@ -208,7 +207,7 @@ Status writeRunManifest(const std::string& path, const RunRecord& record, const 
             return s;
         // Where the results were, so that a replay from a results folder moved with its corpus can
         // find the inputs at the same places relative to it.
-        const std::string resultsFolder = absoluteOf(utf8Of(fsPath(path).parent_path()));
+        const std::string resultsFolder = absoluteOf(utf8FromPath(pathFromUtf8(path).parent_path()), currentFolder());
         if (Status s = out.writeLines(runManifestText(record, inputsText, resultsFolder)); !s) {
             (void)out.close();
             std::remove(temporary.c_str());
@@ -324,8 +323,6 @@ RunRecord recordFrom(const Json& j)
         throw BadManifest("\"outcome\" is \"" + r.outcome + "\", not \"finished\", \"stopped\" or \"failed\"");
     if (r.outcome == "failed")
         r.message = valueOf<std::string>(j, "message");
-    if (j.contains("workingFolder"))
-        r.workingFolder = valueOf<std::string>(j, "workingFolder");
     if (j.contains("resultsFolder"))
         r.resultsFolder = valueOf<std::string>(j, "resultsFolder");
     r.settings = settingsFrom(member(j, "settings"));
@@ -420,25 +417,26 @@ std::vector<InputChange> inputsChangedSince(const RunRecord& recorded)
 InputsFound locateRecordedInputs(RunRecord& record, const std::string& manifestPath)
 {
     InputsFound found;
-    const std::filesystem::path manifestFolder = fsPath(absoluteOf(manifestPath)).parent_path();
-    found.manifestFolder = utf8Of(manifestFolder);
-    const std::filesystem::path recordedResults = fsPath(record.resultsFolder);
+    const std::filesystem::path manifestFolder = pathFromUtf8(absoluteOf(manifestPath, currentFolder())).parent_path();
+    found.manifestFolder = utf8FromPath(manifestFolder);
+    const std::filesystem::path recordedResults = pathFromUtf8(record.resultsFolder);
     for (ManifestInput& input : record.inputs) {
         std::vector<std::string> candidates;
         if (!input.absolutePath.empty()) {
             candidates.push_back(input.absolutePath);
             // The same place relative to the results folder as when the run wrote it.
             if (!record.resultsFolder.empty()) {
-                const std::filesystem::path relative = fsPath(input.absolutePath).lexically_relative(recordedResults);
+                const std::filesystem::path relative
+                    = pathFromUtf8(input.absolutePath).lexically_relative(recordedResults);
                 if (!relative.empty())
-                    candidates.push_back(utf8Of((manifestFolder / relative).lexically_normal()));
+                    candidates.push_back(utf8FromPath((manifestFolder / relative).lexically_normal()));
             }
         } else {
             // A manifest from before absolute paths were recorded: the path as typed, from the
             // current folder or else from the manifest's.
             candidates.push_back(input.path);
-            if (fsPath(input.path).is_relative())
-                candidates.push_back(utf8Of((manifestFolder / fsPath(input.path)).lexically_normal()));
+            if (pathFromUtf8(input.path).is_relative())
+                candidates.push_back(utf8FromPath((manifestFolder / pathFromUtf8(input.path)).lexically_normal()));
         }
         std::size_t chosen = 0;
         while (chosen < candidates.size() && !isRegularFile(candidates[chosen]))

@@ -32,9 +32,8 @@ struct RunRecord
     std::chrono::system_clock::time_point started, ended;
     std::string outcome; // "finished", "stopped" or "failed"
     std::string message; // the failure's message
-    // The folder the run was started in and the folder of its logs, both absolute; empty in manifests
-    // from before they were recorded.
-    std::string workingFolder;
+    // The folder of the run's logs, absolute; empty in manifests from before it was recorded. (The
+    // manifest also records the folder the run was started in, for the reader; nothing reads it back.)
     std::string resultsFolder;
     AnalysisSettings settings;
     std::vector<ManifestInput> inputs;
