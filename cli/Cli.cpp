@@ -178,6 +178,7 @@ public:
     }
     void selected(const zz::KeywordSelectionCounts& counts) override { m_selection = counts; }
     void keyed(const zz::KeywordRow&) override { ++m_keywords; }
+    void negativeKeyed(const std::vector<zz::KeywordRow>& rows) override { m_negative = rows.size(); }
     void filekeyed(const zz::FileKeywordsRow&) override { }
     void ranked(const zz::FileRankRow& row) override { m_tokens += row.allTokens; }
     void errored(const std::string& message) override { m_error = message; }
@@ -201,6 +202,8 @@ public:
 
     const std::optional<std::string>& error() const { return m_error; }
     std::int64_t keywords() const { return m_keywords; }
+    // None in keyword-list mode and for a run that ended before them.
+    const std::optional<std::size_t>& negativeKeywords() const { return m_negative; }
     std::int64_t rankedTokens() const { return m_tokens; }
 
 private:
@@ -235,6 +238,7 @@ private:
     std::int64_t m_tokens = 0;
     std::optional<zz::KeywordSelectionCounts> m_selection;
     std::optional<std::string> m_error;
+    std::optional<std::size_t> m_negative;
 };
 
 std::string formatSeconds(double seconds, int decimals = 2)
@@ -314,7 +318,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     CLI::App app {
         "Finds the keywords of a target corpus and ranks its files by how many keyword types and tokens "
         "they hold. Writes logger_keywords.txt, logger_file_keywords.txt and logger_stats.txt, and beside them "
-        "logger_dispersion.txt and logger_rarefied.txt.",
+        "logger_dispersion.txt, logger_rarefied.txt and, against a reference corpus, logger_negative_keywords.txt.",
         "zizezir-cli"};
     app.set_version_flag("--version", std::string("zizezir-cli ") + ZIZEZIR_VERSION);
 
@@ -511,6 +515,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         settings.loggerStatsFile = pathText(dir / "logger_stats.txt");
         settings.loggerDispersionFile = pathText(dir / "logger_dispersion.txt");
         settings.loggerRarefiedFile = pathText(dir / "logger_rarefied.txt");
+        settings.loggerNegativeKeywordsFile = pathText(dir / "logger_negative_keywords.txt");
         if (!noManifest)
             settings.loggerRunFile = pathText(dir / "logger_run.json");
     } catch (const UsageError& e) {
@@ -584,6 +589,8 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
             out << "Reference corpus: " << references << " files, " << analysis.referenceTokens() << " tokens, "
                 << analysis.referenceTypes().size() << " types\n";
         out << "Keywords found:   " << observer.keywords() << "\n";
+        if (!keywordMode && observer.negativeKeywords())
+            out << "Negative keywords: " << *observer.negativeKeywords() << "\n";
         if (observer.selection())
             out << "Keyword choice:   " << zz::describeSelection(*observer.selection(), keywordMode) << "\n";
         out << "Logs written to:  " << logFolder << "\n"

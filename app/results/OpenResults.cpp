@@ -135,6 +135,7 @@ bool OpenResults::showSavedResults(const QString& cleanFolder, zz::Result<zz::Sa
         settings.loggerStatsFile = logIn(zz::kStatsLogName);
         settings.loggerDispersionFile = logIn(zz::kDispersionLogName);
         settings.loggerRarefiedFile = logIn(zz::kRarefiedLogName);
+        settings.loggerNegativeKeywordsFile = logIn(zz::kNegativeKeywordsLogName);
         settings.loggerRunFile = logIn(zz::kRunManifestName);
         // The widgets first: the keyword table's sort indicator is among them, and the table is
         // then sorted by it as at the end of the run.

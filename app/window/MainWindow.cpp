@@ -65,6 +65,7 @@ MainWindow::MainWindow(GetBaseNames baseNames, const QString& settingsFile)
     loggerStatsFile = getBaseNames.get_writable_path(u"logger_stats.txt"_s);
     loggerDispersionFile = getBaseNames.get_writable_path(u"logger_dispersion.txt"_s);
     loggerRarefiedFile = getBaseNames.get_writable_path(u"logger_rarefied.txt"_s);
+    loggerNegativeKeywordsFile = getBaseNames.get_writable_path(u"logger_negative_keywords.txt"_s);
     loggerRunFile = getBaseNames.get_writable_path(u"logger_run.json"_s);
 
     makeFeatures();
@@ -191,6 +192,7 @@ zz::AnalysisSettings MainWindow::analysisSettings() const
     settings.loggerStatsFile = loggerStatsFile.toStdString();
     settings.loggerDispersionFile = loggerDispersionFile.toStdString();
     settings.loggerRarefiedFile = loggerRarefiedFile.toStdString();
+    settings.loggerNegativeKeywordsFile = loggerNegativeKeywordsFile.toStdString();
     settings.loggerRunFile = loggerRunFile.toStdString();
     return settings;
 }

@@ -96,6 +96,7 @@ public:
     QString loggerFileKeywordsFile;
     QString loggerStatsFile;
     QString loggerDispersionFile;
+    QString loggerNegativeKeywordsFile;
     QString loggerRarefiedFile;
     QString loggerRunFile;
 

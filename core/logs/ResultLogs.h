@@ -19,6 +19,7 @@ inline constexpr const char* kKeywordsLogName = "logger_keywords.txt";
 inline constexpr const char* kFileKeywordsLogName = "logger_file_keywords.txt";
 inline constexpr const char* kStatsLogName = "logger_stats.txt";
 inline constexpr const char* kDispersionLogName = "logger_dispersion.txt";
+inline constexpr const char* kNegativeKeywordsLogName = "logger_negative_keywords.txt";
 inline constexpr const char* kRarefiedLogName = "logger_rarefied.txt";
 inline constexpr const char* kRunManifestName = "logger_run.json";
 

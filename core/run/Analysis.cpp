@@ -6,6 +6,7 @@
 #include "run/LogSink.h"
 #include "run/Ranking.h"
 #include "statistics/Dispersion.h"
+#include "statistics/NegativeKeywords.h"
 #include "statistics/Scoring.h"
 #include "text/TextDecoding.h"
 
@@ -150,7 +151,9 @@ Status Analysis::runSteps()
         startManifestInputs();
         if (Status s = outputKeywordsFromKeywordFile(); !s)
             return s;
-        return rankTexts();
+        if (Status s = rankTexts(); !s)
+            return s;
+        return outputNegativeKeywords();
     }
     if (Status s = readReferenceCorpus(); !s)
         return s;
@@ -163,7 +166,9 @@ Status Analysis::runSteps()
     }
     if (Status s = outputKeywords(); !s)
         return s;
-    return rankTexts();
+    if (Status s = rankTexts(); !s)
+        return s;
+    return outputNegativeKeywords();
 }
 
 Status Analysis::readReferenceCorpus()
@@ -340,7 +345,13 @@ void Analysis::reportSelection(const KeywordSelectionCounts& counts)
 {
     m_keywordsKept = counts.kept;
     m_observer->totalled(CorpusTotals {targetTokenSum(), refTokenCount});
-    m_observer->selected(counts);
+    KeywordSelectionCounts told = counts;
+    if (m_settings.tabIndex == AnalysisMode::ReferenceCorpus && isKnownSetting(m_settings.threshold)) {
+        const Correction correction = settingEntry(m_settings.threshold).correction;
+        if ((correction == Correction::Holm || correction == Correction::FDR) && m_family.critical)
+            told.stepwise = KeywordSelectionCounts::Stepwise {m_family.tested, *m_family.critical};
+    }
+    m_observer->selected(told);
 }
 
 Status Analysis::scorePass(const std::string& where)
@@ -384,10 +395,29 @@ Error Analysis::explainEmptyCorpus(Error error) const
 
 Status Analysis::setkeywordThreshold()
 {
+    m_family = ThresholdFamily {};
+    m_family.tested = static_cast<std::int64_t>(tarTypes.size());
+    const bool stepwise = isKnownSetting(m_settings.threshold)
+        && (settingEntry(m_settings.threshold).correction == Correction::Holm
+            || settingEntry(m_settings.threshold).correction == Correction::FDR);
+    if (stepwise) {
+        // The procedure steps through the p-values of every target type, in either direction.
+        auto scores = scoreBothDirections(tarTypes, refTypes, tarTokenCount, refTokenCount, m_settings.keyness_measure,
+                                          false, workerThreads());
+        if (!scores)
+            return std::move(scores).error();
+        auto family = familyThreshold(m_settings.threshold, scores->g2);
+        if (!family)
+            return std::move(family).error();
+        m_family = *family;
+        m_threshold = m_family.critical;
+        return Ok {};
+    }
     Result<std::optional<double>> critical = keywordThreshold(m_settings.threshold, tarTypes.size());
     if (!critical)
         return std::move(critical).error();
     m_threshold = *critical;
+    m_family.critical = *critical;
     return Ok {};
 }
 
@@ -404,7 +434,7 @@ Status Analysis::calcKeyness()
 Status Analysis::calcEffect()
 {
     return zz::calcEffect(tarTypes, refTypes, tarTokenCount, refTokenCount, m_settings.effect_measure, keywords,
-                          effectSizes);
+                          effectSizes, lrcAlpha(m_settings.threshold, m_family));
 }
 
 Status Analysis::outputKeywords()
@@ -427,6 +457,36 @@ Status Analysis::outputKeywords()
             output.set(row.keyword, std::get<double>(row.keyness));
         keywords = std::move(output);
     }
+    clock.lap(Stage::Output);
+    return written;
+}
+
+Status Analysis::outputNegativeKeywords()
+{
+    if (!stillRunning.load())
+        return Ok {};
+    // Without a reference corpus there are none; the log is still emptied, so that one of an
+    // earlier run never stands beside this run's logs.
+    if (m_settings.tabIndex != AnalysisMode::ReferenceCorpus)
+        return sink().writeNegativeKeywords(m_settings.loggerNegativeKeywordsFile, {});
+    m_where = "while choosing the negative keywords";
+    StageClock clock(m_timings);
+    NegativeKeywordChoice choice;
+    choice.measure = m_settings.keyness_measure;
+    choice.threshold = m_settings.threshold;
+    choice.effect = m_settings.effect_measure;
+    choice.sortSection = m_settings.sort_section;
+    choice.descending = m_settings.reverse_order;
+    choice.cutoff = m_settings.cutoff;
+    choice.stopWords = m_stopWords ? &*m_stopWords : nullptr;
+    choice.threads = workerThreads();
+    std::vector<KeywordRow> rows;
+    auto chosen = negativeKeywords(tarTypes, refTypes, tarTokenCount, refTokenCount, choice);
+    if (chosen)
+        rows = std::move(chosen->rows);
+    else
+        m_observer->warned("No negative keywords: " + chosen.error().description);
+    Status written = sink().writeNegativeKeywords(m_settings.loggerNegativeKeywordsFile, rows);
     clock.lap(Stage::Output);
     return written;
 }

@@ -13,6 +13,7 @@
 #include "run/AnalysisObserver.h"
 #include "settings/AnalysisSettings.h"
 #include "statistics/KeywordSelection.h"
+#include "statistics/Scoring.h"
 #include "text/Tokenizer.h"
 
 #include <atomic>
@@ -102,6 +103,10 @@ public:
     // Writes and reports the keywords and measures of every target file; once all are ranked, the
     // dispersion of the keywords.
     Status rankTexts();
+    // Writes and reports the negative keywords (in keyword-list mode none). Types that cannot be scored
+    // this way (a corpus without tokens) give a warning and no rows, not a failure: the keywords
+    // and the ranking stand without them.
+    Status outputNegativeKeywords();
 
     // What the steps have found so far, for a summary after the run.
     const TypeCounts& targetTypes() const { return tarTypes; }
@@ -157,6 +162,7 @@ private:
     // The critical value once setkeywordThreshold() has converted the label: no value for no
     // threshold. Without a value, the label is still to be converted.
     std::optional<std::optional<double>> m_threshold;
+    ThresholdFamily m_family; // what the conversion tested, for a stepwise threshold and LRC
 
     // The stop flag, shared with the thread that calls mystop(): raised from construction, lowered
     // by mystop(), tested before each file and while a file is tokenised.

@@ -35,6 +35,9 @@ public:
     // order (written to the dispersion log first, when there is one). Not called when the ranking
     // was stopped or failed. Optional.
     virtual void dispersed(const std::vector<KeywordDispersion>& rows) { (void)rows; }
+    // The negative keywords (reference-corpus mode, after the ranking), once their log is written.
+    // Optional.
+    virtual void negativeKeyed(const std::vector<KeywordRow>& rows) { (void)rows; }
     // Something the user should know that does not stop the run (an input file whose decoded text
     // holds NUL characters), one sentence. Optional.
     virtual void warned(const std::string& text) { (void)text; }

@@ -1,6 +1,7 @@
 #include "run/AnalysisTypes.h"
 
 #include "corpus/CorpusFiles.h"
+#include "logs/NumberFormat.h"
 #include "statistics/ExactArithmetic.h"
 
 namespace zz {
@@ -32,7 +33,16 @@ std::string describeSelection(const KeywordSelectionCounts& counts, bool keyword
     else
         text.resize(text.size() - 2);
     // Written out as above, the count that kept the list short stays visible even when it is 0.
-    return text + "; " + n(counts.kept) + " kept.";
+    text += "; " + n(counts.kept) + " kept.";
+    if (counts.stepwise) {
+        // Appended piece by piece: GCC 12 warns falsely on a chain of + starting from a literal.
+        text += ' ';
+        text += n(counts.stepwise->tested);
+        text += " types tested; critical value reached: ";
+        text += formatShortest(counts.stepwise->critical);
+        text += '.';
+    }
+    return text;
 }
 
 } // namespace zz

@@ -101,6 +101,16 @@ struct KeywordSelectionCounts
     std::int64_t belowEffect = 0;
     std::int64_t cutOff = 0;
     std::int64_t kept = 0;
+    // With a stepwise threshold (Holm, FDR): the number of types tested and the critical value the
+    // procedure reached, which no fixed table gives.
+    struct Stepwise
+    {
+        std::int64_t tested = 0;
+        double critical = 0;
+
+        friend bool operator==(const Stepwise&, const Stepwise&) = default;
+    };
+    std::optional<Stepwise> stepwise;
 
     friend bool operator==(const KeywordSelectionCounts&, const KeywordSelectionCounts&) = default;
 };

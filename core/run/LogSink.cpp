@@ -71,6 +71,38 @@ Status LogSink::writeDispersion(const std::vector<KeywordDispersion>& rows)
     return Ok {};
 }
 
+Status LogSink::writeNegativeKeywords(const std::string& path, const std::vector<KeywordRow>& rows)
+{
+    if (!path.empty()) {
+        std::string text;
+        for (const KeywordRow& row : rows) {
+            text += row.keyword;
+            text += '\t';
+            text += formatInteger(row.freq);
+            text += '\t';
+            text += formatInteger(row.refFreq.value_or(0));
+            for (const KeywordValue& value : {row.keyness, row.effect}) {
+                text += '\t';
+                text += std::holds_alternative<double>(value) ? formatShortest(std::get<double>(value))
+                                                              : formatInteger(std::get<std::int64_t>(value));
+            }
+            text += '\n';
+        }
+        Status written = LogFile::create(path, "Keyword\tFreq\tRefFreq\tKeyness\tEffect");
+        LogFile log;
+        if (written)
+            written = log.openForAppending(path);
+        if (written)
+            written = log.writeLines(text);
+        if (written)
+            written = log.close();
+        if (!written)
+            return inContext(std::move(written).error(), "while writing the negative keywords log");
+    }
+    m_observer.negativeKeyed(rows);
+    return Ok {};
+}
+
 Status LogSink::writeKeywords(const std::vector<KeywordRow>& rows)
 {
     std::string text;

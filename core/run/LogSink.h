@@ -29,6 +29,9 @@ public:
     // and the log holds exactly their lines.
     Status openKeywords();
     Status writeKeywords(const std::vector<KeywordRow>& rows);
+    // The negative keywords log (when it has a path): a header line and a line per row, then the
+    // report (negativeKeyed).
+    Status writeNegativeKeywords(const std::string& path, const std::vector<KeywordRow>& rows);
     // The dispersion log: a line per row, in the keywords log's order, then the report (dispersed).
     Status writeDispersion(const std::vector<KeywordDispersion>& rows);
 

@@ -47,6 +47,8 @@ struct AnalysisSettings
     // empty path writes no such log.
     std::string loggerDispersionFile;
     std::string loggerRarefiedFile;
+    // The negative keywords (reference-corpus mode); an empty path writes none.
+    std::string loggerNegativeKeywordsFile;
     // The run manifest (logger_run.json) beside them; an empty path writes none, and then no input
     // file is hashed.
     std::string loggerRunFile;

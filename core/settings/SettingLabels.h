@@ -38,6 +38,19 @@ enum class KeynessThreshold {
     P00001,
     P000001,
     None,
+    P05Holm,
+    P01Holm,
+    P05FDR,
+    P01FDR,
+};
+
+// How a threshold's p-value is spread over its family of tests (every distinct target type; for
+// negative keywords every type of either corpus).
+enum class Correction {
+    None,
+    Bonferroni, // p divided by the family's size
+    Holm, // Holm's step-down: the same family-wise error as Bonferroni, with more power
+    FDR, // Benjamini and Hochberg: the false-discovery rate at p
 };
 
 // Named after the operations of EffectMeasures.
@@ -51,6 +64,7 @@ enum class EffectMeasure {
     MU,
     OR,
     LOG_RATIO,
+    LRC,
 };
 
 // The keyword table's columns, in their order.
@@ -83,7 +97,7 @@ struct ThresholdLabel
     std::string_view label;
     std::string_view shortName;
     std::optional<double> p; // no value: no threshold at all, not an infinitely strict one
-    bool bonferroni; // p is divided by the number of distinct target types
+    Correction correction = Correction::None;
 };
 
 template <class Entry, std::size_t N>
@@ -112,25 +126,30 @@ inline constexpr SettingTable<KeynessLabel, 2> KEYNESS_MEASURES {
     }},
 };
 
-inline constexpr SettingTable<ThresholdLabel, 11> KEYNESS_THRESHOLDS {
+inline constexpr SettingTable<ThresholdLabel, 15> KEYNESS_THRESHOLDS {
     "significance threshold",
     KeynessThreshold::P05Bonferroni,
     {{
-        {KeynessThreshold::P05Bonferroni, "0.05 + Bonferroni", "0.05+bonferroni", 0.05, true},
-        {KeynessThreshold::P05, "0.05", "0.05", 0.05, false},
-        {KeynessThreshold::P01Bonferroni, "0.01 + Bonferroni", "0.01+bonferroni", 0.01, true},
-        {KeynessThreshold::P01, "0.01", "0.01", 0.01, false},
-        {KeynessThreshold::P001Bonferroni, "0.001 + Bonferroni", "0.001+bonferroni", 0.001, true},
-        {KeynessThreshold::P001, "0.001", "0.001", 0.001, false},
-        {KeynessThreshold::P0001Bonferroni, "0.0001 + Bonferroni", "0.0001+bonferroni", 0.0001, true},
-        {KeynessThreshold::P0001, "0.0001", "0.0001", 0.0001, false},
-        {KeynessThreshold::P00001, "0.00001", "0.00001", 0.00001, false},
-        {KeynessThreshold::P000001, "0.000001", "0.000001", 0.000001, false},
-        {KeynessThreshold::None, "0.0", "none", std::nullopt, false},
+        {KeynessThreshold::P05Bonferroni, "0.05 + Bonferroni", "0.05+bonferroni", 0.05, Correction::Bonferroni},
+        {KeynessThreshold::P05, "0.05", "0.05", 0.05},
+        {KeynessThreshold::P01Bonferroni, "0.01 + Bonferroni", "0.01+bonferroni", 0.01, Correction::Bonferroni},
+        {KeynessThreshold::P01, "0.01", "0.01", 0.01},
+        {KeynessThreshold::P001Bonferroni, "0.001 + Bonferroni", "0.001+bonferroni", 0.001, Correction::Bonferroni},
+        {KeynessThreshold::P001, "0.001", "0.001", 0.001},
+        {KeynessThreshold::P0001Bonferroni, "0.0001 + Bonferroni", "0.0001+bonferroni", 0.0001, Correction::Bonferroni},
+        {KeynessThreshold::P0001, "0.0001", "0.0001", 0.0001},
+        {KeynessThreshold::P00001, "0.00001", "0.00001", 0.00001},
+        {KeynessThreshold::P000001, "0.000001", "0.000001", 0.000001},
+        {KeynessThreshold::None, "0.0", "none", std::nullopt},
+        // Added after the list the stored settings and the logs of earlier runs know.
+        {KeynessThreshold::P05Holm, "0.05 + Holm", "0.05+holm", 0.05, Correction::Holm},
+        {KeynessThreshold::P01Holm, "0.01 + Holm", "0.01+holm", 0.01, Correction::Holm},
+        {KeynessThreshold::P05FDR, "0.05 + FDR", "0.05+fdr", 0.05, Correction::FDR},
+        {KeynessThreshold::P01FDR, "0.01 + FDR", "0.01+fdr", 0.01, Correction::FDR},
     }},
 };
 
-inline constexpr SettingTable<SettingLabel<EffectMeasure>, 9> EFFECT_MEASURES {
+inline constexpr SettingTable<SettingLabel<EffectMeasure>, 10> EFFECT_MEASURES {
     "effect-size measure",
     EffectMeasure::RRF,
     {{
@@ -143,6 +162,7 @@ inline constexpr SettingTable<SettingLabel<EffectMeasure>, 9> EFFECT_MEASURES {
         {EffectMeasure::MU, "MU", "mu"},
         {EffectMeasure::OR, "Odds Ratio", "or"},
         {EffectMeasure::LOG_RATIO, "Log Ratio", "logratio"},
+        {EffectMeasure::LRC, "Log Ratio (conservative)", "lrc"},
     }},
 };
 

@@ -2,6 +2,7 @@
 
 #include "statistics/ExactArithmetic.h"
 
+#include <boost/math/special_functions/beta.hpp>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -78,7 +79,6 @@ public:
         return std::log(x);
     }
 
-private:
     // Products of int64 counts always fit 128 bits; only three-factor products of counts near
     // the int64 limit can leave them.
     Error tooLarge() const
@@ -87,6 +87,7 @@ private:
                 m_operands};
     }
 
+private:
     const char* m_name;
     std::string m_operands;
 };
@@ -198,6 +199,52 @@ Result<double> EffectMeasures::LOG_RATIO(Count o11, Count o21, Count r1, Count r
     if (!lnX)
         return lnX;
     return *lnX / std::log(2.0);
+}
+
+ProportionInterval clopperPearson(std::int64_t k, std::int64_t n, double alpha)
+{
+    ProportionInterval interval {0.0, 1.0, 1.0, 0.0};
+    const double kd = static_cast<double>(k), nd = static_cast<double>(n);
+    // The bounds are quantiles of beta distributions (Clopper and Pearson 1934); Boost gives each
+    // with its complement.
+    if (k > 0)
+        interval.lower = boost::math::ibeta_inv(kd, nd - kd + 1, alpha / 2, &interval.oneMinusLower);
+    // The upper bound from its upper tail: 1 - alpha / 2 itself would lose alpha's digits.
+    if (k < n)
+        interval.upper = boost::math::ibetac_inv(kd + 1, nd - kd, alpha / 2, &interval.oneMinusUpper);
+    return interval;
+}
+
+Result<double> EffectMeasures::LRC(Count o11, Count o21, Count r1, Count r2, double alpha)
+{
+    const Measure m("Log Ratio (conservative)", o11, o21, r1, r2);
+    if (r1 == 0)
+        return m.divisionByZero("r1");
+    if (r2 == 0)
+        return m.divisionByZero("r2");
+    const CheckedInt c1 = CheckedInt(o11) + o21;
+    if (c1.overflowed())
+        return m.tooLarge();
+    if (c1.value() == 0)
+        return m.divisionByZero("o11 + o21");
+    const ProportionInterval share = clopperPearson(o11, static_cast<std::int64_t>(c1.value()), alpha);
+    // log2 of the odds of the share, scaled by the corpus sizes: the Log Ratio at that share. A
+    // bound of 0 or 1 gives an infinite Log Ratio on its side, which is never the bound nearest 0.
+    const double sizes = std::log2(static_cast<double>(r2)) - std::log2(static_cast<double>(r1));
+    const auto logRatio = [sizes](double p, double oneMinusP) {
+        return std::log2(p) - std::log2(oneMinusP) + sizes;
+    };
+    if (share.lower > 0) {
+        const double low = logRatio(share.lower, share.oneMinusLower);
+        if (low > 0)
+            return low;
+    }
+    if (share.upper < 1) {
+        const double high = logRatio(share.upper, share.oneMinusUpper);
+        if (high < 0)
+            return high;
+    }
+    return 0.0;
 }
 
 bool isRatioMeasure(EffectMeasure measure)

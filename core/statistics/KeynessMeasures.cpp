@@ -29,10 +29,9 @@ double term(Int128 o, double expected)
     return od * std::log(ratio);
 }
 
-} // namespace
-
-Result<std::optional<double>> KeynessMeasures::LL(std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
-                                                  std::string_view form)
+// G2 and its direction; with onlyPositive a negative type returns before its terms are formed.
+Result<KeynessMeasures::Signed> signedG2(std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
+                                         std::string_view form, bool onlyPositive)
 {
     // Built only for a failure: every type of the target is scored.
     const auto where = [&] {
@@ -67,8 +66,9 @@ Result<std::optional<double>> KeynessMeasures::LL(std::int64_t o11, std::int64_t
     const auto referenceShare = divide(o21, r2, "r2");
     if (!referenceShare)
         return referenceShare.error();
-    if (*targetShare < *referenceShare)
-        return std::optional<double> {};
+    const bool positive = !(*targetShare < *referenceShare);
+    if (!positive && onlyPositive)
+        return KeynessMeasures::Signed {0.0, false};
 
     const char* nIsZero = "N = r1 + r2";
     const auto e11 = divide(p11.value(), n.value(), nIsZero);
@@ -81,10 +81,29 @@ Result<std::optional<double>> KeynessMeasures::LL(std::int64_t o11, std::int64_t
     const double t11 = term(o11, *e11);
     const double t21 = term(o21, *e21);
     if (form != "LL4")
-        return std::optional<double>(2 * (t11 + t21));
+        return KeynessMeasures::Signed {2 * (t11 + t21), positive};
     const double t12 = term(o12.value(), *e12);
     const double t22 = term(o22.value(), *e22);
-    return std::optional<double>(2 * (((t11 + t21) + t12) + t22));
+    return KeynessMeasures::Signed {2 * (((t11 + t21) + t12) + t22), positive};
+}
+
+} // namespace
+
+Result<std::optional<double>> KeynessMeasures::LL(std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
+                                                  std::string_view form)
+{
+    auto g2 = signedG2(o11, o21, r1, r2, form, true);
+    if (!g2)
+        return std::move(g2).error();
+    if (!g2->positive)
+        return std::optional<double> {};
+    return std::optional<double>(g2->g2);
+}
+
+Result<KeynessMeasures::Signed> KeynessMeasures::G2(std::int64_t o11, std::int64_t o21, std::int64_t r1,
+                                                    std::int64_t r2, std::string_view form)
+{
+    return signedG2(o11, o21, r1, r2, form, false);
 }
 
 } // namespace zz

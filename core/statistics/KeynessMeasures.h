@@ -18,6 +18,17 @@ public:
     // r1 or r2 of 0 fails with DivisionByZero.
     static Result<std::optional<double>> LL(std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
                                             std::string_view form = "LL4");
+
+    // G2 in either direction, for tests whose family holds every type (negative keywords, Holm and
+    // FDR): positive tells whether the type is relatively at least as frequent in the target. The
+    // same arithmetic as LL, so a positive type's value is LL's to the last digit.
+    struct Signed
+    {
+        double g2 = 0;
+        bool positive = true;
+    };
+    static Result<Signed> G2(std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
+                             std::string_view form = "LL4");
 };
 
 } // namespace zz

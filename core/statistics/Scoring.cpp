@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <boost/math/distributions/chi_squared.hpp>
+#include <cmath>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -37,6 +39,7 @@ constexpr EffectFunctionOf kEffectFunctions[] = {
     {EffectMeasure::MU, &EffectMeasures::MU},
     {EffectMeasure::OR, &EffectMeasures::OR},
     {EffectMeasure::LOG_RATIO, &EffectMeasures::LOG_RATIO},
+    {EffectMeasure::LRC, nullptr}, // takes its level too: called by name
 };
 
 // Every measure of the table has its function, at its value's place.
@@ -137,13 +140,134 @@ Result<std::optional<double>> keywordThreshold(KeynessThreshold threshold, std::
     const ThresholdLabel& t = settingEntry(threshold);
     if (!t.p)
         return std::optional<double> {}; // every type of the positive direction qualifies
-    if (!t.bonferroni)
+    if (t.correction == Correction::None)
         return std::optional<double>(chiSquaredUpperQuantile(*t.p));
+    if (t.correction != Correction::Bonferroni)
+        return Error {ErrorCode::InvalidSetting, "A stepwise threshold needs the values of its family",
+                      "The threshold \"" + std::string(t.label) + "\" is found by familyThreshold()."};
     if (typeCount == 0)
         return Error {ErrorCode::DivisionByZero, "Division by zero: Bonferroni correction with no target types",
                       "The threshold \"" + std::string(t.label)
                           + "\" divides its p-value by the number of target types, which is 0."};
     return std::optional<double>(chiSquaredUpperQuantile(*t.p / static_cast<double>(typeCount)));
+}
+
+double chiSquaredUpperTail(double x)
+{
+    // With one degree of freedom the tail is that of a standard normal beyond sqrt(x), both sides.
+    return x > 0 ? std::erfc(std::sqrt(x / 2)) : 1.0;
+}
+
+ThresholdFamily stepwiseThreshold(Correction correction, double p, std::vector<double> g2s)
+{
+    ThresholdFamily family;
+    const std::size_t m = g2s.size();
+    family.tested = static_cast<std::int64_t>(m);
+    if (m == 0) {
+        family.critical = chiSquaredUpperQuantile(p);
+        return family;
+    }
+    std::sort(g2s.begin(), g2s.end(), std::greater<>());
+    const double md = static_cast<double>(m);
+    // The steps compare p-values, which the tail gives in a few nanoseconds where a quantile takes
+    // microseconds; the critical value is the quantile of the level of the step where it stopped.
+    if (correction == Correction::Holm) {
+        std::size_t i = 0;
+        while (i < m && chiSquaredUpperTail(g2s[i]) <= p / (md - static_cast<double>(i)))
+            ++i;
+        family.passed = static_cast<std::int64_t>(i);
+        family.critical = chiSquaredUpperQuantile(p / (md - static_cast<double>(std::min(i, m - 1))));
+        return family;
+    }
+    // Benjamini and Hochberg: the largest rank k whose p-value is at most k p / m.
+    std::size_t k = m;
+    while (k > 0 && !(chiSquaredUpperTail(g2s[k - 1]) <= static_cast<double>(k) * p / md))
+        --k;
+    family.passed = static_cast<std::int64_t>(k);
+    family.critical = chiSquaredUpperQuantile(static_cast<double>(std::max<std::size_t>(k, 1)) * p / md);
+    return family;
+}
+
+Result<SignedScores> scoreBothDirections(const TypeCounts& tarTypes, const TypeCounts& refTypes,
+                                         std::int64_t tarTokenCount, std::int64_t refTokenCount, KeynessMeasure measure,
+                                         bool withReferenceOnly, unsigned threads)
+{
+    if (Status s = checkSetting(measure); !s)
+        return std::move(s).error();
+    const std::string_view form = settingEntry(measure).form;
+    SignedScores out;
+    if (withReferenceOnly)
+        for (std::uint32_t i = 0; i < refTypes.size(); ++i)
+            if (!tarTypes.contains(refTypes.keyAt(i)))
+                out.referenceOnly.push_back(i);
+    const std::size_t nTarget = tarTypes.size(), n = nTarget + out.referenceOnly.size();
+    out.g2.assign(n, 0.0);
+    out.positive.assign(n, 0);
+    std::mutex failureGuard;
+    std::optional<std::pair<std::size_t, Error>> failure;
+    inRanges(n, threads, [&](std::size_t begin, std::size_t end) {
+        const std::size_t targetEnd = std::min(end, nTarget);
+        const std::vector<std::int64_t> inReference
+            = begin < targetEnd ? countsOfTypes(tarTypes, refTypes, begin, targetEnd) : std::vector<std::int64_t> {};
+        for (std::size_t i = begin; i < end; ++i) {
+            const bool inTarget = i < nTarget;
+            const std::int64_t o11 = inTarget ? tarTypes.valueAt(static_cast<std::uint32_t>(i)) : 0;
+            const std::int64_t o21
+                = inTarget ? inReference[i - begin] : refTypes.valueAt(out.referenceOnly[i - nTarget]);
+            const auto g2 = KeynessMeasures::G2(o11, o21, tarTokenCount, refTokenCount, form);
+            if (!g2) {
+                std::lock_guard lock(failureGuard);
+                if (!failure || i < failure->first)
+                    failure.emplace(i, g2.error());
+                return;
+            }
+            out.g2[i] = g2->g2;
+            out.positive[i] = g2->positive ? 1 : 0;
+        }
+    });
+    if (failure) {
+        const std::size_t i = failure->first;
+        return withType(std::move(failure->second),
+                        i < nTarget ? tarTypes.keyAt(static_cast<std::uint32_t>(i))
+                                    : refTypes.keyAt(out.referenceOnly[i - nTarget]));
+    }
+    return out;
+}
+
+Result<ThresholdFamily> familyThreshold(KeynessThreshold threshold, const std::vector<double>& g2s)
+{
+    if (Status s = checkSetting(threshold); !s)
+        return std::move(s).error();
+    const ThresholdLabel& t = settingEntry(threshold);
+    if (t.correction == Correction::Holm || t.correction == Correction::FDR)
+        return stepwiseThreshold(t.correction, *t.p, g2s);
+    ThresholdFamily family;
+    family.tested = static_cast<std::int64_t>(g2s.size());
+    auto critical = keywordThreshold(threshold, g2s.size());
+    if (!critical)
+        return std::move(critical).error();
+    family.critical = *critical;
+    return family;
+}
+
+double lrcAlpha(KeynessThreshold threshold, const ThresholdFamily& family)
+{
+    if (!isKnownSetting(threshold))
+        return 0.05;
+    const ThresholdLabel& t = settingEntry(threshold);
+    if (!t.p)
+        return 0.05;
+    const double tested = static_cast<double>(std::max<std::int64_t>(family.tested, 1));
+    switch (t.correction) {
+        case Correction::None:
+            return *t.p;
+        case Correction::Bonferroni:
+        case Correction::Holm:
+            return *t.p / tested;
+        case Correction::FDR:
+            return *t.p * static_cast<double>(std::max<std::int64_t>(family.passed, 1)) / tested;
+    }
+    return *t.p;
 }
 
 Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::int64_t tarTokenCount,
@@ -198,13 +322,25 @@ Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::
     return Ok {};
 }
 
+Result<double> effectSize(EffectMeasure measure, std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
+                          double lrcAlpha)
+{
+    if (Status s = checkSetting(measure); !s)
+        return std::move(s).error();
+    const EffectFunction function = kEffectFunctions[static_cast<std::size_t>(measure)].function;
+    return function ? function(o11, o21, r1, r2) : EffectMeasures::LRC(o11, o21, r1, r2, lrcAlpha);
+}
+
 Status calcEffect(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::int64_t tarTokenCount,
                   std::int64_t refTokenCount, EffectMeasure measure, const OrderedMap<double>& keywords,
-                  OrderedMap<double>& effectSizes)
+                  OrderedMap<double>& effectSizes, double lrcAlpha)
 {
     if (Status s = checkSetting(measure); !s)
         return s;
-    const EffectFunction effectOf = kEffectFunctions[static_cast<std::size_t>(measure)].function;
+    const EffectFunction function = kEffectFunctions[static_cast<std::size_t>(measure)].function;
+    const auto effectOf = [&](std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2) {
+        return function ? function(o11, o21, r1, r2) : EffectMeasures::LRC(o11, o21, r1, r2, lrcAlpha);
+    };
 
     const std::vector<std::int64_t> inTarget = countsOfTypes(keywords, tarTypes, 0, keywords.size());
     const std::vector<std::int64_t> inReference = countsOfTypes(keywords, refTypes, 0, keywords.size());

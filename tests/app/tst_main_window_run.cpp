@@ -775,7 +775,7 @@ void TestMainWindowRun::statusBarAccountsForTheSelection()
     QFETCH(bool, shown);
     QTemporaryDir dir;
     ProbeWindow window(dir);
-    const zz::KeywordSelectionCounts counts {1274, 3, 12, 0, 262, 997};
+    const zz::KeywordSelectionCounts counts {1274, 3, 12, 0, 262, 997, {}};
     window.statusbar->showMessage(u"left over"_s);
 
     if (counted)

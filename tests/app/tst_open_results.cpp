@@ -81,7 +81,7 @@ bool openAndWait(MainWindow& window, const QString& folder)
 zz::AnalysisSettings withoutLogs(zz::AnalysisSettings s)
 {
     s.loggerKeywordsFile = s.loggerFileKeywordsFile = s.loggerStatsFile = {};
-    s.loggerDispersionFile = s.loggerRarefiedFile = s.loggerRunFile = {};
+    s.loggerDispersionFile = s.loggerRarefiedFile = s.loggerRunFile = s.loggerNegativeKeywordsFile = {};
     return s;
 }
 

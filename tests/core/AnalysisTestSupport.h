@@ -65,7 +65,7 @@ private:
     std::string m_path;
 };
 
-// Settings with the five logs in dir and everything else at the window's defaults.
+// Settings with the six logs in dir and everything else at the window's defaults.
 inline zz::AnalysisSettings settingsIn(const TempDir& dir)
 {
     zz::AnalysisSettings s;
@@ -74,6 +74,7 @@ inline zz::AnalysisSettings settingsIn(const TempDir& dir)
     s.loggerStatsFile = dir.file("logger_stats.txt");
     s.loggerDispersionFile = dir.file("logger_dispersion.txt");
     s.loggerRarefiedFile = dir.file("logger_rarefied.txt");
+    s.loggerNegativeKeywordsFile = dir.file("logger_negative_keywords.txt");
     return s;
 }
 
@@ -114,8 +115,9 @@ public:
         rankRows.push_back(row);
         note("ranked:" + row.file.baseName);
     }
-    // Not an event: the order of the other reports stays as it was.
+    // Not events: the order of the other reports stays as it was.
     void warned(const std::string& text) override { warnings.push_back(text); }
+    void negativeKeyed(const std::vector<zz::KeywordRow>& rows) override { negativeRows.push_back(rows); }
     void errored(const std::string& message) override
     {
         errors.push_back(message);
@@ -140,6 +142,7 @@ public:
     std::vector<zz::KeywordSelectionCounts> selections;
     std::vector<std::vector<zz::KeywordDispersion>> dispersionRows; // one entry per report
     std::vector<std::string> warnings;
+    std::vector<std::vector<zz::KeywordRow>> negativeRows; // one entry per report
     std::vector<std::string> errors;
     std::function<void(const std::string& event)> onEvent;
 

@@ -166,13 +166,13 @@ TEST(KeywordFilters, EachRemovesItsKeywordsBeforeTheCutOff)
     zz::KeywordFilters byEffect {nullptr, 1, nullptr, 1.5};
     zz::KeywordFilters all {&stop, 3, &ranges, 1.5};
     const std::vector<FilterCase> cases {
-        {"none", {}, -1, {"a", "b", "c", "d", "e"}, {5, 0, 0, 0, 0, 5}},
-        {"none, cut", {}, 2, {"a", "b"}, {5, 0, 0, 0, 3, 2}},
-        {"stop list", byStopList, 2, {"a", "c"}, {5, 1, 0, 0, 2, 2}},
-        {"range", byRange, 2, {"b", "d"}, {5, 0, 2, 0, 1, 2}},
-        {"effect", byEffect, -1, {"b", "c", "e"}, {5, 0, 0, 2, 0, 3}},
+        {"none", {}, -1, {"a", "b", "c", "d", "e"}, {5, 0, 0, 0, 0, 5, {}}},
+        {"none, cut", {}, 2, {"a", "b"}, {5, 0, 0, 0, 3, 2, {}}},
+        {"stop list", byStopList, 2, {"a", "c"}, {5, 1, 0, 0, 2, 2, {}}},
+        {"range", byRange, 2, {"b", "d"}, {5, 0, 2, 0, 1, 2, {}}},
+        {"effect", byEffect, -1, {"b", "c", "e"}, {5, 0, 0, 2, 0, 3, {}}},
         // In turn: the stop list takes b, the range a and c, the effect size d.
-        {"all", all, 1, {"e"}, {5, 1, 2, 1, 0, 1}},
+        {"all", all, 1, {"e"}, {5, 1, 2, 1, 0, 1, {}}},
     };
     for (const FilterCase& c : cases) {
         zz::KeywordSelectionCounts counts;
@@ -188,10 +188,10 @@ TEST(KeywordFilters, EachRemovesItsKeywordsBeforeTheCutOff)
 
 TEST(KeywordFilters, SummaryTellsEachStep)
 {
-    EXPECT_EQ(zz::describeSelection({1274, 3, 12, 0, 259, 1000}, false),
+    EXPECT_EQ(zz::describeSelection({1274, 3, 12, 0, 259, 1000, {}}, false),
               "1274 types passed the threshold; removed: 3 by the stop list, 12 by the minimum range, 0 by the "
               "minimum effect size, 259 by the cut-off; 1000 kept.");
-    EXPECT_EQ(zz::describeSelection({40, 2, 1, 0, 0, 37}, true),
+    EXPECT_EQ(zz::describeSelection({40, 2, 1, 0, 0, 37, {}}, true),
               "40 listed keywords occur in the target corpus; removed: 2 by the stop list, 1 by the minimum range; "
               "37 kept.");
 }
@@ -270,7 +270,7 @@ TEST(DispersionRun, KeywordListModeLeavesOutKeywordsAbsentFromTheTarget)
     EXPECT_EQ(readAll(corpus.settings.loggerDispersionFile),
               "Keyword\tRange\tDP\n" + dispersionLine("z", 1, 3.0 / 7) + dispersionLine("x", 2, 5.0 / 21));
     ASSERT_EQ(observer.selections.size(), 1u);
-    EXPECT_EQ(observer.selections[0], (zz::KeywordSelectionCounts {2, 0, 0, 0, 0, 2}));
+    EXPECT_EQ(observer.selections[0], (zz::KeywordSelectionCounts {2, 0, 0, 0, 0, 2, {}}));
 }
 
 // A stop before the ranking ends leaves the dispersion log with its header and reports none.
@@ -302,7 +302,7 @@ TEST(FilterRun, FilteredKeywordsNeitherAppearNorRank)
         {"min range 2",
          [](SmallCorpus& c) { c.settings.minRange = 2; },
          "a.txt\tx\nb.txt\tx\nc.txt\t\n",
-         {3, 0, 2, 0, 0, 1}},
+         {3, 0, 2, 0, 0, 1, {}}},
         // Folded as the run folds: "X" stops x when case is ignored.
         {"stop list",
          [](SmallCorpus& c) {
@@ -310,7 +310,7 @@ TEST(FilterRun, FilteredKeywordsNeitherAppearNorRank)
              c.settings.stopListFilenames = {c.dir.file("stop.txt")};
          },
          "a.txt\t\nb.txt\tz\nc.txt\t\n",
-         {3, 2, 0, 0, 0, 1}},
+         {3, 2, 0, 0, 0, 1, {}}},
         {"stop list, case kept",
          [](SmallCorpus& c) {
              writeAll(c.dir.file("stop.txt"), "X\ny\n");
@@ -318,14 +318,14 @@ TEST(FilterRun, FilteredKeywordsNeitherAppearNorRank)
              c.settings.ignoreCase = false;
          },
          "a.txt\tx\nb.txt\tz\nc.txt\t\n",
-         {4, 2, 0, 0, 0, 2}},
+         {4, 2, 0, 0, 0, 2, {}}},
         {"cut-off after the filters",
          [](SmallCorpus& c) {
              c.settings.minRange = 2;
              c.settings.cutoff = 0;
          },
          "a.txt\t\nb.txt\t\nc.txt\t\n",
-         {3, 0, 2, 0, 1, 0}},
+         {3, 0, 2, 0, 1, 0, {}}},
     };
     for (const Case& c : cases) {
         SmallCorpus corpus;

@@ -148,6 +148,7 @@ TEST(RunManifest, ReadsBackTheSettingsAndFilesItRecorded)
     zz::AnalysisSettings expected = run.settings;
     expected.loggerKeywordsFile = expected.loggerFileKeywordsFile = expected.loggerStatsFile = {};
     expected.loggerDispersionFile = expected.loggerRarefiedFile = expected.loggerRunFile = {};
+    expected.loggerNegativeKeywordsFile = {};
     EXPECT_EQ(back->settings, expected);
     ASSERT_EQ(back->inputs.size(), 5u);
     EXPECT_EQ(back->inputs[4].role, "stop list");

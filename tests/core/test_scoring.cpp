@@ -250,8 +250,8 @@ TEST(CalcEffect, EachMeasureSelectsItsFunction)
     const auto ref = counts({{"w", 5}});
     zz::OrderedMap<double> keywords;
     keywords.set("w", 7.78);
-    const double expected[]
-        = {4.0, 0.15000000000000002, 0.6, 0.6521739130434783, 300.0, 0.3076923076923077, 2.0, 4.75, 2.0};
+    const double expected[] = {4.0, 0.15000000000000002, 0.6, 0.6521739130434783, 300.0, 0.3076923076923077, 2.0, 4.75,
+                               2.0, 0.31697879856108035};
     const auto& measures = zz::EFFECT_MEASURES.entries;
     static_assert(std::size(expected) == measures.size());
     for (std::size_t i = 0; i < measures.size(); ++i) {
@@ -286,7 +286,7 @@ TEST(Scoring, ValuesOutsideTheTablesFailWithInvalidSetting)
     zz::OrderedMap<double> keywords;
     keywords.set("w", 1.0);
     zz::OrderedMap<double> effects;
-    for (const int bad : {-1, 11, 99}) {
+    for (const int bad : {-1, 15, 99}) {
         const auto t = zz::keywordThreshold(static_cast<KeynessThreshold>(bad), 10);
         ASSERT_FALSE(t.ok()) << bad;
         EXPECT_EQ(t.error().code, zz::ErrorCode::InvalidSetting);

@@ -86,7 +86,14 @@ TEST(SettingLabels, ThresholdsCarryThePValueOfTheirLabel)
 {
     for (const zz::ThresholdLabel& t : zz::KEYNESS_THRESHOLDS.entries) {
         const std::string label(t.label);
-        EXPECT_EQ(t.bonferroni, label.find(" + Bonferroni") != std::string::npos) << label;
+        const auto named = [&label](const char* suffix) {
+            return label.find(suffix) != std::string::npos;
+        };
+        const zz::Correction expected = named(" + Bonferroni") ? zz::Correction::Bonferroni
+            : named(" + Holm")                                 ? zz::Correction::Holm
+            : named(" + FDR")                                  ? zz::Correction::FDR
+                                                               : zz::Correction::None;
+        EXPECT_EQ(t.correction, expected) << label;
         if (t.value == zz::KeynessThreshold::None) {
             EXPECT_EQ(label, "0.0");
             EXPECT_FALSE(t.p.has_value());
