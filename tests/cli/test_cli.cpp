@@ -113,7 +113,8 @@ TEST_P(CliBadInput, ExitsAndSaysWhy)
 
 const std::string THRESHOLD_LABELS = "\"0.05 + Bonferroni\", \"0.05\", \"0.01 + Bonferroni\", \"0.01\", "
                                      "\"0.001 + Bonferroni\", \"0.001\", \"0.0001 + Bonferroni\", \"0.0001\", "
-                                     "\"0.00001\", \"0.000001\", \"0.0\"\n";
+                                     "\"0.00001\", \"0.000001\", \"0.0\", \"0.05 + Holm\", \"0.01 + Holm\", "
+                                     "\"0.05 + FDR\", \"0.01 + FDR\"\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliBadInput,
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--effect-label: unknown effect-size measure \"Odds ratio\"; the valid values are "
                        "\"Ratio of relative frequencies (RRF)\", \"Diff of relative frequencies (DRF)\", "
                        "\"Difference Coefficient (Relative)\", \"Yule's Q\", \"%Diff\", \"Dice coefficient\", "
-                       "\"MU\", \"Odds Ratio\", \"Log Ratio\"\n"}},
+                       "\"MU\", \"Odds Ratio\", \"Log Ratio\", \"Log Ratio (conservative)\"\n"}},
         BadInputCase {"ShortNameAsLabel",
                       referenceRun({"--threshold-label", "none"}),
                       CLI_USAGE_ERROR,
@@ -157,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CLI_USAGE_ERROR,
                       {"--threshold: unknown significance threshold \"0.5\"; the valid values are 0.05+bonferroni, "
                        "0.05, 0.01+bonferroni, 0.01, 0.001+bonferroni, 0.001, 0.0001+bonferroni, 0.0001, 0.00001, "
-                       "0.000001, none\n"}},
+                       "0.000001, none, 0.05+holm, 0.01+holm, 0.05+fdr, 0.01+fdr\n"}},
         BadInputCase {"UnknownKeyness",
                       referenceRun({"--keyness", "LL2"}),
                       CLI_USAGE_ERROR,
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       referenceRun({"--effect", "RRF"}),
                       CLI_USAGE_ERROR,
                       {"--effect: unknown effect-size measure \"RRF\"; the valid values are rrf, drf, dcr, yulesq, "
-                       "diff, dice, mu, or, logratio\n"}},
+                       "diff, dice, mu, or, logratio, lrc\n"}},
         BadInputCase {"UnknownSort",
                       referenceRun({"--sort", "effect"}),
                       CLI_USAGE_ERROR,
