@@ -87,9 +87,9 @@ void warnAboutIdleOptions(const CLI::App& app, zz::AnalysisMode mode, std::ostre
     if (mode == zz::AnalysisMode::KeywordList) {
         // Keyword-list mode neither reads a reference corpus nor scores, sorts or cuts off: the
         // keyword list is the keyword files' keywords in their order.
-        for (const char* name :
-             {"--reference", "--reference-list", "--keyness", "--keyness-label", "--threshold", "--threshold-label",
-              "--effect", "--effect-label", "--separately", "--cutoff", "--sort", "--ascending", "--min-effect"})
+        for (const char* name : {"--reference", "--reference-list", "--keyness", "--keyness-label", "--threshold",
+                                 "--threshold-label", "--effect", "--effect-label", "--separately", "--cutoff",
+                                 "--sort", "--ascending", "--min-effect", "--basis"})
             if (app.count(name) > 0)
                 err << "warning: " << name << " has no effect with " << modeOption(mode) << "\n";
     } else if (app.count("--keyword-list") > 0) {
@@ -331,6 +331,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     std::string thresholdLabel;
     std::string effectLabel;
     std::string sort = defaultShortName<zz::SortSection>();
+    std::string basis = defaultShortName<zz::KeynessBasis>();
     bool ascending = false;
     std::string outDir = ".";
     bool quiet = false;
@@ -358,6 +359,11 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         ->capture_default_str();
     app.add_option("--effect", effect, "effect-size measure")
         ->check(settingValidator<zz::EffectMeasure>(false))
+        ->capture_default_str();
+    app.add_option("--basis", basis,
+                   "what keyness compares: the tokens of a type, or the files holding it (text-dispersion keyness; "
+                   "a frequency list counts as one file)")
+        ->check(settingValidator<zz::KeynessBasis>(false))
         ->capture_default_str();
     CLI::Option* keynessLabelOption = app.add_option("--keyness-label", keynessLabel,
                                                      "the keyness label as the application's list names it "
@@ -469,6 +475,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
             settings.threshold = chosenSetting<zz::KeynessThreshold>(threshold, thresholdLabelOption, thresholdLabel);
             settings.effect_measure = chosenSetting<zz::EffectMeasure>(effect, effectLabelOption, effectLabel);
             settings.sort_section = *zz::settingFromShortName<zz::SortSection>(sort);
+            settings.basis = *zz::settingFromShortName<zz::KeynessBasis>(basis);
             settings.reverse_order = !ascending;
             settings.minEffect = minEffect;
             warnAboutIdleOptions(app, settings.tabIndex, err);

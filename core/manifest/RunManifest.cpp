@@ -87,6 +87,7 @@ Json settingsJson(const AnalysisSettings& s)
     j["Keyness Statistic"] = label(s.keyness_measure);
     j["Threshold (p-value)"] = label(s.threshold);
     j["Effect Size Measure"] = label(s.effect_measure);
+    j["Keyness basis"] = label(s.basis);
     j["Threshold (rank)"] = s.cutoff;
     j["Sort by"] = label(s.sort_section);
     j["Sort descending"] = s.reverse_order;
@@ -297,6 +298,9 @@ AnalysisSettings settingsFrom(const Json& j)
     s.keyness_measure = labelled<KeynessMeasure>(j, "Keyness Statistic");
     s.threshold = labelled<KeynessThreshold>(j, "Threshold (p-value)");
     s.effect_measure = labelled<EffectMeasure>(j, "Effect Size Measure");
+    // Manifests from before text-dispersion keyness counted tokens.
+    if (j.contains("Keyness basis"))
+        s.basis = labelled<KeynessBasis>(j, "Keyness basis");
     s.cutoff = valueOf<std::int64_t>(j, "Threshold (rank)");
     s.sort_section = labelled<SortSection>(j, "Sort by");
     s.reverse_order = valueOf<bool>(j, "Sort descending");

@@ -175,6 +175,11 @@ Status Analysis::readReferenceCorpus()
 {
     CorpusCounting::Corpus reference {m_settings.refFilenames, "reference", m_settings.useRefCorpusList};
     reference.collectFacts = collectFacts();
+    if (byTexts()) {
+        // The ranges are counted from the files' own type lists, which only kept files have.
+        reference.keepForRanking = true;
+        reference.ranges = &m_refRanges;
+    }
     Status read = counting().read(reference, refTypes, &refTokenCount, stillRunning, *m_observer, m_where);
     m_referenceFacts = counting().facts();
     return read;
@@ -186,7 +191,7 @@ Status Analysis::readTargetCorpus()
                                          "target",
                                          m_settings.useTarCorpusList,
                                          true,
-                                         m_settings.minRange > 1 ? &m_ranges : nullptr,
+                                         m_settings.minRange > 1 || byTexts() ? &m_ranges : nullptr,
                                          collectFacts()};
     // The facts of the files read, whichever way the reading ends.
     struct KeepFacts
@@ -202,6 +207,7 @@ Status Analysis::readTargetCorpus()
     // converted anew for each pass.
     return counting().read(target, tarTypes, &tarTokenCount, stillRunning, *m_observer, m_where, [this](std::size_t i) {
         m_threshold.reset();
+        m_targetFilesRead = static_cast<std::int64_t>(i + 1);
         return scorePass("while scoring the target corpus after target file " + std::to_string(i + 1) + " of "
                          + std::to_string(m_settings.tarFilenames.size()));
     });
@@ -393,6 +399,26 @@ Error Analysis::explainEmptyCorpus(Error error) const
     return error;
 }
 
+Analysis::Basis Analysis::basis()
+{
+    if (!byTexts())
+        return Basis {tarTypes, refTypes, tarTokenCount, refTokenCount};
+    // The files holding each type, as counts of the same types; built anew for each scoring pass,
+    // as "Treat files separately" scores after each file.
+    const auto textsOf = [](const TypeCounts& types, const std::vector<std::uint32_t>& ranges, TypeCounts& into) {
+        into.clear();
+        for (std::uint32_t i = 0; i < types.size(); ++i)
+            into.set(types.keyAt(i), i < ranges.size() ? ranges[i] : 0);
+    };
+    textsOf(tarTypes, m_ranges, m_tarTexts);
+    if (m_refTexts.size() != refTypes.size())
+        textsOf(refTypes, m_refRanges, m_refTexts);
+    const std::int64_t targetFiles = m_settings.useTarFilesSep && m_targetFilesRead > 0
+        ? m_targetFilesRead
+        : static_cast<std::int64_t>(m_settings.tarFilenames.size());
+    return Basis {m_tarTexts, m_refTexts, targetFiles, static_cast<std::int64_t>(m_settings.refFilenames.size())};
+}
+
 Status Analysis::setkeywordThreshold()
 {
     m_family = ThresholdFamily {};
@@ -402,8 +428,9 @@ Status Analysis::setkeywordThreshold()
             || settingEntry(m_settings.threshold).correction == Correction::FDR);
     if (stepwise) {
         // The procedure steps through the p-values of every target type, in either direction.
-        auto scores = scoreBothDirections(tarTypes, refTypes, tarTokenCount, refTokenCount, m_settings.keyness_measure,
-                                          false, workerThreads());
+        const Basis b = basis();
+        auto scores = scoreBothDirections(b.target, b.reference, b.targetSize, b.referenceSize,
+                                          m_settings.keyness_measure, false, workerThreads());
         if (!scores)
             return std::move(scores).error();
         auto family = familyThreshold(m_settings.threshold, scores->g2);
@@ -427,13 +454,15 @@ Status Analysis::calcKeyness()
         if (Status s = setkeywordThreshold(); !s)
             return s;
     }
-    return zz::calcKeyness(tarTypes, refTypes, tarTokenCount, refTokenCount, m_settings.keyness_measure, *m_threshold,
-                           keywords, workerThreads());
+    const Basis b = basis();
+    return zz::calcKeyness(b.target, b.reference, b.targetSize, b.referenceSize, m_settings.keyness_measure,
+                           *m_threshold, keywords, workerThreads());
 }
 
 Status Analysis::calcEffect()
 {
-    return zz::calcEffect(tarTypes, refTypes, tarTokenCount, refTokenCount, m_settings.effect_measure, keywords,
+    const Basis b = basis();
+    return zz::calcEffect(b.target, b.reference, b.targetSize, b.referenceSize, m_settings.effect_measure, keywords,
                           effectSizes, lrcAlpha(m_settings.threshold, m_family));
 }
 
@@ -481,11 +510,19 @@ Status Analysis::outputNegativeKeywords()
     choice.stopWords = m_stopWords ? &*m_stopWords : nullptr;
     choice.threads = workerThreads();
     std::vector<KeywordRow> rows;
-    auto chosen = negativeKeywords(tarTypes, refTypes, tarTokenCount, refTokenCount, choice);
+    const Basis b = basis();
+    auto chosen = negativeKeywords(b.target, b.reference, b.targetSize, b.referenceSize, choice);
     if (chosen)
         rows = std::move(chosen->rows);
     else
         m_observer->warned("No negative keywords: " + chosen.error().description);
+    // The log's counts are tokens whatever was scored, as in the keywords log.
+    if (byTexts()) {
+        for (KeywordRow& row : rows) {
+            row.freq = tarTypes.get(row.keyword);
+            row.refFreq = refTypes.get(row.keyword);
+        }
+    }
     Status written = sink().writeNegativeKeywords(m_settings.loggerNegativeKeywordsFile, rows);
     clock.lap(Stage::Output);
     return written;

@@ -128,6 +128,19 @@ private:
     Status writeManifest(std::chrono::system_clock::time_point started, const std::string& outcome,
                          const std::string& message);
     Status scorePass(const std::string& where);
+    // What the scoring counts: tokens, or with text-dispersion keyness the files holding each type.
+    struct Basis
+    {
+        const TypeCounts& target;
+        const TypeCounts& reference;
+        std::int64_t targetSize;
+        std::int64_t referenceSize;
+    };
+    bool byTexts() const
+    {
+        return m_settings.tabIndex == AnalysisMode::ReferenceCorpus && m_settings.basis == KeynessBasis::Texts;
+    }
+    Basis basis();
     KeywordFilters filters() const;
     // The target corpus's tokens as the sum of its types' counts: known in both modes, and without
     // a failure of its own (beyond 64 bits, 0).
@@ -147,6 +160,11 @@ private:
     std::int64_t tarTokenCount = 0; // reference-corpus mode only
     // With a minimum range: per entry of tarTypes, the target files it occurs in.
     std::vector<std::uint32_t> m_ranges;
+    // With text-dispersion keyness: the reference's ranges, both corpora's types valued by their
+    // ranges, and the target files read so far ("Treat files separately").
+    std::vector<std::uint32_t> m_refRanges;
+    TypeCounts m_tarTexts, m_refTexts;
+    std::int64_t m_targetFilesRead = 0;
     std::optional<TypeCounts> m_stopWords; // with stop-list files
     // For the run manifest: what reading learnt of each input file, by role, in file order.
     std::vector<FileFacts> m_referenceFacts, m_targetFacts, m_keywordFacts, m_stopListFacts;

@@ -9,7 +9,7 @@ Status checkSettings(const AnalysisSettings& settings)
 {
     for (Status s :
          {checkSetting(settings.tabIndex), checkSetting(settings.keyness_measure), checkSetting(settings.threshold),
-          checkSetting(settings.effect_measure), checkSetting(settings.sort_section)}) {
+          checkSetting(settings.effect_measure), checkSetting(settings.sort_section), checkSetting(settings.basis)}) {
         if (!s) {
             Error error = std::move(s).error();
             error.detail += "\nFound while checking the settings, before any file was read.";

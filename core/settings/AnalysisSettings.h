@@ -21,6 +21,9 @@ struct AnalysisSettings
     KeynessMeasure keyness_measure = defaultSetting<KeynessMeasure>();
     KeynessThreshold threshold = defaultSetting<KeynessThreshold>();
     EffectMeasure effect_measure = defaultSetting<EffectMeasure>();
+    // Texts: keyness over the number of files holding a type, each corpus's size its number of
+    // files (a frequency list counts as one file).
+    KeynessBasis basis = defaultSetting<KeynessBasis>();
     std::int64_t cutoff = 1000; // -1: no limit; 0: no keyword is output
     std::int64_t normValue = 1000;
     bool ignoreCase = true;

@@ -67,6 +67,13 @@ enum class EffectMeasure {
     LRC,
 };
 
+// What keyness counts: a type's tokens against each corpus's tokens, or the files holding it
+// against each corpus's files (text-dispersion keyness).
+enum class KeynessBasis {
+    Tokens,
+    Texts,
+};
+
 // The keyword table's columns, in their order.
 enum class SortSection {
     Keyword,
@@ -177,6 +184,15 @@ inline constexpr SettingTable<SettingLabel<SortSection>, 4> SORT_SECTIONS {
     }},
 };
 
+inline constexpr SettingTable<SettingLabel<KeynessBasis>, 2> KEYNESS_BASES {
+    "keyness basis",
+    KeynessBasis::Tokens,
+    {{
+        {KeynessBasis::Tokens, "Tokens", "tokens"},
+        {KeynessBasis::Texts, "Texts", "texts"},
+    }},
+};
+
 // The table of each setting, found by its enumeration.
 constexpr const auto& settingTable(AnalysisMode)
 {
@@ -197,6 +213,10 @@ constexpr const auto& settingTable(EffectMeasure)
 constexpr const auto& settingTable(SortSection)
 {
     return SORT_SECTIONS;
+}
+constexpr const auto& settingTable(KeynessBasis)
+{
+    return KEYNESS_BASES;
 }
 
 template <class E>

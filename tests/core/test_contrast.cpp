@@ -253,3 +253,81 @@ TEST(StepwiseThreshold, RunReportsTheFamilyAndItsCriticalValue)
 }
 
 } // namespace
+
+// --- Text-dispersion keyness ------------------------------------------------------------------
+
+namespace {
+
+struct DispersionCorpus
+{
+    TempDir dir;
+    zz::AnalysisSettings settings = settingsIn(dir);
+
+    DispersionCorpus()
+    {
+        // Files holding a: 3 of 3 target files, 1 of 4 reference files; b 1 and 3; c 1 and 2.
+        const char* target[] = {"a b", "a c", "a a a a"};
+        const char* reference[] = {"b c", "b", "a b", "c"};
+        for (std::size_t i = 0; i < std::size(target); ++i) {
+            writeAll(dir.file("t" + std::to_string(i) + ".txt"), target[i]);
+            settings.tarFilenames.push_back(dir.file("t" + std::to_string(i) + ".txt"));
+        }
+        for (std::size_t i = 0; i < std::size(reference); ++i) {
+            writeAll(dir.file("r" + std::to_string(i) + ".txt"), reference[i]);
+            settings.refFilenames.push_back(dir.file("r" + std::to_string(i) + ".txt"));
+        }
+        settings.basis = zz::KeynessBasis::Texts;
+        settings.threshold = zz::KeynessThreshold::None;
+    }
+
+    RecordingObserver run()
+    {
+        RecordingObserver observer;
+        zz::Analysis(settings).run(observer);
+        return observer;
+    }
+};
+
+} // namespace
+
+TEST(TextDispersionKeyness, ScoresFilesHoldingATypeAgainstFiles)
+{
+    // By hand, G2(3 of 3 files against 1 of 4): 2 (3 ln 1.75 + ln 0.4375 + 3 ln 1.75) = 5.0620.
+    DispersionCorpus corpus;
+    const RecordingObserver texts = corpus.run();
+    ASSERT_TRUE(texts.errors.empty());
+    ASSERT_EQ(texts.keywordRows.size(), 1u);
+    EXPECT_EQ(texts.keywordRows[0].keyword, "a");
+    EXPECT_EQ(texts.keywordRows[0].freq, 6); // the log's Freq stays the token count
+    EXPECT_NEAR(std::get<double>(texts.keywordRows[0].keyness), 5.0620, 5e-5);
+    // b and c are in fewer of the target's files than of the reference's.
+    ASSERT_EQ(texts.negativeRows.size(), 1u);
+    std::vector<std::string> negative;
+    for (const zz::KeywordRow& row : texts.negativeRows[0])
+        negative.push_back(row.keyword);
+    EXPECT_EQ(negative, (std::vector<std::string> {"b", "c"}));
+
+    // By tokens, a's four occurrences in one file weigh; by texts, they count once.
+    corpus.settings.basis = zz::KeynessBasis::Tokens;
+    const RecordingObserver tokens = corpus.run();
+    ASSERT_FALSE(tokens.keywordRows.empty());
+    EXPECT_NE(std::get<double>(tokens.keywordRows[0].keyness), std::get<double>(texts.keywordRows[0].keyness));
+}
+
+TEST(TextDispersionKeyness, AFrequencyListIsOneText)
+{
+    DispersionCorpus corpus;
+    // Two lists: a in both, b in one; against the same reference as above.
+    writeAll(corpus.dir.file("l1.tsv"), "1\t50\ta\n2\t7\tb\n");
+    writeAll(corpus.dir.file("l2.tsv"), "1\t9\ta\n");
+    corpus.settings.tarFilenames = {corpus.dir.file("l1.tsv"), corpus.dir.file("l2.tsv")};
+    corpus.settings.useTarCorpusList = true;
+    const RecordingObserver observer = corpus.run();
+    ASSERT_TRUE(observer.errors.empty());
+    ASSERT_EQ(observer.keywordRows.size(), 1u);
+    EXPECT_EQ(observer.keywordRows[0].keyword, "a");
+    // G2(2 of 2 files against 1 of 4): E11 = 1, E21 = 2, E22 = 2 and o12 = 0, so
+    // 2 (2 ln(2 / 1) + ln(1 / 2) + 3 ln(3 / 2)).
+    const double expected = 2 * (2 * std::log(2.0) + std::log(0.5) + 3 * std::log(1.5));
+    EXPECT_NEAR(std::get<double>(observer.keywordRows[0].keyness), expected, 1e-12);
+}
