@@ -218,6 +218,39 @@ Result<std::vector<KeywordRow>> keywordRows(const Log& log, bool keywordList)
     return rows;
 }
 
+Result<std::vector<KeywordRow>> negativeKeywordRows(const Log& log)
+{
+    std::vector<KeywordRow> rows;
+    std::string_view keyword;
+    std::vector<std::string_view> fields;
+    for (std::size_t i = log.first; i < log.lines.size(); ++i) {
+        if (!splitFromRight(log.lines[i], 4, keyword, fields))
+            return fieldCount(log, i, 5, "keyword, Freq, RefFreq, Keyness and Effect");
+        if (keyword.empty())
+            return log.at(i, "it has no keyword");
+        KeywordRow row;
+        row.keyword = std::string(keyword);
+        Result<std::int64_t> freq = countField(log, i, "Freq", fields[0]);
+        if (!freq)
+            return std::move(freq).error();
+        Result<std::int64_t> refFreq = countField(log, i, "RefFreq", fields[1]);
+        if (!refFreq)
+            return std::move(refFreq).error();
+        Result<KeywordValue> keyness = keywordValue(log, i, "Keyness", fields[2], false);
+        if (!keyness)
+            return std::move(keyness).error();
+        Result<KeywordValue> effect = keywordValue(log, i, "Effect", fields[3], false);
+        if (!effect)
+            return std::move(effect).error();
+        row.freq = *freq;
+        row.refFreq = *refFreq;
+        row.keyness = *keyness;
+        row.effect = *effect;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 // NormKeyTypes or NormKeyTokens: fixed-point with one decimal. With the run's normValue the exact
 // value is computed again from the counts, and must be what the log rounded.
 Result<double> normField(const Log& log, std::size_t index, const char* name, std::string_view text, std::int64_t part,
@@ -428,6 +461,9 @@ Result<SavedResults> readSavedResults(const std::string& folder)
     Result<std::optional<Log>> rarefiedLog = readLog(folder, kRarefiedLogName, kRarefiedHeader, false);
     if (!rarefiedLog)
         return std::move(rarefiedLog).error();
+    Result<std::optional<Log>> negativeLog = readLog(folder, kNegativeKeywordsLogName, kNegativeKeywordsHeader, false);
+    if (!negativeLog)
+        return std::move(negativeLog).error();
 
     // The mode: the manifest's, or else what the first keyword's keyness is written as.
     const Log& keywords = **keywordsLog;
@@ -479,6 +515,12 @@ Result<SavedResults> readSavedResults(const std::string& folder)
         if (!dispersion)
             return std::move(dispersion).error();
         results.dispersion = std::move(*dispersion);
+    }
+    if (*negativeLog) {
+        Result<std::vector<KeywordRow>> negative = negativeKeywordRows(**negativeLog);
+        if (!negative)
+            return std::move(negative).error();
+        results.negativeKeywords = std::move(*negative);
     }
     return results;
 }

@@ -22,6 +22,7 @@ inline constexpr const char* kDispersionLogName = "logger_dispersion.txt";
 inline constexpr const char* kNegativeKeywordsLogName = "logger_negative_keywords.txt";
 inline constexpr const char* kRarefiedLogName = "logger_rarefied.txt";
 inline constexpr const char* kRunManifestName = "logger_run.json";
+inline constexpr const char* kNegativeKeywordsHeader = "Keyword\tFreq\tRefFreq\tKeyness\tEffect";
 
 // The rows a run reported, as its logs hold them, in the order they were reported.
 struct SavedResults
@@ -37,6 +38,8 @@ struct SavedResults
     std::vector<FileRankRow> ranks;
     // Empty without a dispersion log, and when the run did not get that far (stopped or failed).
     std::vector<KeywordDispersion> dispersion;
+    // Empty without a negative keywords log; each row with its reference count.
+    std::vector<KeywordRow> negativeKeywords;
     // Keyness and effect are whole numbers: the keywords came from keyword lists.
     bool keywordList = false;
     // The run manifest (logger_run.json) when the folder holds one.

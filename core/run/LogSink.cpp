@@ -2,6 +2,7 @@
 
 #include "common/Tuning.h"
 #include "logs/NumberFormat.h"
+#include "logs/ResultLogs.h"
 
 #include <algorithm>
 #include <utility>
@@ -88,7 +89,7 @@ Status LogSink::writeNegativeKeywords(const std::string& path, const std::vector
             }
             text += '\n';
         }
-        Status written = LogFile::create(path, "Keyword\tFreq\tRefFreq\tKeyness\tEffect");
+        Status written = LogFile::create(path, kNegativeKeywordsHeader);
         LogFile log;
         if (written)
             written = log.openForAppending(path);

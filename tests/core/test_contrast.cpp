@@ -1,6 +1,7 @@
 // The other side of the contrast and the finer controls of it: negative keywords, the conservative
 // Log Ratio, and Holm's and Benjamini and Hochberg's thresholds.
 #include "AnalysisTestSupport.h"
+#include "logs/ResultLogs.h"
 #include "run/Analysis.h"
 #include "statistics/EffectMeasures.h"
 #include "statistics/NegativeKeywords.h"
@@ -213,6 +214,10 @@ TEST(NegativeKeywords, RunWritesTheirLogAndLeavesTheOthers)
     EXPECT_EQ(log.substr(log.find('\n') + 1, 7), "c\t0\t12\t");
     // The keywords log holds the positive side only.
     EXPECT_EQ(readAll(settings.loggerKeywordsFile).find("c\t"), std::string::npos);
+    // Opened again, the log gives back the rows as the run reported them.
+    const zz::Result<zz::SavedResults> saved = zz::readSavedResults(dir.path());
+    ASSERT_TRUE(saved) << saved.error().message();
+    EXPECT_EQ(saved->negativeKeywords, observer.negativeRows[0]);
 
     // A target without tokens: no negative keywords and a warning, where the positive side has
     // nothing to score and the run stands.
