@@ -161,7 +161,7 @@ Status Analysis::runSteps()
         return s;
     startManifestInputs();
     if (!m_settings.useTarFilesSep) {
-        if (Status s = scorePass("while scoring the target corpus"); !s)
+        if (Status s = scoreOnce("while scoring the target corpus"); !s)
             return s;
     }
     if (Status s = outputKeywords(); !s)
@@ -381,6 +381,30 @@ Status Analysis::scorePass(const std::string& where)
     return status;
 }
 
+Status Analysis::scoreOnce(const std::string& where)
+{
+    m_where = where;
+    StageClock clock(m_timings);
+    Status status = [&]() -> Status {
+        if (Status s = setkeywordThreshold(); !s)
+            return inContext(std::move(s).error(),
+                             where + ", converting the threshold \"" + std::string(settingLabel(m_settings.threshold))
+                                 + "\"");
+        const Basis b = basis();
+        m_scored.emplace();
+        if (Status s = scoreKeywords(b.target, b.reference, b.targetSize, b.referenceSize, m_settings.keyness_measure,
+                                     *m_threshold, m_settings.effect_measure, lrcAlpha(m_settings.threshold, m_family),
+                                     *m_scored, workerThreads());
+            !s)
+            return inContext(std::move(s).error(), where);
+        return Ok {};
+    }();
+    clock.lap(Stage::Score);
+    if (!status)
+        return explainEmptyCorpus(std::move(status).error());
+    return status;
+}
+
 Error Analysis::explainEmptyCorpus(Error error) const
 {
     const bool noTarget = tarTokenCount == 0, noReference = refTokenCount == 0;
@@ -474,8 +498,12 @@ Status Analysis::outputKeywords()
     if (Status s = sink().openKeywords(); !s)
         return s;
     KeywordSelectionCounts counts;
-    std::vector<KeywordRow> rows = selectKeywords(tarTypes, keywords, effectSizes, m_settings.sort_section,
-                                                  m_settings.reverse_order, m_settings.cutoff, filters(), &counts);
+    std::vector<KeywordRow> rows = m_scored
+        ? selectScoredKeywords(tarTypes, *m_scored, m_settings.sort_section, m_settings.reverse_order,
+                               m_settings.cutoff, filters(), &counts)
+        : selectKeywords(tarTypes, keywords, effectSizes, m_settings.sort_section, m_settings.reverse_order,
+                         m_settings.cutoff, filters(), &counts);
+    m_scored.reset(); // the ranking needs only the rows kept
     for (KeywordRow& row : rows)
         row.refFreq = refTypes.get(row.keyword);
     reportSelection(counts);

@@ -128,6 +128,9 @@ private:
     Status writeManifest(std::chrono::system_clock::time_point started, const std::string& outcome,
                          const std::string& message);
     Status scorePass(const std::string& where);
+    // The one scoring pass of a run that does not treat files separately, into m_scored: the maps
+    // of calcKeyness and calcEffect would hold a copy of every keyword for the few kept.
+    Status scoreOnce(const std::string& where);
     // What the scoring counts: tokens, or with text-dispersion keyness the files holding each type.
     struct Basis
     {
@@ -176,6 +179,7 @@ private:
     // output order. In keyword-list mode keyword to its occurrences in the keyword files.
     OrderedMap<double> keywords;
     OrderedMap<double> effectSizes;
+    std::optional<ScoredKeywords> m_scored; // see scoreOnce()
     TypeCounts m_keywordMap; // keyword-list mode: the keyword files' tokens
     // The critical value once setkeywordThreshold() has converted the label: no value for no
     // threshold. Without a value, the label is still to be converted.

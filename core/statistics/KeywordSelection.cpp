@@ -128,6 +128,78 @@ std::vector<KeywordRow> selectKeywords(const TypeCounts& tarTypes, const Ordered
     return rows;
 }
 
+std::vector<KeywordRow> selectScoredKeywords(const TypeCounts& tarTypes, const ScoredKeywords& scored,
+                                             SortSection sortSection, bool descending, std::int64_t cutoff,
+                                             const KeywordFilters& filters, KeywordSelectionCounts* counts)
+{
+    KeywordSelectionCounts tally;
+    const std::size_t n = scored.types.size();
+    tally.passed = static_cast<std::int64_t>(n);
+    const auto keywordAt = [&](std::uint32_t at) -> const std::string& {
+        return tarTypes.keyAt(scored.types[at]);
+    };
+    std::vector<std::uint32_t> order; // places in scored, in the order of the keyword list
+    order.reserve(n);
+    for (std::uint32_t at = 0; at < n; ++at) {
+        if (filters.active()) {
+            const FilteredBy by = filteredBy(keywordAt(at), tarTypes, scored.effect[at], filters);
+            countRemoval(by, tally);
+            if (by != FilteredBy::None)
+                continue;
+        }
+        order.push_back(at);
+    }
+
+    // The list's place breaks ties, which makes the order total: any sort then gives what the
+    // stable sort of selectKeywords gives, and a partial sort its first rows.
+    const auto byKey = [&](auto keyOf) {
+        return [&, keyOf](std::uint32_t a, std::uint32_t b) {
+            const auto ka = keyOf(a), kb = keyOf(b);
+            if (ka < kb)
+                return !descending;
+            if (kb < ka)
+                return descending;
+            return a < b;
+        };
+    };
+    const auto sortBy = [&](auto before) {
+        const std::size_t keep
+            = cutoff == -1 ? order.size() : std::min<std::uint64_t>(order.size(), cutoff < 0 ? 0 : cutoff);
+        if (keep < order.size() / 2)
+            std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(), before);
+        else
+            std::sort(order.begin(), order.end(), before);
+    };
+    switch (sortSection) {
+        case SortSection::Keyword:
+            sortBy(byKey([&](std::uint32_t at) { return std::string_view(keywordAt(at)); }));
+            break;
+        case SortSection::Freq:
+            sortBy(byKey([&](std::uint32_t at) { return tarTypes.valueAt(scored.types[at]); }));
+            break;
+        case SortSection::Keyness:
+            sortBy(byKey([&](std::uint32_t at) { return scored.keyness[at]; }));
+            break;
+        case SortSection::EffectSize:
+            sortBy(byKey([&](std::uint32_t at) { return scored.effect[at]; }));
+            break;
+    }
+    const auto filteredCount = static_cast<std::int64_t>(order.size());
+    if (cutoff != -1)
+        order.resize(std::min<std::uint64_t>(order.size(), cutoff < 0 ? 0 : static_cast<std::uint64_t>(cutoff)));
+    tally.kept = static_cast<std::int64_t>(order.size());
+    tally.cutOff = filteredCount - tally.kept;
+    if (counts)
+        *counts = tally;
+
+    std::vector<KeywordRow> rows;
+    rows.reserve(order.size());
+    for (const std::uint32_t at : order)
+        rows.push_back(
+            KeywordRow {keywordAt(at), tarTypes.valueAt(scored.types[at]), scored.keyness[at], scored.effect[at]});
+    return rows;
+}
+
 std::vector<KeywordRow> listedKeywords(const TypeCounts& keywordMap, const TypeCounts& tarTypes,
                                        const KeywordFilters& filters, KeywordSelectionCounts* counts)
 {

@@ -6,6 +6,7 @@
 #include "counting/OrderedMap.h"
 #include "run/AnalysisTypes.h"
 #include "settings/SettingLabels.h"
+#include "statistics/Scoring.h"
 
 #include <cstdint>
 #include <optional>
@@ -46,6 +47,15 @@ std::vector<KeywordRow> selectKeywords(const TypeCounts& tarTypes, const Ordered
                                        const OrderedMap<double>& effectSizes, SortSection sortSection, bool descending,
                                        std::int64_t cutoff, const KeywordFilters& filters = {},
                                        KeywordSelectionCounts* counts = nullptr);
+
+// selectKeywords for the keywords of one scoring pass (see ScoredKeywords), with the same rows and
+// counts as selectKeywords gives for the maps calcKeyness and calcEffect fill in that pass. Only
+// the rows kept take a copy of their keyword, and a cut-off far below the number of keywords
+// sorts no more of them than it keeps.
+std::vector<KeywordRow> selectScoredKeywords(const TypeCounts& tarTypes, const ScoredKeywords& scored,
+                                             SortSection sortSection, bool descending, std::int64_t cutoff,
+                                             const KeywordFilters& filters = {},
+                                             KeywordSelectionCounts* counts = nullptr);
 
 // The rows of the keywords log in keyword-list mode: every keyword of keywordMap (in its order) that
 // occurs in tarTypes and that the filters (stop list and range) let through, with its count there

@@ -24,8 +24,8 @@ Result<NegativeKeywords> negativeKeywords(const TypeCounts& tarTypes, const Type
                                           const NegativeKeywordChoice& choice)
 {
     NegativeKeywords out;
-    auto scores = scoreBothDirections(tarTypes, refTypes, tarTokenCount, refTokenCount, choice.measure, true,
-                                      choice.threads);
+    auto scores
+        = scoreBothDirections(tarTypes, refTypes, tarTokenCount, refTokenCount, choice.measure, true, choice.threads);
     if (!scores)
         return std::move(scores).error();
     auto family = familyThreshold(choice.threshold, scores->g2);
@@ -54,14 +54,14 @@ Result<NegativeKeywords> negativeKeywords(const TypeCounts& tarTypes, const Type
     // Ties keep the order of the types both ways, as in the keywords log.
     const auto key = [&](const KeywordRow& a, const KeywordRow& b) {
         switch (choice.sortSection) {
-        case SortSection::Keyword:
-            return a.keyword < b.keyword;
-        case SortSection::Freq:
-            return a.freq < b.freq;
-        case SortSection::Keyness:
-            return std::get<double>(a.keyness) < std::get<double>(b.keyness);
-        case SortSection::EffectSize:
-            return std::get<double>(b.effect) < std::get<double>(a.effect);
+            case SortSection::Keyword:
+                return a.keyword < b.keyword;
+            case SortSection::Freq:
+                return a.freq < b.freq;
+            case SortSection::Keyness:
+                return std::get<double>(a.keyness) < std::get<double>(b.keyness);
+            case SortSection::EffectSize:
+                return std::get<double>(b.effect) < std::get<double>(a.effect);
         }
         return false;
     };

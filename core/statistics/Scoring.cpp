@@ -87,18 +87,23 @@ std::vector<std::int64_t> countsOfTypes(const OrderedMap<V>& types, const TypeCo
     return out;
 }
 
-// Runs work(begin, end) over [0, n) in contiguous ranges, one per thread up to threads (this
-// thread takes the first), when there are enough items to be worth a thread; an exception of any
-// range is thrown here once all have ended.
-template <class Work>
-void inRanges(std::size_t n, unsigned threads, Work work)
+// How many ranges inParts() cuts n items into for up to threads threads.
+std::size_t partsFor(std::size_t n, unsigned threads)
 {
-    const std::size_t parts
-        = std::clamp<std::size_t>(n / tuning::kLeastTypesPerScoringThread, 1, std::max(1u, threads));
+    return std::clamp<std::size_t>(n / tuning::kLeastTypesPerScoringThread, 1, std::max(1u, threads));
+}
+
+// Runs work(part, begin, end) over [0, n) in partsFor(n, threads) contiguous ranges, one per thread
+// (this thread takes the first), when there are enough items to be worth a thread; an exception of
+// any range is thrown here once all have ended.
+template <class Work>
+void inParts(std::size_t n, unsigned threads, Work work)
+{
+    const std::size_t parts = partsFor(n, threads);
     std::vector<std::exception_ptr> errors(parts);
     auto run = [&](std::size_t part) {
         try {
-            work(n * part / parts, n * (part + 1) / parts);
+            work(part, n * part / parts, n * (part + 1) / parts);
         } catch (...) {
             errors[part] = std::current_exception();
         }
@@ -117,6 +122,13 @@ void inRanges(std::size_t n, unsigned threads, Work work)
     for (const std::exception_ptr& error : errors)
         if (error)
             std::rethrow_exception(error);
+}
+
+// inParts for work that needs only its range.
+template <class Work>
+void inRanges(std::size_t n, unsigned threads, Work work)
+{
+    inParts(n, threads, [&work](std::size_t, std::size_t begin, std::size_t end) { work(begin, end); });
 }
 
 } // namespace
@@ -329,6 +341,74 @@ Result<double> effectSize(EffectMeasure measure, std::int64_t o11, std::int64_t 
         return std::move(s).error();
     const EffectFunction function = kEffectFunctions[static_cast<std::size_t>(measure)].function;
     return function ? function(o11, o21, r1, r2) : EffectMeasures::LRC(o11, o21, r1, r2, lrcAlpha);
+}
+
+Status scoreKeywords(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::int64_t tarTokenCount,
+                     std::int64_t refTokenCount, KeynessMeasure measure, std::optional<double> threshold,
+                     EffectMeasure effectMeasure, double lrcAlpha, ScoredKeywords& scored, unsigned threads)
+{
+    if (Status s = checkSetting(measure); !s)
+        return s;
+    if (Status s = checkSetting(effectMeasure); !s)
+        return s;
+    const std::string_view form = settingEntry(measure).form;
+    const EffectFunction function = kEffectFunctions[static_cast<std::size_t>(effectMeasure)].function;
+    // Each range keeps its own keywords and its first failures; joined in order, they are what one
+    // thread going through the types would have found.
+    struct Part
+    {
+        ScoredKeywords found;
+        std::optional<std::pair<std::size_t, Error>> keynessFailure, effectFailure;
+    };
+    const std::size_t n = tarTypes.size();
+    std::vector<Part> found(partsFor(n, threads));
+    inParts(n, threads, [&](std::size_t at, std::size_t begin, std::size_t end) {
+        Part& part = found[at];
+        const std::vector<std::int64_t> inReference = countsOfTypes(tarTypes, refTypes, begin, end);
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::int64_t o11 = tarTypes.valueAt(static_cast<std::uint32_t>(i));
+            const std::int64_t o21 = inReference[i - begin];
+            const auto g2 = KeynessMeasures::LL(o11, o21, tarTokenCount, refTokenCount, form);
+            if (!g2) {
+                part.keynessFailure.emplace(i, g2.error());
+                return;
+            }
+            if (!g2->has_value() || (threshold && !(**g2 > *threshold)))
+                continue;
+            if (!part.effectFailure) {
+                const auto effect = function ? function(o11, o21, tarTokenCount, refTokenCount)
+                                             : EffectMeasures::LRC(o11, o21, tarTokenCount, refTokenCount, lrcAlpha);
+                if (!effect)
+                    part.effectFailure.emplace(i, effect.error());
+                else
+                    part.found.effect.push_back(*effect);
+            }
+            part.found.types.push_back(static_cast<std::uint32_t>(i));
+            part.found.keyness.push_back(**g2);
+        }
+    });
+    for (Part& part : found)
+        if (part.keynessFailure)
+            return withType(std::move(part.keynessFailure->second),
+                            tarTypes.keyAt(static_cast<std::uint32_t>(part.keynessFailure->first)));
+    for (Part& part : found)
+        if (part.effectFailure)
+            return withType(std::move(part.effectFailure->second),
+                            tarTypes.keyAt(static_cast<std::uint32_t>(part.effectFailure->first)));
+    scored = ScoredKeywords {};
+    std::size_t total = 0;
+    for (const Part& part : found)
+        total += part.found.types.size();
+    scored.types.reserve(total);
+    scored.keyness.reserve(total);
+    scored.effect.reserve(total);
+    for (Part& part : found) {
+        scored.types.insert(scored.types.end(), part.found.types.begin(), part.found.types.end());
+        scored.keyness.insert(scored.keyness.end(), part.found.keyness.begin(), part.found.keyness.end());
+        scored.effect.insert(scored.effect.end(), part.found.effect.begin(), part.found.effect.end());
+        part.found = ScoredKeywords {};
+    }
+    return Ok {};
 }
 
 Status calcEffect(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::int64_t tarTokenCount,

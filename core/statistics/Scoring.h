@@ -68,6 +68,24 @@ Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::
                    std::int64_t refTokenCount, KeynessMeasure measure, std::optional<double> threshold,
                    OrderedMap<double>& keywords, unsigned threads = 1);
 
+// The keywords of one scoring pass over every type, by their place among the target's types
+// (ascending), with their keyness and effect size: what calcKeyness and calcEffect put in their
+// maps for a first pass, without a copy of each keyword's text. A corpus of millions of types
+// keeps 20 bytes a keyword here instead of two map entries.
+struct ScoredKeywords
+{
+    std::vector<std::uint32_t> types;
+    std::vector<double> keyness;
+    std::vector<double> effect;
+};
+
+// calcKeyness and then calcEffect into empty maps, as one step into scored: the same keywords in
+// the same order with the same values, and the same failure (the first type whose keyness fails;
+// else the first keyword whose effect size fails).
+Status scoreKeywords(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::int64_t tarTokenCount,
+                     std::int64_t refTokenCount, KeynessMeasure measure, std::optional<double> threshold,
+                     EffectMeasure effectMeasure, double lrcAlpha, ScoredKeywords& scored, unsigned threads = 1);
+
 // The effect size of one type by measure (the conservative Log Ratio at level lrcAlpha); a measure
 // outside the table fails with InvalidSetting.
 Result<double> effectSize(EffectMeasure measure, std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
