@@ -34,43 +34,55 @@ Result<NegativeKeywords> negativeKeywords(const TypeCounts& tarTypes, const Type
     out.family = *family;
     const double alpha = lrcAlpha(choice.threshold, out.family);
 
+    // Candidates by their place among the scored types; only the rows kept copy their keyword.
+    struct Candidate
+    {
+        std::uint32_t place;
+        std::int64_t o11, o21;
+        double g2, effect;
+    };
     const std::size_t nTarget = tarTypes.size();
+    const auto typeAt = [&](std::size_t i) -> const std::string& {
+        return i < nTarget ? tarTypes.keyAt(static_cast<std::uint32_t>(i))
+                           : refTypes.keyAt(scores->referenceOnly[i - nTarget]);
+    };
+    std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < scores->g2.size(); ++i) {
         if (scores->positive[i] || (out.family.critical && !(scores->g2[i] > *out.family.critical)))
             continue;
-        const bool inTarget = i < nTarget;
-        const std::string& type = inTarget ? tarTypes.keyAt(static_cast<std::uint32_t>(i))
-                                           : refTypes.keyAt(scores->referenceOnly[i - nTarget]);
+        const std::string& type = typeAt(i);
         if (choice.stopWords && choice.stopWords->contains(type))
             continue;
-        const std::int64_t o11 = inTarget ? tarTypes.valueAt(static_cast<std::uint32_t>(i)) : 0;
+        const std::int64_t o11 = i < nTarget ? tarTypes.valueAt(static_cast<std::uint32_t>(i)) : 0;
         const std::int64_t o21 = refTypes.get(type);
         auto effect = negativeEffect(choice.effect, o11, o21, tarTokenCount, refTokenCount, alpha);
         if (!effect)
             return std::move(effect).error();
-        out.rows.push_back(KeywordRow {type, o11, scores->g2[i], *effect, o21});
+        candidates.push_back(Candidate {static_cast<std::uint32_t>(i), o11, o21, scores->g2[i], *effect});
     }
 
     // Ties keep the order of the types both ways, as in the keywords log.
-    const auto key = [&](const KeywordRow& a, const KeywordRow& b) {
+    const auto key = [&](const Candidate& a, const Candidate& b) {
         switch (choice.sortSection) {
             case SortSection::Keyword:
-                return a.keyword < b.keyword;
+                return typeAt(a.place) < typeAt(b.place);
             case SortSection::Freq:
-                return a.freq < b.freq;
+                return a.o11 < b.o11;
             case SortSection::Keyness:
-                return std::get<double>(a.keyness) < std::get<double>(b.keyness);
+                return a.g2 < b.g2;
             case SortSection::EffectSize:
-                return std::get<double>(b.effect) < std::get<double>(a.effect);
+                return b.effect < a.effect;
         }
         return false;
     };
-    std::stable_sort(out.rows.begin(), out.rows.end(), [&](const KeywordRow& a, const KeywordRow& b) {
-        return choice.descending ? key(b, a) : key(a, b);
-    });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](const Candidate& a, const Candidate& b) { return choice.descending ? key(b, a) : key(a, b); });
     if (choice.cutoff != -1)
-        out.rows.resize(std::min<std::uint64_t>(out.rows.size(),
-                                                choice.cutoff < 0 ? 0 : static_cast<std::uint64_t>(choice.cutoff)));
+        candidates.resize(std::min<std::uint64_t>(candidates.size(),
+                                                  choice.cutoff < 0 ? 0 : static_cast<std::uint64_t>(choice.cutoff)));
+    out.rows.reserve(candidates.size());
+    for (const Candidate& c : candidates)
+        out.rows.push_back(KeywordRow {typeAt(c.place), c.o11, c.g2, c.effect, c.o21});
     return out;
 }
 
