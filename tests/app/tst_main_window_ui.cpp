@@ -123,7 +123,11 @@ void TestMainWindowUi::optionLists_data()
                                                        "0.0001",
                                                        "0.00001",
                                                        "0.000001",
-                                                       "0.0"};
+                                                       "0.0",
+                                                       "0.05 + Holm",
+                                                       "0.01 + Holm",
+                                                       "0.05 + FDR",
+                                                       "0.01 + FDR"};
     QTest::addRow("effect measure") << "comboBoxEffectMeasure"
                                     << QStringList {"Ratio of relative frequencies (RRF)",
                                                     "Diff of relative frequencies (DRF)",
@@ -133,7 +137,8 @@ void TestMainWindowUi::optionLists_data()
                                                     "Dice coefficient",
                                                     "MU",
                                                     "Odds Ratio",
-                                                    "Log Ratio"};
+                                                    "Log Ratio",
+                                                    "Log Ratio (conservative)"};
 }
 
 void TestMainWindowUi::optionLists()
