@@ -308,6 +308,10 @@ int runKwic(const zz::AnalysisSettings& settings, const std::string& word, int c
     out.flush();
     if (!hits && hits.error().code == zz::ErrorCode::Stopped)
         return CLI_INTERRUPTED;
+    // Nothing printed must not read as a search that never ran.
+    if (hits && *hits == 0)
+        err << "zizezir-cli: no occurrence of \"" << word << "\" in the " << settings.tarFilenames.size()
+            << " target files\n";
     return problems ? CLI_ANALYSIS_FAILED : CLI_OK;
 }
 

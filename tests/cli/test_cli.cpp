@@ -403,6 +403,11 @@ TEST_F(CliRun, KwicPrintsTheConcordance)
     EXPECT_NE(err.str().find(m_dir + "/gone.txt: Unable to read file: "), std::string::npos) << err.str();
 
     EXPECT_EQ(run({"--kwic", "cat", "--target-list", "--target", crlf}, false), CLI_USAGE_ERROR);
+
+    // No hit: said on standard error, so that an empty output is not mistaken for a failed search.
+    ASSERT_EQ(run({"--kwic", "dog", "--target", crlf}, false), CLI_OK);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "zizezir-cli: no occurrence of \"dog\" in the 1 target files\n");
 }
 
 // --timings adds the stage split on standard error and changes nothing else.
