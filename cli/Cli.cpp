@@ -309,9 +309,11 @@ int runKwic(const zz::AnalysisSettings& settings, const std::string& word, int c
     if (!hits && hits.error().code == zz::ErrorCode::Stopped)
         return CLI_INTERRUPTED;
     // Nothing printed must not read as a search that never ran.
-    if (hits && *hits == 0)
-        err << "zizezir-cli: no occurrence of \"" << word << "\" in the " << settings.tarFilenames.size()
-            << " target files\n";
+    if (hits && *hits == 0) {
+        const std::size_t files = settings.tarFilenames.size();
+        err << "zizezir-cli: no occurrence of \"" << word << "\" in "
+            << (files == 1 ? std::string("the target file") : "the " + std::to_string(files) + " target files") << "\n";
+    }
     return problems ? CLI_ANALYSIS_FAILED : CLI_OK;
 }
 

@@ -407,7 +407,7 @@ TEST_F(CliRun, KwicPrintsTheConcordance)
     // No hit: said on standard error, so that an empty output is not mistaken for a failed search.
     ASSERT_EQ(run({"--kwic", "dog", "--target", crlf}, false), CLI_OK);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "zizezir-cli: no occurrence of \"dog\" in the 1 target files\n");
+    EXPECT_EQ(err.str(), "zizezir-cli: no occurrence of \"dog\" in the target file\n");
 }
 
 // --timings adds the stage split on standard error and changes nothing else.
