@@ -48,6 +48,7 @@ ExportTable settingsTable(const AnalysisSettings& s)
         add("Keyness Statistic", std::string(settingLabel(s.keyness_measure)));
         add("Threshold (p-value)", std::string(settingLabel(s.threshold)));
         add("Effect Size Measure", std::string(settingLabel(s.effect_measure)));
+        add("Keyness basis", std::string(settingLabel(s.basis)));
         add("Threshold (rank)", s.cutoff);
     }
     add("Norm Freq. (per words)", s.normValue);
