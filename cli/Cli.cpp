@@ -491,6 +491,8 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
             throw UsageError {"--token-def: the token definition is empty"};
         if (auto problem = zz::Tokenizer::validate(settings.tokenDef))
             throw UsageError {"--token-def: " + *problem};
+        if (auto warning = zz::Tokenizer::whitespaceWarning(settings.tokenDef))
+            err << "warning: --token-def: " << *warning << "\n";
         if (kwic) {
             if (settings.useTarCorpusList)
                 throw UsageError {"--kwic: frequency lists (--target-list) hold no running text to show in context"};
@@ -575,14 +577,18 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         std::error_code ec;
         const fs::path absolute = fs::absolute(toPath(outDir), ec);
         const std::string logFolder = ec ? outDir : pathText(absolute.lexically_normal());
-        out << "Target corpus:    " << targets << " files, " << observer.rankedTokens() << " tokens, "
-            << analysis.targetTypes().size() << " types\n";
+        out << "Target corpus:    "
+            << zz::describeCorpus(static_cast<std::int64_t>(targets), observer.rankedTokens(),
+                                  static_cast<std::int64_t>(analysis.targetTypes().size()))
+            << "\n";
         if (keywordMode)
             out << "Keyword lists:    " << settings.keywordFilenames.size() << " files, "
                 << analysis.keywordList().size() << " keywords\n";
         else
-            out << "Reference corpus: " << references << " files, " << analysis.referenceTokens() << " tokens, "
-                << analysis.referenceTypes().size() << " types\n";
+            out << "Reference corpus: "
+                << zz::describeCorpus(static_cast<std::int64_t>(references), analysis.referenceTokens(),
+                                      static_cast<std::int64_t>(analysis.referenceTypes().size()))
+                << "\n";
         out << "Keywords found:   " << observer.keywords() << "\n";
         if (observer.selection())
             out << "Keyword choice:   " << zz::describeSelection(*observer.selection(), keywordMode) << "\n";

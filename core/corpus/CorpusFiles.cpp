@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace zz {
@@ -158,6 +159,48 @@ std::string_view baseName(std::string_view path)
     while (start > 0 && !isSeparator(path[start - 1]))
         --start;
     return path.substr(start);
+}
+
+std::vector<std::string> distinguishingNames(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> names;
+    names.reserve(paths.size());
+    std::unordered_map<std::string_view, std::vector<std::size_t>> byName;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        names.emplace_back(baseName(paths[i]));
+        byName[baseName(paths[i])].push_back(i);
+    }
+    // The folder's end of k components, with its separator: "de/" for k = 1 of "/x/de/index.txt";
+    // the whole folder once k reaches its start.
+    const auto folderEnd = [](std::string_view path, std::size_t k) {
+        std::size_t end = path.size() - baseName(path).size();
+        std::size_t start = end;
+        for (std::size_t taken = 0; taken < k && start > 0; ++taken) {
+            --start; // the separator before the part taken last
+            while (start > 0 && !isSeparator(path[start - 1]))
+                --start;
+        }
+        return path.substr(start, end - start);
+    };
+    for (const auto& [name, group] : byName) {
+        if (group.size() < 2)
+            continue;
+        for (const std::size_t i : group) {
+            std::string_view end;
+            for (std::size_t k = 1;; ++k) {
+                end = folderEnd(paths[i], k);
+                const bool whole = end.size() == paths[i].size() - name.size();
+                const bool shared = std::any_of(group.begin(), group.end(), [&](std::size_t j) {
+                    return paths[j] != paths[i] && folderEnd(paths[j], k) == end;
+                });
+                if (!shared || whole)
+                    break;
+            }
+            names[i] += " \u2014 ";
+            names[i] += end;
+        }
+    }
+    return names;
 }
 
 std::string_view extensionOf(std::string_view path)

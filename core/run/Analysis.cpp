@@ -112,8 +112,10 @@ void Analysis::run(AnalysisObserver& observer)
             = {{&m_settings.refFilenames, &m_referenceFacts},
                {&m_settings.tarFilenames, &m_targetFacts},
                {&m_settings.keywordFilenames, &m_keywordFacts}};
+        // A failed run's one message is its account: a file that failed to decode may have shown NULs
+        // in the pieces read before, which say nothing of its encoding.
         for (const auto& [paths, facts] : read)
-            for (std::size_t i = 0; i < facts->size() && i < paths->size(); ++i)
+            for (std::size_t i = 0; message.empty() && i < facts->size() && i < paths->size(); ++i)
                 if ((*facts)[i].holdsNul)
                     observer.warned("The text of " + (*paths)[i]
                                     + " holds NUL characters: it is most likely UTF-16 without a byte-order mark, "
@@ -161,6 +163,11 @@ Status Analysis::runSteps()
         if (Status s = scorePass("while scoring the target corpus"); !s)
             return s;
     }
+    // Nothing was compared: a threshold that divides by nothing has failed above already; any other
+    // would end in a keyword list of none and tables of zeros that look like a result.
+    if (tarTokenCount == 0 && refTokenCount == 0 && stillRunning.load())
+        return explainEmptyCorpus(
+            Error {ErrorCode::DivisionByZero, "Neither corpus holds a token", "while scoring the target corpus"});
     if (Status s = outputKeywords(); !s)
         return s;
     return rankTexts();
@@ -339,7 +346,11 @@ void Analysis::startManifestInputs()
 void Analysis::reportSelection(const KeywordSelectionCounts& counts)
 {
     m_keywordsKept = counts.kept;
-    m_observer->totalled(CorpusTotals {targetTokenSum(), refTokenCount});
+    const bool keywordList = m_settings.tabIndex == AnalysisMode::KeywordList;
+    m_observer->totalled(CorpusTotals {targetTokenSum(), refTokenCount, static_cast<std::int64_t>(tarTypes.size()),
+                                       static_cast<std::int64_t>(refTypes.size()),
+                                       static_cast<std::int64_t>(m_settings.tarFilenames.size()),
+                                       keywordList ? 0 : static_cast<std::int64_t>(m_settings.refFilenames.size())});
     m_observer->selected(counts);
 }
 

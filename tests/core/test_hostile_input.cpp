@@ -228,7 +228,8 @@ TEST(HostileInput, BinaryFileRenamedTxtFailsAsUndecodable)
 {
     TempDir dir;
     zz::AnalysisSettings s = keywordRun(dir);
-    // The head of a PDF with a byte that no encoding of the chain accepts.
+    // The head of a PDF with a byte that no encoding of the chain accepts, and a NUL that shows it is
+    // no text at all.
     const std::string path = dir.file("report.pdf.txt");
     writeAll(path, std::string("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n") + '\x81' + '\0' + "\x9D stream");
     s.tarFilenames.push_back(path);
@@ -239,8 +240,8 @@ TEST(HostileInput, BinaryFileRenamedTxtFailsAsUndecodable)
     ASSERT_EQ(observer.errors.size(), 1u);
     const std::string description = observer.errors[0].substr(0, observer.errors[0].find("\n\n"));
     EXPECT_EQ(description,
-              "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0xe2 at offset 10 is not ASCII): "
-              "Unable to decode file: "
+              "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0x00 at offset 16: this looks like a "
+              "binary file, not text): Unable to decode file: "
                   + path);
     for (const std::string& log : {s.loggerKeywordsFile, s.loggerFileKeywordsFile, s.loggerStatsFile})
         EXPECT_EQ(readAll(log), PREVIOUS) << log;
