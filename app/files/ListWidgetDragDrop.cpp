@@ -1,5 +1,6 @@
 #include "files/ListWidgetDragDrop.h"
 
+#include "corpus/CorpusFiles.h"
 #include "files/FileIO.h"
 
 #include <QAction>
@@ -60,8 +61,19 @@ void ListWidgetDragDrop::addFiles(const QStringList& paths)
 void ListWidgetDragDrop::showFileNames()
 {
     clear();
-    for (const QString& path : std::as_const(fileNames)) {
-        auto* item = new QListWidgetItem(displayFullPath ? path : FileIO::baseName(path));
+    // Files of the same name from different folders are told apart by the ends of their folders.
+    std::vector<std::string> names;
+    if (!displayFullPath) {
+        std::vector<std::string> paths;
+        paths.reserve(static_cast<std::size_t>(fileNames.size()));
+        for (const QString& path : std::as_const(fileNames))
+            paths.push_back(path.toStdString());
+        names = zz::distinguishingNames(paths);
+    }
+    for (qsizetype i = 0; i < fileNames.size(); ++i) {
+        const QString& path = fileNames[i];
+        auto* item
+            = new QListWidgetItem(displayFullPath ? path : QString::fromStdString(names[static_cast<std::size_t>(i)]));
         item->setData(PathRole, path);
         addItem(item);
     }

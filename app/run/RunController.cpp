@@ -41,8 +41,9 @@ void RunController::startProcessing()
     }
     zz::AnalysisSettings settings = m_needs.settings();
     // The engine's own compile, so that what passes here is what the run tokenises with.
-    if (zz::Tokenizer::validate(settings.tokenDef)) {
-        statusbar->showMessage(u"The token defintion is not valid regex."_s);
+    if (const std::optional<std::string> reason = zz::Tokenizer::validate(settings.tokenDef)) {
+        // The sentence users know, then what the engine found and where.
+        statusbar->showMessage(u"The token defintion is not valid regex. %1"_s.arg(QString::fromStdString(*reason)));
         return;
     }
     const bool referencePage = settings.tabIndex == zz::AnalysisMode::ReferenceCorpus;
@@ -67,6 +68,9 @@ void RunController::startProcessing()
         m_needs.criticalBox(problem);
         return;
     }
+    if (const std::optional<std::string> warning = zz::Tokenizer::whitespaceWarning(settings.tokenDef);
+        warning && m_needs.confirm && !m_needs.confirm(QString::fromStdString(*warning)))
+        return;
 
     // One run per log folder, across windows and the batch tool: taken before any log is emptied,
     // held until the worker has finished.
@@ -89,6 +93,7 @@ void RunController::startProcessing()
     m_runFailed = false;
     m_runStopped = false;
     selectionCounts.reset();
+    m_needs.tables->nameFiles(settings.tarFilenames);
     workThread = m_needs.makeWorker(settings);
     shown.running = true;
     connect(workThread, &QThread::started, this, &RunController::threadStarted);

@@ -35,6 +35,8 @@ public:
         ShownResults* shown = nullptr;
         QStatusBar* statusbar = nullptr;
         std::function<void(const QString&)> criticalBox;
+        // Asks whether to go on despite a warning; true goes on. None: always go on.
+        std::function<bool(const QString&)> confirm;
     };
     // Owns the behaviour of Start, Stop and the progress bar (the layout's widgets).
     RunController(Needs needs, QPushButton* start, QPushButton* stop, QProgressBar* progressBar, QObject* parent);

@@ -157,11 +157,12 @@ void TestFileLists::addFilesSortsDeduplicatesAndFilters()
     QCOMPARE(rowTexts(list), QStringList({"A1.TXT", "a2.txt", "a10.txt"}));
     QCOMPARE(changed.count(), 1);
 
-    // Folders order first; equal base names stay separate entries.
+    // Folders order first; equal base names stay separate entries, told apart by their folders.
     list.addFiles({"/b/a.txt", "/a/z.txt", "/c/a2.txt"});
     QCOMPARE(list.getFileNames(),
              QStringList({"/a/z.txt", "/b/a.txt", "/c/a2.txt", "/d/A1.TXT", "/d/a2.txt", "/d/a10.txt"}));
-    QCOMPARE(rowTexts(list), QStringList({"z.txt", "a.txt", "a2.txt", "A1.TXT", "a2.txt", "a10.txt"}));
+    QCOMPARE(rowTexts(list),
+             QStringList({"z.txt", "a.txt", "a2.txt \u2014 c/", "A1.TXT", "a2.txt \u2014 d/", "a10.txt"}));
     QCOMPARE(list.getFileCount(), 6);
     QCOMPARE(list.get_id_for_file_name("/c/a2.txt"), 2);
     QCOMPARE(list.get_id_for_file_name("/c/missing.txt"), -1);
