@@ -181,6 +181,12 @@ public:
     void filekeyed(const zz::FileKeywordsRow&) override { }
     void ranked(const zz::FileRankRow& row) override { m_tokens += row.allTokens; }
     void errored(const std::string& message) override { m_error = message; }
+    void leftOut(const std::string& path, const std::string& reason) override
+    {
+        clear();
+        m_err << "left out: " << path << ": " << reason << "\n";
+        draw();
+    }
     void warned(const std::string& text) override
     {
         clear();
@@ -376,6 +382,10 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     app.add_flag("--ignore-case,!--no-ignore-case", settings.ignoreCase,
                  "lower-case the text before tokenising (default on)");
     app.add_option("--token-def", settings.tokenDef, "token definition, a regular expression")->capture_default_str();
+    app.add_flag("--skip-unreadable", settings.skipUnreadable,
+                 std::string(zz::kSkipUnreadableLabel)
+                     + ", each named with its reason on standard error and in the manifest (default off: such a "
+                       "file ends the run)");
     app.add_flag("--target-list", settings.useTarCorpusList, "the target files are frequency lists");
     app.add_flag("--reference-list", settings.useRefCorpusList, "the reference files are frequency lists");
     app.add_flag("--separately", settings.useTarFilesSep, "score the target corpus after each target file");

@@ -108,7 +108,9 @@ void RunController::startProcessing()
     connect(workThread, &WorkThread::dispersed, this, &RunController::showDispersion);
     connect(workThread, &WorkThread::errored, this, &RunController::threadErrored);
     connect(workThread, &WorkThread::warned, this, &RunController::showWarning);
+    connect(workThread, &WorkThread::leftOut, this, &RunController::fileLeftOut);
     runWarnings.clear();
+    leftOutFiles.clear();
     numberOfFiles = 0; // until the worker announces it, before its first file
     processedFiles = 0;
     workThread->start();
@@ -173,6 +175,15 @@ void RunController::threadFinished()
     m_logFolderLock.reset();
     m_needs.shown->running = false;
     m_needs.shown->announceChange();
+    if (!leftOutFiles.isEmpty() && m_needs.report)
+        m_needs.report(u"Files Left Out"_s,
+                       u"%1 file(s) could not be read or decoded and were left out of the run; the results describe "
+                       "the files read.\n\n%2"_s.arg(QString::number(leftOutFiles.size()), leftOutFiles.join(u'\n')));
+}
+
+void RunController::fileLeftOut(const QString& path, const QString& reason)
+{
+    leftOutFiles << path + u": "_s + reason;
 }
 
 void RunController::showWarning(const QString& text)

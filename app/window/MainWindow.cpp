@@ -139,6 +139,7 @@ void MainWindow::makeFeatures()
                                        spinBoxNormValue,
                                        spinBoxRarefySample,
                                        checkBoxIgnoreCase,
+                                       checkBoxSkipUnreadable,
                                        plainTextEditTokenDefinition,
                                        radioButtonTarCorpusRaw,
                                        radioButtonTarCorpusList,
@@ -155,8 +156,9 @@ void MainWindow::makeFeatures()
     run = new RunController({[this] { return analysisSettings(); },
                              [this](const zz::AnalysisSettings& settings) { return createWorkThread(settings); },
                              tables, shownResults, statusbar, box,
-                             [this](const QString& warning) {
-                                 return confirmWarning(warning);
+                             [this](const QString& warning) { return confirmWarning(warning); },
+                             [this](const QString& title, const QString& text) {
+                                 reportBox(title, text);
                              }},
                             pushButtonStart, pushButtonStop, progressBar, this);
     concordance = new ConcordanceController(this, *shownResults, *tables, statusbar);
@@ -336,6 +338,12 @@ QString MainWindow::errorTitle()
 void MainWindow::criticalBox(const QString& text)
 {
     ModalDialogs::critical(this, errorTitle(), text);
+}
+
+void MainWindow::reportBox(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, this);
+    ModalDialogs::exec(box);
 }
 
 bool MainWindow::confirmWarning(const QString& text)

@@ -213,6 +213,8 @@ private:
     void clearStatusOnEveryAction();
     void connectActions();
     void criticalBox(const QString& text);
+    // An information box with OK.
+    void reportBox(const QString& title, const QString& text);
     // A warning box with Yes and No (the default); true for Yes.
     bool confirmWarning(const QString& text);
     void showDocument(const QString& title, const QString& path);

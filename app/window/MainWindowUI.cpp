@@ -2,6 +2,7 @@
 
 #include "files/ListWidgetDragDrop.h"
 #include "results/CopyContentsTableWidget.h"
+#include "settings/AnalysisSettings.h"
 #include "settings/SettingLabels.h"
 
 #include <QAction>
@@ -279,6 +280,19 @@ void MainWindowUI::_build_settings_area()
     caseRow->addWidget(checkBoxIgnoreCase);
     caseRow->addStretch(1);
     form->addRow(QStringLiteral("Case"), caseRow);
+
+    auto* unreadableRow = new QHBoxLayout;
+    // The label's text is the engine's; the mnemonic's marker goes in front of its "u".
+    QString unreadable = QString::fromUtf8(zz::kSkipUnreadableLabel);
+    unreadable.insert(unreadable.indexOf(u'u'), u'&');
+    checkBoxSkipUnreadable = new QCheckBox(unreadable, m_leftPanel);
+    checkBoxSkipUnreadable->setChecked(false);
+    checkBoxSkipUnreadable->setToolTip(
+        QStringLiteral("Each file left out is named with its reason when the run ends; the logs describe the "
+                       "files read."));
+    unreadableRow->addWidget(checkBoxSkipUnreadable);
+    unreadableRow->addStretch(1);
+    form->addRow(QStringLiteral("Files"), unreadableRow);
 
     plainTextEditTokenDefinition = new QPlainTextEdit(m_leftPanel);
     plainTextEditTokenDefinition->setMaximumHeight(50);

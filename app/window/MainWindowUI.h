@@ -74,6 +74,7 @@ public:
     QSpinBox* spinBoxNormValue = nullptr;
     QSpinBox* spinBoxRarefySample = nullptr; // 0 shows as "Automatic"
     QCheckBox* checkBoxIgnoreCase = nullptr;
+    QCheckBox* checkBoxSkipUnreadable = nullptr; // unchecked: a file that cannot be read ends the run
     QPlainTextEdit* plainTextEditTokenDefinition = nullptr;
 
     // Keyword filters

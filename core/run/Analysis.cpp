@@ -91,6 +91,8 @@ void Analysis::run(AnalysisObserver& observer)
 {
     const auto started = std::chrono::system_clock::now();
     setObserver(observer);
+    if (m_settings.skipUnreadable)
+        leaveOutUnreadable(observer);
     observer.progressTotal(progressTotal(m_settings));
     std::string message;
     // Failures come back as values; an exception here is a resource failure (memory above all)
@@ -134,6 +136,34 @@ void Analysis::run(AnalysisObserver& observer)
     if (!message.empty())
         observer.errored(message);
     m_observer = &g_nullObserver; // the observer need not outlive the run
+}
+
+void Analysis::leaveOutUnreadable(AnalysisObserver& observer)
+{
+    const bool keywordList = m_settings.tabIndex == AnalysisMode::KeywordList;
+    // The lists this run reads, in the order it reads them.
+    std::vector<std::string>* lists[]
+        = {keywordList ? &m_settings.keywordFilenames : &m_settings.refFilenames, &m_settings.tarFilenames};
+    for (std::vector<std::string>* paths : lists) {
+        std::vector<std::string> kept;
+        kept.reserve(paths->size());
+        for (std::string& path : *paths) {
+            // Once stopped, the rest is left to the run, which reads nothing more.
+            if (!stillRunning.load()) {
+                kept.push_back(std::move(path));
+                continue;
+            }
+            // The reading and decoding the run does, one file at a time.
+            Result<std::string> text = readTextFile(path);
+            if (text) {
+                kept.push_back(std::move(path));
+                continue;
+            }
+            observer.leftOut(path, text.error().description);
+            m_leftOut.push_back({std::move(path), std::move(text).error().description});
+        }
+        *paths = std::move(kept);
+    }
 }
 
 Status Analysis::runSteps()
@@ -310,6 +340,7 @@ Status Analysis::writeManifest(std::chrono::system_clock::time_point started, co
     record.referenceTokens = refTokenCount;
     record.referenceTypes = static_cast<std::int64_t>(refTypes.size());
     record.keywords = m_keywordsKept;
+    record.leftOut = m_leftOut;
     if (m_manifestInputs.valid()) {
         const std::string inputsText = m_manifestInputs.get();
         return writeRunManifest(m_settings.loggerRunFile, record, &inputsText);

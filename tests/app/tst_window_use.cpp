@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
@@ -95,6 +96,7 @@ private slots:
     void runWithoutTokensFails();
     void exportDialogsKeepTheirOwnFolder();
     void concordanceDockTakesAThirdAndFitsTheScreen();
+    void unreadableFilesAreLeftOutWhenAsked();
 
 private:
     ModalRecorder recorder;
@@ -387,6 +389,35 @@ void TestWindowUse::concordanceDockTakesAThirdAndFitsTheScreen()
     QVERIFY(dock->features().testFlag(QDockWidget::DockWidgetMovable));
     dock->setFloating(true);
     QVERIFY(dock->isFloating());
+}
+
+void TestWindowUse::unreadableFilesAreLeftOutWhenAsked()
+{
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    QCOMPARE(window.checkBoxSkipUnreadable->text().remove(u'&'), u"Leave out files that cannot be read or decoded"_s);
+    QVERIFY(!window.checkBoxSkipUnreadable->isChecked());
+    loadRunFiles(window);
+    const QString missing = dir.filePath(u"gone.txt"_s);
+    window.listWidgetTarCorpus->addFiles({missing});
+
+    // Off: the missing file ends the run.
+    window.startProcessing();
+    QVERIFY(waitForIdle(window));
+    QCOMPARE(recorder.boxes.size(), size_t(1));
+    QVERIFY(recorder.boxes.front().text.startsWith(u"Unable to read file: "_s + missing));
+    recorder.boxes.clear();
+
+    window.checkBoxSkipUnreadable->click();
+    window.startProcessing();
+    QVERIFY(waitForIdle(window));
+    QVERIFY(recorder.boxes.empty());
+    QVERIFY(window.settingsSeen.back().skipUnreadable);
+    QCOMPARE(window.run->leftOutFiles, QStringList {missing + u": Unable to read file: "_s + missing});
+    QCOMPARE(recorder.dialogs.size(), size_t(1));
+    QCOMPARE(recorder.dialogs.front().title, u"Files Left Out"_s);
+    QCOMPARE(window.tableWidgetResults->rowCount(), 3);
+    QVERIFY(window.labelTotals->text().startsWith(u"Target corpus: 3 files"_s));
 }
 
 QTEST_MAIN(TestWindowUse)
