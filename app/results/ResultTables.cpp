@@ -2,8 +2,10 @@
 
 #include "corpus/CorpusFiles.h"
 #include "results/CopyContentsTableWidget.h"
+#include "results/RowSummaryAccessible.h"
 #include "results/TableExportData.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -143,6 +145,16 @@ void ResultTables::setupFileKeywordsTable()
     m_fileKeywords->resizeColumnsToContents();
     connect(m_fileKeywords, &CopyContentsTableWidget::cellClicked, m_fileKeywords,
             &CopyContentsTableWidget::fileNameClicked);
+    // A column per keyword: a cell object each for assistive technology would be rows x thousands,
+    // built anew after every sort. The table reads out its current row instead.
+    RowSummaryAccessible::installFactory();
+    m_fileKeywords->setProperty("accessibleRole", u"rowSummary"_s);
+    connect(m_fileKeywords, &CopyContentsTableWidget::currentCellChanged, m_fileKeywords, [this] {
+        if (!QAccessible::isActive())
+            return;
+        QAccessibleEvent changed(m_fileKeywords, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    });
 }
 
 void ResultTables::setupKeywordsTable()
