@@ -182,22 +182,32 @@ std::vector<std::string> distinguishingNames(const std::vector<std::string>& pat
         }
         return path.substr(start, end - start);
     };
+    // Each round takes one more folder in; a file whose end no other file of its group shares (or
+    // whose whole folder is taken) is told apart by it. Counting the ends keeps a round linear.
     for (const auto& [name, group] : byName) {
         if (group.size() < 2)
             continue;
-        for (const std::size_t i : group) {
-            std::string_view end;
-            for (std::size_t k = 1;; ++k) {
-                end = folderEnd(paths[i], k);
+        std::vector<std::size_t> open = group;
+        // A path named twice shares its ends with itself only.
+        std::unordered_map<std::string_view, std::size_t> copies, count;
+        for (const std::size_t j : group)
+            ++copies[paths[j]];
+        for (std::size_t k = 1; !open.empty(); ++k) {
+            count.clear();
+            for (const std::size_t j : group)
+                ++count[folderEnd(paths[j], k)];
+            std::vector<std::size_t> still;
+            for (const std::size_t i : open) {
+                const std::string_view end = folderEnd(paths[i], k);
                 const bool whole = end.size() == paths[i].size() - name.size();
-                const bool shared = std::any_of(group.begin(), group.end(), [&](std::size_t j) {
-                    return paths[j] != paths[i] && folderEnd(paths[j], k) == end;
-                });
-                if (!shared || whole)
-                    break;
+                if (count[end] == copies[paths[i]] || whole) {
+                    names[i] += " \u2014 ";
+                    names[i] += end;
+                } else {
+                    still.push_back(i);
+                }
             }
-            names[i] += " \u2014 ";
-            names[i] += end;
+            open = std::move(still);
         }
     }
     return names;

@@ -252,5 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
                                         {"/de/index.txt", "/a/de/index.txt"},
                                         {"index.txt — /de/", "index.txt — a/de/"}},
                     DistinguishingCase {"CaseCounts", {"/a/Index.txt", "/b/index.txt"}, {"Index.txt", "index.txt"}},
+                    DistinguishingCase {"NamedTwice",
+                                        {"/a/de/index.txt", "/a/de/index.txt", "/a/en/index.txt"},
+                                        {"index.txt — de/", "index.txt — de/", "index.txt — en/"}},
                     DistinguishingCase {"Empty", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
