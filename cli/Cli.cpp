@@ -182,6 +182,12 @@ public:
     void filekeyed(const zz::FileKeywordsRow&) override { }
     void ranked(const zz::FileRankRow& row) override { m_tokens += row.allTokens; }
     void errored(const std::string& message) override { m_error = message; }
+    void leftOut(const std::string& path, const std::string& reason) override
+    {
+        clear();
+        m_err << "left out: " << path << ": " << reason << "\n";
+        draw();
+    }
     void warned(const std::string& text) override
     {
         clear();
@@ -392,6 +398,10 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     app.add_flag("--ignore-case,!--no-ignore-case", settings.ignoreCase,
                  "lower-case the text before tokenising (default on)");
     app.add_option("--token-def", settings.tokenDef, "token definition, a regular expression")->capture_default_str();
+    app.add_flag("--skip-unreadable", settings.skipUnreadable,
+                 std::string(zz::kSkipUnreadableLabel)
+                     + ", each named with its reason on standard error and in the manifest (default off: such a "
+                       "file ends the run)");
     app.add_flag("--target-list", settings.useTarCorpusList, "the target files are frequency lists");
     app.add_flag("--reference-list", settings.useRefCorpusList, "the reference files are frequency lists");
     app.add_flag("--separately", settings.useTarFilesSep, "score the target corpus after each target file");
@@ -508,6 +518,8 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
             throw UsageError {"--token-def: the token definition is empty"};
         if (auto problem = zz::Tokenizer::validate(settings.tokenDef))
             throw UsageError {"--token-def: " + *problem};
+        if (auto warning = zz::Tokenizer::whitespaceWarning(settings.tokenDef))
+            err << "warning: --token-def: " << *warning << "\n";
         if (kwic) {
             if (settings.useTarCorpusList)
                 throw UsageError {"--kwic: frequency lists (--target-list) hold no running text to show in context"};
@@ -593,14 +605,18 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         std::error_code ec;
         const fs::path absolute = fs::absolute(toPath(outDir), ec);
         const std::string logFolder = ec ? outDir : pathText(absolute.lexically_normal());
-        out << "Target corpus:    " << targets << " files, " << observer.rankedTokens() << " tokens, "
-            << analysis.targetTypes().size() << " types\n";
+        out << "Target corpus:    "
+            << zz::describeCorpus(static_cast<std::int64_t>(targets), observer.rankedTokens(),
+                                  static_cast<std::int64_t>(analysis.targetTypes().size()))
+            << "\n";
         if (keywordMode)
             out << "Keyword lists:    " << settings.keywordFilenames.size() << " files, "
                 << analysis.keywordList().size() << " keywords\n";
         else
-            out << "Reference corpus: " << references << " files, " << analysis.referenceTokens() << " tokens, "
-                << analysis.referenceTypes().size() << " types\n";
+            out << "Reference corpus: "
+                << zz::describeCorpus(static_cast<std::int64_t>(references), analysis.referenceTokens(),
+                                      static_cast<std::int64_t>(analysis.referenceTypes().size()))
+                << "\n";
         out << "Keywords found:   " << observer.keywords() << "\n";
         if (!keywordMode && observer.negativeKeywords())
             out << "Negative keywords: " << *observer.negativeKeywords() << "\n";

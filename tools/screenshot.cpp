@@ -139,9 +139,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "zizezir_screenshot: the concordance of \"paul\" did not fill\n");
         return 1;
     }
-    // Room for the dock below the tables, as a user would make it on a larger screen.
-    window.resize(1344, 880);
-    window.resizeDocks({window.concordance->concordanceDock}, {280}, Qt::Vertical);
+    // The dock as it opens, below the tables, in a window that keeps its size.
     if (!save(window, "concordance.png"))
         return 1;
 

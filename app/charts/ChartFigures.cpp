@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QHorizontalBarSeries>
@@ -20,6 +21,7 @@
 #include <QSet>
 #include <QSvgGenerator>
 #include <QValueAxis>
+#include <QVariantMap>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -53,16 +55,92 @@ QChart* newChart(const QString& title)
     return chart;
 }
 
-// A vertical axis with one band of height 1 per label, the first at the bottom around 0.
-QCategoryAxis* fileAxis(const QStringList& labels)
+// The font of the file names, in pixels so that the screen, a PNG and an SVG measure it alike.
+QFont fileNameFont()
+{
+    QFont font;
+    font.setPixelSize(12);
+    return font;
+}
+
+// Where the file names end, left of the plot area.
+constexpr qreal kLabelGap = 8;
+
+// The file names beside a vertical axis of one band per file, drawn by the chart itself rather than
+// by the axis, which elides every name to "..." once a band is less than a line of text and some
+// padding high. Each name is whole; the chart's left margin is made wide enough for the widest.
+class FileLabels : public QGraphicsItem
+{
+public:
+    // labels: the names from the bottom band up.
+    FileLabels(QChart* chart, const QStringList& labels)
+        : QGraphicsItem(chart)
+        , m_chart(chart)
+        , m_labels(labels)
+        , m_font(fileNameFont())
+    {
+        setZValue(1000);
+        QObject::connect(chart, &QChart::plotAreaChanged, chart, [this] {
+            prepareGeometryChange();
+            update();
+        });
+    }
+    QRectF boundingRect() const override
+    {
+        const QRectF plot = m_chart->plotArea();
+        return QRectF(0, plot.top() - 20, plot.left(), plot.height() + 40);
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        const QRectF plot = m_chart->plotArea();
+        const qreal span = std::max<qsizetype>(m_labels.size(), 1);
+        const qreal lineHeight = QFontMetricsF(m_font).height();
+        painter->save();
+        painter->setFont(m_font);
+        painter->setPen(QColor(0x20, 0x20, 0x20));
+        for (int i = 0; i < m_labels.size(); ++i) {
+            const qreal centre = plot.bottom() - (i + 0.5) / span * plot.height();
+            const QRectF box(0, centre - lineHeight / 2, plot.left() - kLabelGap, lineHeight);
+            painter->drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_labels[i]);
+        }
+        painter->restore();
+    }
+
+private:
+    QChart* m_chart;
+    QStringList m_labels;
+    QFont m_font;
+};
+
+// A vertical axis with one band of height 1 per label, the first at the bottom around 0, whose
+// labels FileLabels draws. The chart remembers the full names of those shortened, for the SVG.
+QCategoryAxis* fileAxis(QChart* chart, const QStringList& names)
 {
     auto* axis = new QCategoryAxis;
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
     axis->setStartValue(-0.5);
-    for (int i = 0; i < labels.size(); ++i)
-        axis->append(labels[i], i + 0.5);
-    axis->setRange(-0.5, std::max<qsizetype>(labels.size(), 1) - 0.5);
+    QStringList labels;
+    QVariantMap fullNames;
+    for (int i = 0; i < names.size(); ++i) {
+        labels << ChartFigures::shortenedName(names[i]);
+        if (labels.back() != names[i])
+            fullNames.insert(labels.back(), names[i]);
+        // Bands need distinct labels; the names on show are drawn by FileLabels.
+        axis->append(QString(i + 1, QChar(u' ')), i + 0.5);
+    }
+    axis->setLabelsVisible(false);
+    axis->setRange(-0.5, std::max<qsizetype>(names.size(), 1) - 0.5);
     axis->setGridLineVisible(true);
+    qreal widest = 0;
+    const QFontMetricsF metrics(fileNameFont());
+    for (const QString& label : labels)
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    QMargins margins = chart->margins();
+    margins.setLeft(static_cast<int>(std::ceil(widest + 2 * kLabelGap)));
+    chart->setMargins(margins);
+    chart->setProperty(ChartFigures::kFullNamesProperty, fullNames);
+    chart->setProperty(ChartFigures::kFileRowsProperty, static_cast<int>(names.size()));
+    new FileLabels(chart, labels);
     return axis;
 }
 
@@ -158,7 +236,7 @@ QChart* ranking(const QString& measureName, const QList<ChartsWindow::RankingRow
     chart->addSeries(series);
     // A category axis of ranges rather than a bar category axis, which elides every label to
     // "..." once the bars are thinner than a line of text with some room.
-    QCategoryAxis* files = fileAxis(categories);
+    QCategoryAxis* files = fileAxis(chart, categories);
     auto* measure = new QValueAxis;
     measure->setTitleText(measureName);
     measure->setLabelFormat(u"%g"_s);
@@ -262,7 +340,7 @@ QChart* dispersion(const QString& keyword, const QList<ChartsWindow::DispersionR
     position->setTitleText(u"Position in the file (token number / tokens)"_s);
     QStringList labels = uniqueNames(names);
     std::reverse(labels.begin(), labels.end());
-    QCategoryAxis* files = fileAxis(labels);
+    QCategoryAxis* files = fileAxis(chart, labels);
     chart->addAxis(position, Qt::AlignBottom);
     chart->addAxis(files, Qt::AlignLeft);
     series->attachAxis(position);
@@ -271,7 +349,27 @@ QChart* dispersion(const QString& keyword, const QList<ChartsWindow::DispersionR
     return chart;
 }
 
-bool writeImage(QChart* built, bool png, const QString& path, QSize size, int pngScale, QString* error)
+QString shortenedName(const QString& name)
+{
+    if (name.size() <= kLongestName)
+        return name;
+    const int kept = kLongestName - 1;
+    return name.left(kept / 2) + QChar(0x2026) + name.right(kept - kept / 2);
+}
+
+int minimumHeight(int fileRows)
+{
+    // A line of text and a little room per file, and the title, the value axis and the margins.
+    return static_cast<int>(std::ceil(fileRows * (QFontMetricsF(fileNameFont()).height() + 4))) + 170;
+}
+
+QSize exportSize(const QChart* built, QSize size)
+{
+    const int rows = built->property(kFileRowsProperty).toInt();
+    return rows > 0 ? size.expandedTo(QSize(0, minimumHeight(rows))) : size;
+}
+
+bool writeImage(QChart* built, bool png, const QString& path, QSize size, double pngScale, QString* error)
 {
     auto fail = [error](const QString& text) {
         if (error != nullptr)
@@ -279,11 +377,18 @@ bool writeImage(QChart* built, bool png, const QString& path, QSize size, int pn
         return false;
     };
     built->setBackgroundRoundness(0);
+    // Every file name whole: a figure too low for its files grows.
+    size = exportSize(built, size);
+    const QVariantMap fullNames = built->property(kFullNamesProperty).toMap();
     if (png) {
         // Opaque, and written with light compression: encoding a figure this size otherwise held the
         // window for a fifth of a second, and the file comes out no larger.
-        QImage image(size * pngScale, QImage::Format_RGB32);
+        QImage image((QSizeF(size) * pngScale).toSize(), QImage::Format_RGB32);
         image.setDevicePixelRatio(pngScale);
+        // The resolution the size was chosen for, so that the figure prints at its size.
+        const int dotsPerMeter = static_cast<int>(std::lround(pngScale * 96 / 0.0254));
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
         image.fill(Qt::white);
         {
             QPainter painter(&image);
@@ -311,6 +416,13 @@ bool writeImage(QChart* built, bool png, const QString& path, QSize size, int pn
     // The generator gives the size in millimetres at 72 dots per inch, which viewers turn into
     // different pixel sizes; the size in pixels is what the chart was laid out at.
     QByteArray data = buffer.data();
+    // A shortened name carries the full one as its title, which viewers show on hover and readers of
+    // the file find.
+    for (auto it = fullNames.cbegin(); it != fullNames.cend(); ++it) {
+        const QByteArray shown = it.key().toHtmlEscaped().toUtf8() + "</text>";
+        const QByteArray titled = "<title>" + it.value().toString().toHtmlEscaped().toUtf8() + "</title>" + shown;
+        data.replace(">" + shown, ">" + titled);
+    }
     static const QRegularExpression sizeAttributes(u"<svg width=\"[^\"]*\" height=\"[^\"]*\""_s);
     const QRegularExpressionMatch found = sizeAttributes.match(QString::fromLatin1(data.left(200)));
     if (found.hasMatch())

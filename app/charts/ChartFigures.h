@@ -25,8 +25,22 @@ QChart* keywordMap(const QList<ChartsWindow::KeywordPoint>& points, const QStrin
                    const QString& effectName, bool ratio, QScatterSeries** seriesOut);
 // A tick per occurrence of keyword in each row's file, from its start to its end.
 QChart* dispersion(const QString& keyword, const QList<ChartsWindow::DispersionRow>& dispersionRows);
-// Writes built (which is deleted) laid out at size as a PNG (pngScale pixels for each) or an SVG,
-// atomically. Fails, with a message in error, when path cannot be written.
-bool writeImage(QChart* built, bool png, const QString& path, QSize size, int pngScale, QString* error);
+// Names longer than this many characters are shortened in the middle on the file axes.
+constexpr int kLongestName = 40;
+// name, or its first and last characters around an ellipsis when it is longer than kLongestName.
+QString shortenedName(const QString& name);
+// The height at which a chart of fileRows files shows every name whole, one line each.
+int minimumHeight(int fileRows);
+// Properties of a chart with a file axis: the number of files (int) and the shortened names with
+// their full names (a QVariantMap).
+inline constexpr char kFileRowsProperty[] = "zzFileRows";
+inline constexpr char kFullNamesProperty[] = "zzFullNames";
+// The size built is written at when size is asked for: higher when its files need it.
+QSize exportSize(const QChart* built, QSize size);
+// Writes built (which is deleted) laid out at size (raised by exportSize) as a PNG (pngScale pixels
+// for each, its resolution set to match) or an SVG, atomically, with every file name whole and the
+// full name of each shortened one as its title. Fails, with a message in error, when path cannot be
+// written.
+bool writeImage(QChart* built, bool png, const QString& path, QSize size, double pngScale, QString* error);
 
 } // namespace ChartFigures

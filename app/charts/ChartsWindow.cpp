@@ -1,6 +1,7 @@
 #include "charts/ChartsWindow.h"
 
 #include "charts/ChartFigures.h"
+#include "charts/ExportSizeDialog.h"
 #include "common/ModalDialogs.h"
 
 #include <QAbstractBarSeries>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -67,13 +69,18 @@ ChartsWindow::ChartsWindow(QWidget* parent)
         auto* pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(0, 0, 0, 0);
         m_stacks[i] = new QStackedWidget(page);
-        auto* view = new QChartView(ChartFigures::empty(), m_stacks[i]);
+        // A chart of many files grows taller than the page and scrolls, rather than elide its names.
+        auto* scroll = new QScrollArea(m_stacks[i]);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* view = new QChartView(ChartFigures::empty(), scroll);
         view->setRenderHint(QPainter::Antialiasing);
+        scroll->setWidget(view);
         *views[i] = view;
         m_messages[i] = new QLabel(m_stacks[i]);
         m_messages[i]->setAlignment(Qt::AlignCenter);
         m_messages[i]->setWordWrap(true);
-        m_stacks[i]->addWidget(view);
+        m_stacks[i]->addWidget(scroll);
         m_stacks[i]->addWidget(m_messages[i]);
         m_notes[i] = new QLabel(page);
         m_notes[i]->setWordWrap(true);
@@ -175,6 +182,8 @@ void ChartsWindow::setChart(Chart chart, QChart* built)
         m_pointSeries = nullptr;
     view->setChart(built); // the view lets go of the old chart without deleting it
     delete old;
+    const int rows = built->property(ChartFigures::kFileRowsProperty).toInt();
+    view->setMinimumHeight(rows > 0 ? ChartFigures::minimumHeight(rows) : 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -424,6 +433,12 @@ QChart* ChartsWindow::buildChart(Chart chart) const
 
 bool ChartsWindow::exportChart(Chart chart, ImageFormat format, const QString& path, QString* error) const
 {
+    return exportChart(chart, format, path, error, ExportSize());
+}
+
+bool ChartsWindow::exportChart(Chart chart, ImageFormat format, const QString& path, QString* error,
+                               const ExportSize& size) const
+{
     auto fail = [error](const QString& text) {
         if (error != nullptr)
             *error = text;
@@ -431,7 +446,8 @@ bool ChartsWindow::exportChart(Chart chart, ImageFormat format, const QString& p
     };
     if (!message(chart).isEmpty())
         return fail(u"There is no chart to export."_s);
-    return ChartFigures::writeImage(buildChart(chart), format == ImageFormat::Png, path, kExportSize, kPngScale, error);
+    return ChartFigures::writeImage(buildChart(chart), format == ImageFormat::Png, path, size.size, size.dpi / 96.0,
+                                    error);
 }
 
 void ChartsWindow::exportCurrent(ImageFormat format)
@@ -440,6 +456,10 @@ void ChartsWindow::exportCurrent(ImageFormat format)
     if (!message(chart).isEmpty())
         return;
     const bool png = format == ImageFormat::Png;
+    ExportSizeDialog sizeDialog(nextExportSize.size, nextExportSize.dpi, png, this);
+    if (ModalDialogs::exec(sizeDialog) != QDialog::Accepted)
+        return;
+    nextExportSize = {sizeDialog.chosenSize(), png ? sizeDialog.chosenDpi() : nextExportSize.dpi};
     const QString suffix = png ? u"png"_s : u"svg"_s;
     const QString name = QString::fromLatin1(CHART_NAMES[chart]) + u'.' + suffix;
     const QString caption = u"Export Chart as %1"_s.arg(suffix.toUpper());
@@ -451,6 +471,6 @@ void ChartsWindow::exportCurrent(ImageFormat format)
     if (QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
         path += u'.' + suffix;
     QString error;
-    if (!exportChart(chart, format, path, &error))
+    if (!exportChart(chart, format, path, &error, nextExportSize))
         ModalDialogs::critical(this, u"Export Failed"_s, error);
 }

@@ -72,6 +72,13 @@ public:
     // The size of an exported chart in logical pixels; the PNG has kPngScale pixels for each.
     static constexpr QSize kExportSize {1000, 625};
     static constexpr int kPngScale = 2;
+    // What an export is written at: the size in logical pixels (raised where the files need more
+    // height) and the PNG's resolution, 96 for one pixel each.
+    struct ExportSize
+    {
+        QSize size = kExportSize;
+        int dpi = 96 * kPngScale;
+    };
     static constexpr int kDefaultTopFiles = 30;
 
     // A top-level window (Qt::Window) owned by parent, hidden until shown.
@@ -112,9 +119,14 @@ public:
     QString pointText() const;
     QString dispersionKeyword() const { return m_dispersionKeyword; }
 
-    // Writes chart as a PNG (kExportSize at kPngScale) or an SVG (kExportSize). Fails, with a
-    // message in error, when the chart is replaced by a message or the file cannot be written.
+    // Writes chart as a PNG or an SVG at size (by default kExportSize, the PNG at kPngScale), every
+    // file name whole. Fails, with a message in error, when the chart is replaced by a message or the
+    // file cannot be written.
+    bool exportChart(Chart chart, ImageFormat format, const QString& path, QString* error,
+                     const ExportSize& size) const;
     bool exportChart(Chart chart, ImageFormat format, const QString& path, QString* error = nullptr) const;
+    // The size the export dialog offers next: the last one chosen.
+    ExportSize nextExportSize;
 
     // Asks where to save an export: caption, a suggested file name and a filter; returns the path
     // or an empty text for Cancel. Set by the owner, which remembers the folder; without it a plain

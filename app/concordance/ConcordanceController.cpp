@@ -23,6 +23,8 @@ ConcordanceController::ConcordanceController(QMainWindow* window, ShownResults& 
 {
     concordanceDock = new QDockWidget(u"Concordance"_s, window);
     concordanceDock->setObjectName(u"concordanceDock"_s);
+    concordanceDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
+                                 | QDockWidget::DockWidgetFloatable);
     concordancePanel = new ConcordancePanel(concordanceDock);
     concordanceDock->setWidget(concordancePanel);
     window->addDockWidget(Qt::BottomDockWidgetArea, concordanceDock);
@@ -35,6 +37,19 @@ ConcordanceController::ConcordanceController(QMainWindow* window, ShownResults& 
     // Views still open show the results they were opened from; new results get views of their own.
     connect(&m_shown, &ShownResults::replaced, this, [this] { m_textViews.clear(); });
     updateTextViewActions();
+}
+
+void ConcordanceController::showDock()
+{
+    if (concordanceDock->isVisible())
+        return;
+    concordanceDock->show();
+    // The first time in the window's life it takes a third of the window's height: room for a dozen
+    // lines, taken from the tables rather than added to the window.
+    if (!m_dockSized && !concordanceDock->isFloating()) {
+        m_dockSized = true;
+        m_window->resizeDocks({concordanceDock}, {m_window->height() / 3}, Qt::Vertical);
+    }
 }
 
 void ConcordanceController::updateTextViewActions()
@@ -55,7 +70,7 @@ void ConcordanceController::showConcordance(const QString& keyword)
     }
     if (m_shown.lastRunSettings.tarFilenames.empty())
         return;
-    concordanceDock->show();
+    showDock();
     concordancePanel->search(m_shown.lastRunSettings, keyword);
 }
 

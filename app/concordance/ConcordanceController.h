@@ -47,7 +47,11 @@ public:
     std::optional<zz::ExportTable> exportTable() const;
 
 private:
+    // Shows the dock; the first time at a third of the window's height.
+    void showDock();
+
     QMainWindow* m_window;
+    bool m_dockSized = false;
     ShownResults& m_shown;
     ResultTables& m_tables;
     QStatusBar* m_statusbar;

@@ -9,7 +9,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString FOLDERS_GROUP = u"folders/"_s;
-const QStringList DIALOG_KINDS = {u"Target"_s, u"Reference"_s, u"Keywords"_s, u"StopList"_s, u"Charts"_s, u"Results"_s};
+const QStringList DIALOG_KINDS
+    = {u"Target"_s, u"Reference"_s, u"Keywords"_s, u"StopList"_s, u"Charts"_s, u"Results"_s, u"Export"_s};
 
 } // namespace
 
@@ -33,7 +34,9 @@ QStringList FileDialogs::chooseFiles(const QString& kind, const QString& caption
 QString FileDialogs::chooseSaveFile(const QString& kind, QWidget* parent, const QString& caption, const QString& name,
                                     const QString& filter)
 {
-    const QString folder = m_folders.value(kind, m_dialogs.load_directory);
+    // Where things are saved has nothing to do with where the corpora are read from: a save dialog
+    // not used yet starts in the home folder.
+    const QString folder = m_folders.value(kind, QDir::homePath());
     const QString path = m_dialogs.saveFileName(parent, caption, QDir(folder).filePath(name), filter);
     if (!path.isEmpty())
         m_folders.insert(kind, QFileInfo(path).absolutePath());

@@ -1,5 +1,5 @@
 // The window's file dialogs with a remembered folder for each kind of dialog ("Target",
-// "Reference", "Keywords", "StopList", "Charts", "Results"), over the window's one FileIOGUI, whose
+// "Reference", "Keywords", "StopList", "Charts", "Results", "Export"), over the window's one FileIOGUI, whose
 // test seams they keep. GUI thread only.
 #pragma once
 
@@ -26,8 +26,8 @@ public:
     // the dialog ends in. Each kind of dialog opens where it last ended; one not used yet where the
     // last dialog did. Empty when cancelled.
     QStringList chooseFiles(const QString& kind, const QString& caption, bool folder);
-    // The save dialog of kind over parent, in the kind's remembered folder with name suggested;
-    // remembers the folder of the path chosen. Empty when cancelled.
+    // The save dialog of kind over parent, in the kind's remembered folder (the home folder before
+    // the first) with name suggested; remembers the folder of the path chosen. Empty when cancelled.
     QString chooseSaveFile(const QString& kind, QWidget* parent, const QString& caption, const QString& name,
                            const QString& filter);
     // A folder dialog of kind that starts in the kind's remembered folder, or else in fallback, and

@@ -1,5 +1,6 @@
 #include "files/ListWidgetDragDrop.h"
 
+#include "corpus/CorpusFiles.h"
 #include "files/FileIO.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -60,12 +62,45 @@ void ListWidgetDragDrop::addFiles(const QStringList& paths)
 void ListWidgetDragDrop::showFileNames()
 {
     clear();
-    for (const QString& path : std::as_const(fileNames)) {
-        auto* item = new QListWidgetItem(displayFullPath ? path : FileIO::baseName(path));
-        item->setData(PathRole, path);
+    // Files of the same name from different folders are told apart by the ends of their folders.
+    std::vector<std::string> names;
+    if (!displayFullPath) {
+        std::vector<std::string> paths;
+        paths.reserve(static_cast<std::size_t>(fileNames.size()));
+        for (const QString& path : std::as_const(fileNames))
+            paths.push_back(path.toStdString());
+        names = zz::distinguishingNames(paths);
+    }
+    m_pendingNames.clear();
+    m_pendingNames.reserve(fileNames.size());
+    for (qsizetype i = 0; i < fileNames.size(); ++i)
+        m_pendingNames << (displayFullPath ? fileNames[i] : QString::fromStdString(names[static_cast<std::size_t>(i)]));
+    // About 50 ms of work a batch on a common machine.
+    addRowsFrom(0, ++m_rowsGeneration, 20000);
+    emit signalFileListChanged();
+}
+
+void ListWidgetDragDrop::addRowsFrom(qsizetype first, quint64 generation, qsizetype batch)
+{
+    // A newer rebuild, or the rows finished in between, has taken over.
+    if (generation != m_rowsGeneration || count() != first || m_pendingNames.size() != fileNames.size())
+        return;
+    const qsizetype end = std::min(fileNames.size(), first + batch);
+    for (qsizetype i = first; i < end; ++i) {
+        auto* item = new QListWidgetItem(m_pendingNames[i]);
+        item->setData(PathRole, fileNames[i]);
         addItem(item);
     }
-    emit signalFileListChanged();
+    if (end < fileNames.size())
+        QTimer::singleShot(0, this, [this, end, generation, batch] { addRowsFrom(end, generation, batch); });
+    else
+        m_pendingNames.clear();
+}
+
+void ListWidgetDragDrop::finishRows()
+{
+    if (!m_pendingNames.isEmpty())
+        addRowsFrom(count(), m_rowsGeneration, fileNames.size());
 }
 
 void ListWidgetDragDrop::setFiles(const QStringList& paths)
@@ -81,6 +116,7 @@ void ListWidgetDragDrop::setFiles(const QStringList& paths)
 
 void ListWidgetDragDrop::removeFiles()
 {
+    finishRows();
     const QModelIndexList selected = selectionModel()->selectedRows();
     if (selected.isEmpty()) {
         fileNames.clear();
@@ -101,6 +137,7 @@ void ListWidgetDragDrop::removeFiles()
 
 void ListWidgetDragDrop::removeAllFiles()
 {
+    m_pendingNames.clear();
     fileNames.clear();
     clear();
     emit signalFileListChanged();
@@ -181,6 +218,7 @@ void ListWidgetDragDrop::dropEvent(QDropEvent* event)
 
 void ListWidgetDragDrop::startDrag(Qt::DropActions supportedActions)
 {
+    finishRows();
     QListWidget::startDrag(supportedActions);
     // A move may also have been carried out as insert plus removal of the source rows, which
     // happens only after the drop; read the order back once the drag has ended.
@@ -189,6 +227,7 @@ void ListWidgetDragDrop::startDrag(Qt::DropActions supportedActions)
 
 void ListWidgetDragDrop::syncFileNamesFromRows()
 {
+    finishRows();
     QStringList paths;
     paths.reserve(count());
     for (int row = 0; row < count(); ++row)

@@ -64,10 +64,20 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
-    // Rebuilds every row from fileNames and emits signalFileListChanged.
+    // Rebuilds every row from fileNames and emits signalFileListChanged. A long list gets its first
+    // rows at once and the others in batches on the next turns of the event loop, so that the window
+    // does not freeze; fileNames is complete from the start.
     void showFileNames();
+    // Adds the rows from first on, up to batch of them; schedules the next batch.
+    void addRowsFrom(qsizetype first, quint64 generation, qsizetype batch);
+    // Adds the rows still to come at once: before rows are removed or moved, which go by row.
+    void finishRows();
     // Reads fileNames back from the rows after Qt has moved them.
     void syncFileNamesFromRows();
 
     QPointer<QMenu> m_contextMenu;
+    // The names the rows show, one per entry of fileNames, while rows are still being added; and the
+    // rebuild they belong to, which a newer rebuild replaces.
+    QStringList m_pendingNames;
+    quint64 m_rowsGeneration = 0;
 };

@@ -142,7 +142,15 @@ bool OpenResults::showSavedResults(const QString& cleanFolder, zz::Result<zz::Sa
         m_needs.applySettings(settings);
         shown.lastRunSettings = std::move(settings);
         shown.lastRunSettingsKnown = true;
-        shown.lastRunTotals = {results.manifest->targetTokens, results.manifest->referenceTokens};
+        const zz::RunRecord& run = *results.manifest;
+        shown.lastRunTotals = {run.targetTokens,
+                               run.referenceTokens,
+                               run.targetTypes,
+                               run.referenceTypes,
+                               static_cast<std::int64_t>(run.settings.tarFilenames.size()),
+                               run.settings.tabIndex == zz::AnalysisMode::KeywordList
+                                   ? 0
+                                   : static_cast<std::int64_t>(run.settings.refFilenames.size())};
     } else {
         shown.lastRunSettings = {};
         shown.lastRunSettings.tabIndex
@@ -154,6 +162,11 @@ bool OpenResults::showSavedResults(const QString& cleanFolder, zz::Result<zz::Sa
     // The rows in the order a run reports them: the keywords, then each file's keywords and
     // measures, then the dispersion.
     shown.lastRunKeywords.clear();
+    std::vector<std::string> paths;
+    paths.reserve(results.ranks.size());
+    for (const zz::FileRankRow& row : results.ranks)
+        paths.push_back(row.file.path);
+    tables.nameFiles(paths);
     tables.beginResults();
     for (const zz::KeywordRow& row : results.keywords) {
         shown.lastRunKeywords.push_back(row);

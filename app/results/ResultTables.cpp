@@ -1,8 +1,11 @@
 #include "results/ResultTables.h"
 
+#include "corpus/CorpusFiles.h"
 #include "results/CopyContentsTableWidget.h"
+#include "results/RowSummaryAccessible.h"
 #include "results/TableExportData.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -142,6 +145,16 @@ void ResultTables::setupFileKeywordsTable()
     m_fileKeywords->resizeColumnsToContents();
     connect(m_fileKeywords, &CopyContentsTableWidget::cellClicked, m_fileKeywords,
             &CopyContentsTableWidget::fileNameClicked);
+    // A column per keyword: a cell object each for assistive technology would be rows x thousands,
+    // built anew after every sort. The table reads out its current row instead.
+    RowSummaryAccessible::installFactory();
+    m_fileKeywords->setProperty("accessibleRole", u"rowSummary"_s);
+    connect(m_fileKeywords, &CopyContentsTableWidget::currentCellChanged, m_fileKeywords, [this] {
+        if (!QAccessible::isActive())
+            return;
+        QAccessibleEvent changed(m_fileKeywords, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    });
 }
 
 void ResultTables::setupKeywordsTable()
@@ -203,15 +216,31 @@ void ResultTables::addKeyword(const zz::KeywordRow& row)
     addKeywordRow(m_keywords, row);
 }
 
+void ResultTables::nameFiles(const std::vector<std::string>& paths)
+{
+    m_shownNames.clear();
+    const std::vector<std::string> names = zz::distinguishingNames(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (names[i].size() != zz::baseName(paths[i]).size())
+            m_shownNames.insert(QString::fromStdString(paths[i]), names[i]);
+    }
+}
+
+std::string_view ResultTables::shownName(const QString& path, const std::string& baseName) const
+{
+    const auto found = m_shownNames.constFind(path);
+    return found == m_shownNames.cend() ? std::string_view(baseName) : std::string_view(*found);
+}
+
 void ResultTables::addResultRow(CopyContentsTableWidget* table, const zz::FileRankRow& row)
 {
     ResultTableModel* model = table->resultModel();
     const QString path = QString::fromStdString(row.file.path);
-    const int stored
-        = model->appendRow({model->uniqueTextCell(row.file.baseName), toCell(row.keyTypes), toCell(row.keyTokens),
-                            toCell(row.normKeyTypes), toCell(row.normKeyTokens), toCell(row.allTypes),
-                            toCell(row.allTokens), toCell(row.rarefiedKeyTypes), toCell(row.rarefiedTypes)},
-                           path);
+    const int stored = model->appendRow({model->uniqueTextCell(shownName(path, row.file.baseName)),
+                                         toCell(row.keyTypes), toCell(row.keyTokens), toCell(row.normKeyTypes),
+                                         toCell(row.normKeyTokens), toCell(row.allTypes), toCell(row.allTokens),
+                                         toCell(row.rarefiedKeyTypes), toCell(row.rarefiedTypes)},
+                                        path);
     // The file's row in the file-keywords table, which arrived first, found once here rather than
     // at every linked sort.
     if (table == m_results && static_cast<std::size_t>(stored) == m_rankRowOfResult.size())
@@ -233,12 +262,12 @@ void ResultTables::addFileKeywordRow(CopyContentsTableWidget* table, const zz::F
     // Reused from row to row: the rows arrive by the hundred thousand.
     static std::vector<Cell> cells;
     cells.clear();
-    cells.push_back(model->uniqueTextCell(row.file.baseName));
+    const QString path = QString::fromStdString(row.file.path);
+    cells.push_back(model->uniqueTextCell(shownName(path, row.file.baseName)));
     // The Rank cell starts at 0; the linked sort gives it the results' values.
     cells.push_back(Cell::ofInteger(0));
     for (const std::string& keyword : row.keywords)
         cells.push_back(model->textCell(keyword));
-    const QString path = QString::fromStdString(row.file.path);
     const int stored = model->appendRow(cells, path);
 
     // Keyed by the full path: two target files of the same name in different folders each keep

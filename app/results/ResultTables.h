@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class CopyContentsTableWidget;
@@ -48,6 +50,11 @@ public:
     // Fills the Range and DP cells of each keyword's row, found by its text whatever the table's
     // order; keywords without a row are passed over.
     void addDispersion(const std::vector<zz::KeywordDispersion>& rows);
+
+    // The names the rows of these files show from now on: base names, told apart by their folders
+    // where two share one (the engine's distinguishingNames). A row of a file not named here shows
+    // its base name.
+    void nameFiles(const std::vector<std::string>& paths);
 
     // A run's start and end, shared with reopened results: emptied with sorting off, then sorted
     // and fitted.
@@ -130,6 +137,9 @@ private:
     // For each row of the ranking table in its order of arrival, the file's row in the
     // file-keywords table in that table's order of arrival (-1: none when it arrived).
     std::vector<int> m_rankRowOfResult;
+    QHash<QString, std::string> m_shownNames; // by full path; see nameFiles
+    // The name a row of path shows.
+    std::string_view shownName(const QString& path, const std::string& baseName) const;
 
     // Range and DP sort the table but are no key of a run.
     int m_keywordSortSection = -1;

@@ -2,7 +2,7 @@
 
 #include "export/CsvWriter.h"
 #include "export/WorkbookWriter.h"
-#include "files/FileIOGUI.h"
+#include "files/FileDialogs.h"
 #include "results/ShownResults.h"
 
 #include <QAction>
@@ -42,7 +42,8 @@ void ResultsExport::exportResultsAsCsv()
 {
     if (!canExport())
         return;
-    const QString folder = m_needs.dialogs->chooseFolder(m_needs.window, u"Export Results as CSV: Choose a Folder"_s);
+    const QString folder
+        = m_needs.dialogs->chooseFolder(u"Export"_s, QDir::homePath(), u"Export Results as CSV: Choose a Folder"_s);
     if (folder.isEmpty())
         return;
     const auto written = zz::writeCsvFiles(QDir::cleanPath(folder).toStdString(), m_needs.tables());
@@ -62,10 +63,8 @@ void ResultsExport::exportResultsAsWorkbook()
 {
     if (!canExport())
         return;
-    FileIOGUI& dialogs = *m_needs.dialogs;
-    QString path
-        = dialogs.saveFileName(m_needs.window, u"Export Results as Workbook"_s,
-                               QDir(dialogs.load_directory).filePath(u"results.xlsx"_s), u"Excel Workbook (*.xlsx)"_s);
+    QString path = m_needs.dialogs->chooseSaveFile(u"Export"_s, m_needs.window, u"Export Results as Workbook"_s,
+                                                   u"results.xlsx"_s, u"Excel Workbook (*.xlsx)"_s);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().compare(u"xlsx"_s, Qt::CaseInsensitive) != 0)

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-class FileIOGUI;
+class FileDialogs;
 class QAction;
 class QStatusBar;
 class QWidget;
@@ -28,7 +28,7 @@ public:
         std::function<std::vector<zz::ExportTable>()> tables;
         std::function<bool()> hasRows;
         ShownResults* shown = nullptr;
-        FileIOGUI* dialogs = nullptr;
+        FileDialogs* dialogs = nullptr; // its "Export" folder is the export's own
         QStatusBar* statusbar = nullptr;
         QWidget* window = nullptr;
         std::function<void(const QString&)> criticalBox;

@@ -41,6 +41,9 @@ public:
 
     // What a view that reads the target files again says about results opened without a manifest.
     static QString needsManifestMessage(const QString& view);
+    // The corpora's files, tokens and types of the results on show, for the status bar; empty while a
+    // run is in progress and when no totals are known.
+    QString totalsText() const;
 
 signals:
     void changed();

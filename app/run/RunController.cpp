@@ -41,8 +41,9 @@ void RunController::startProcessing()
     }
     zz::AnalysisSettings settings = m_needs.settings();
     // The engine's own compile, so that what passes here is what the run tokenises with.
-    if (zz::Tokenizer::validate(settings.tokenDef)) {
-        statusbar->showMessage(u"The token defintion is not valid regex."_s);
+    if (const std::optional<std::string> reason = zz::Tokenizer::validate(settings.tokenDef)) {
+        // The sentence users know, then what the engine found and where.
+        statusbar->showMessage(u"The token defintion is not valid regex. %1"_s.arg(QString::fromStdString(*reason)));
         return;
     }
     const bool referencePage = settings.tabIndex == zz::AnalysisMode::ReferenceCorpus;
@@ -67,6 +68,9 @@ void RunController::startProcessing()
         m_needs.criticalBox(problem);
         return;
     }
+    if (const std::optional<std::string> warning = zz::Tokenizer::whitespaceWarning(settings.tokenDef);
+        warning && m_needs.confirm && !m_needs.confirm(QString::fromStdString(*warning)))
+        return;
 
     // One run per log folder, across windows and the batch tool: taken before any log is emptied,
     // held until the worker has finished.
@@ -89,6 +93,7 @@ void RunController::startProcessing()
     m_runFailed = false;
     m_runStopped = false;
     selectionCounts.reset();
+    m_needs.tables->nameFiles(settings.tarFilenames);
     workThread = m_needs.makeWorker(settings);
     shown.running = true;
     connect(workThread, &QThread::started, this, &RunController::threadStarted);
@@ -103,7 +108,9 @@ void RunController::startProcessing()
     connect(workThread, &WorkThread::dispersed, this, &RunController::showDispersion);
     connect(workThread, &WorkThread::errored, this, &RunController::threadErrored);
     connect(workThread, &WorkThread::warned, this, &RunController::showWarning);
+    connect(workThread, &WorkThread::leftOut, this, &RunController::fileLeftOut);
     runWarnings.clear();
+    leftOutFiles.clear();
     numberOfFiles = 0; // until the worker announces it, before its first file
     processedFiles = 0;
     workThread->start();
@@ -168,6 +175,15 @@ void RunController::threadFinished()
     m_logFolderLock.reset();
     m_needs.shown->running = false;
     m_needs.shown->announceChange();
+    if (!leftOutFiles.isEmpty() && m_needs.report)
+        m_needs.report(u"Files Left Out"_s,
+                       u"%1 file(s) could not be read or decoded and were left out of the run; the results describe "
+                       "the files read.\n\n%2"_s.arg(QString::number(leftOutFiles.size()), leftOutFiles.join(u'\n')));
+}
+
+void RunController::fileLeftOut(const QString& path, const QString& reason)
+{
+    leftOutFiles << path + u": "_s + reason;
 }
 
 void RunController::showWarning(const QString& text)

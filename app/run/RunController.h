@@ -35,6 +35,10 @@ public:
         ShownResults* shown = nullptr;
         QStatusBar* statusbar = nullptr;
         std::function<void(const QString&)> criticalBox;
+        // Asks whether to go on despite a warning; true goes on. None: always go on.
+        std::function<bool(const QString&)> confirm;
+        // Shows a report after the run (title, text). None: no report.
+        std::function<void(const QString&, const QString&)> report;
     };
     // Owns the behaviour of Start, Stop and the progress bar (the layout's widgets).
     RunController(Needs needs, QPushButton* start, QPushButton* stop, QProgressBar* progressBar, QObject* parent);
@@ -46,6 +50,9 @@ public:
     // The warnings of the current run (an input whose text holds NUL characters), shown in the
     // status bar when it ends.
     QStringList runWarnings;
+    // The files the current run left out, each with its reason ("path: reason"), reported when it
+    // ends.
+    QStringList leftOutFiles;
     // How the current run's keyword list came about, once the worker has said; the status bar shows
     // it when the run ends neither failed nor stopped.
     std::optional<zz::KeywordSelectionCounts> selectionCounts;
@@ -71,6 +78,7 @@ public:
     void showDispersion(const std::vector<zz::KeywordDispersion>& rows);
     void threadErrored(const QString& message);
     void showWarning(const QString& text);
+    void fileLeftOut(const QString& path, const QString& reason);
 
 private:
     Needs m_needs;

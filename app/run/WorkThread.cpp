@@ -74,6 +74,11 @@ void WorkThread::Emitter::dispersed(const std::vector<zz::KeywordDispersion>& ro
     emit m_thread.dispersed(rows);
 }
 
+void WorkThread::Emitter::leftOut(const std::string& path, const std::string& reason)
+{
+    emit m_thread.leftOut(QString::fromStdString(path), QString::fromStdString(reason));
+}
+
 void WorkThread::Emitter::warned(const std::string& text)
 {
     emit m_thread.warned(QString::fromStdString(text));

@@ -40,6 +40,8 @@ signals:
     void ranked(const zz::FileRankRow& row);
     void dispersed(const std::vector<zz::KeywordDispersion>& rows);
     void warned(const QString& text);
+    // A file left out of the run because it cannot be read or decoded, and why.
+    void leftOut(const QString& path, const QString& reason);
     void errored(const QString& message);
 
 protected:
@@ -63,6 +65,7 @@ private:
         void ranked(const zz::FileRankRow& row) override;
         void dispersed(const std::vector<zz::KeywordDispersion>& rows) override;
         void warned(const std::string& text) override;
+        void leftOut(const std::string& path, const std::string& reason) override;
         void errored(const std::string& message) override;
 
     private:

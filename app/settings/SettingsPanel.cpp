@@ -100,6 +100,7 @@ WidgetSettings SettingsPanel::widgetSettings() const
     settings.normValue = m_w.normValue->value();
     settings.rarefySample = m_w.rarefySample->value();
     settings.ignoreCase = m_w.ignoreCase->isChecked();
+    settings.skipUnreadable = m_w.skipUnreadable->isChecked();
     settings.tokenDefinition = m_w.tokenDefinition->toPlainText();
     settings.targetList = m_w.targetList->isChecked();
     settings.referenceList = m_w.referenceList->isChecked();
@@ -124,6 +125,7 @@ void SettingsPanel::applyWidgetSettings(const WidgetSettings& settings)
     m_w.normValue->setValue(settings.normValue);
     m_w.rarefySample->setValue(settings.rarefySample);
     m_w.ignoreCase->setChecked(settings.ignoreCase);
+    m_w.skipUnreadable->setChecked(settings.skipUnreadable);
     m_w.tokenDefinition->setPlainText(settings.tokenDefinition);
     (settings.targetList ? m_w.targetList : m_w.targetRaw)->setChecked(true);
     (settings.referenceList ? m_w.referenceList : m_w.referenceRaw)->setChecked(true);
@@ -147,6 +149,7 @@ WidgetSettings SettingsPanel::widgetSettingsOf(const zz::AnalysisSettings& s) co
     w.normValue = clampedInt(s.normValue, m_w.normValue);
     w.rarefySample = clampedInt(s.rarefySample, m_w.rarefySample);
     w.ignoreCase = s.ignoreCase;
+    w.skipUnreadable = s.skipUnreadable;
     w.tokenDefinition = QString::fromStdString(s.tokenDef);
     w.targetList = s.useTarCorpusList;
     w.referenceList = s.useRefCorpusList;
@@ -183,6 +186,7 @@ void SettingsPanel::fillAnalysisSettings(zz::AnalysisSettings& settings) const
     settings.cutoff = w.cutoff;
     settings.normValue = w.normValue;
     settings.ignoreCase = w.ignoreCase;
+    settings.skipUnreadable = w.skipUnreadable;
     settings.tokenDef = w.tokenDefinition.toStdString();
     settings.useTarCorpusList = w.targetList;
     settings.useRefCorpusList = w.referenceList;

@@ -39,6 +39,7 @@ public:
         QSpinBox* normValue = nullptr;
         QSpinBox* rarefySample = nullptr;
         QCheckBox* ignoreCase = nullptr;
+        QCheckBox* skipUnreadable = nullptr;
         QPlainTextEdit* tokenDefinition = nullptr;
         QRadioButton* targetRaw = nullptr;
         QRadioButton* targetList = nullptr;

@@ -130,6 +130,7 @@ const std::vector<SettingRow>& settingsTable()
         integer(u"analysis/normValue"_s, &W::normValue, &R::normValue),
         integer(u"analysis/sampleSize"_s, &W::rarefySample, &R::rarefySample),
         flag(u"analysis/ignoreCase"_s, &W::ignoreCase),
+        flag(u"analysis/skipUnreadable"_s, &W::skipUnreadable),
         tokenDefinition(u"analysis/tokenDefinition"_s),
         word(u"analysis/targetFormat"_s, &W::targetList, u"list"_s, true, u"raw"_s, false),
         word(u"analysis/referenceFormat"_s, &W::referenceList, u"list"_s, true, u"raw"_s, false),

@@ -21,6 +21,7 @@ struct WidgetSettings
     int normValue = 0;
     int rarefySample = 0;
     bool ignoreCase = false;
+    bool skipUnreadable = false;
     QString tokenDefinition;
     bool targetList = false;
     bool referenceList = false;

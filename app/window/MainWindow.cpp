@@ -6,6 +6,7 @@
 #include "common/StringLists.h"
 #include "concordance/ConcordanceController.h"
 #include "files/CorpusLists.h"
+#include "files/ListWidgetDragDrop.h"
 #include "help/MarkdownViewerDialog.h"
 #include "results/OpenResults.h"
 #include "results/ResultTables.h"
@@ -20,17 +21,46 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QSysInfo>
 #include <QTimer>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace { } // namespace
+namespace {
+
+// Keeps an action enabled exactly while a widget is, so that a shortcut does nothing the widget
+// would not do and the menu shows the same state as the button.
+class EnabledMirror : public QObject
+{
+public:
+    EnabledMirror(QWidget* widget, QAction* action)
+        : QObject(widget)
+        , m_action(action)
+    {
+        widget->installEventFilter(this);
+        m_action->setEnabled(widget->isEnabled());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            m_action->setEnabled(static_cast<QWidget*>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    QAction* m_action;
+};
+
+} // namespace
 
 // The compiled-in resources (window icon) live in a static library, whose registration object the
 // linker drops unless something refers to it; this reference keeps it. Q_INIT_RESOURCE must be
@@ -54,6 +84,7 @@ MainWindow::MainWindow(GetBaseNames baseNames, const QString& settingsFile)
 {
     initResources();
     setup(this);
+    clearStatusOnEveryAction();
     // loadFileIOGUI is a member built with ".txt": its dialogs offer text documents, then all files.
 
     helpFile = getBaseNames.get_resource_path(u"help/help.md"_s);
@@ -109,6 +140,7 @@ void MainWindow::makeFeatures()
                                        spinBoxNormValue,
                                        spinBoxRarefySample,
                                        checkBoxIgnoreCase,
+                                       checkBoxSkipUnreadable,
                                        plainTextEditTokenDefinition,
                                        radioButtonTarCorpusRaw,
                                        radioButtonTarCorpusList,
@@ -124,7 +156,11 @@ void MainWindow::makeFeatures()
                                       *tables, fileDialogs, this);
     run = new RunController({[this] { return analysisSettings(); },
                              [this](const zz::AnalysisSettings& settings) { return createWorkThread(settings); },
-                             tables, shownResults, statusbar, box},
+                             tables, shownResults, statusbar, box,
+                             [this](const QString& warning) { return confirmWarning(warning); },
+                             [this](const QString& title, const QString& text) {
+                                 reportBox(title, text);
+                             }},
                             pushButtonStart, pushButtonStop, progressBar, this);
     concordance = new ConcordanceController(this, *shownResults, *tables, statusbar);
     charts = new ChartsController(
@@ -133,7 +169,7 @@ void MainWindow::makeFeatures()
             return fileDialogs.chooseSaveFile(u"Charts"_s, parent, caption, name, filter);
         });
     exporter = new ResultsExport({[this] { return resultTables(); }, [this] { return tables->hasRows(); }, shownResults,
-                                  &loadFileIOGUI, statusbar, this, box},
+                                  &fileDialogs, statusbar, this, box},
                                  actionExport_Csv, actionExport_Workbook, this);
     savedResults = new OpenResults({shownResults, tables, &fileDialogs, statusbar, box,
                                     [this](const zz::AnalysisSettings& settings) { applyRunSettings(settings); },
@@ -145,10 +181,33 @@ void MainWindow::makeFeatures()
     // A keyword clicked in a chart is chosen in the keyword table.
     connect(charts, &ChartsController::keywordChosen, tables, &ResultTables::selectKeyword);
     connect(savedResults, &OpenResults::resultsOpened, this, &MainWindow::resultsOpened);
+    connect(shownResults, &ShownResults::changed, labelTotals,
+            [this] { labelTotals->setText(shownResults->totalsText()); });
+}
+
+void MainWindow::clearStatusOnEveryAction()
+{
+    // Connected before any feature connects its own handler, so that what the action itself reports
+    // is shown and only an earlier action's message goes.
+    for (QAction* action : findChildren<QAction*>()) {
+        if (action != actionStop)
+            connect(action, &QAction::triggered, statusbar, &QStatusBar::clearMessage);
+    }
+    // Stop without a run does nothing at all, and during one it says so itself.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        if (button != pushButtonStop)
+            connect(button, &QPushButton::clicked, statusbar, &QStatusBar::clearMessage);
+    }
+    for (ListWidgetDragDrop* list : {listWidgetTarCorpus, listWidgetRefCorpus, listWidgetKeywordCorpus})
+        connect(list, &ListWidgetDragDrop::signalFileListChanged, statusbar, &QStatusBar::clearMessage);
 }
 
 void MainWindow::connectActions()
 {
+    connect(actionStart, &QAction::triggered, pushButtonStart, &QPushButton::click);
+    connect(actionStop, &QAction::triggered, pushButtonStop, &QPushButton::click);
+    new EnabledMirror(pushButtonStart, actionStart);
+    new EnabledMirror(pushButtonStop, actionStop);
     connect(actionOpen_TarFile, &QAction::triggered, this, [this] { openFiles(u"Target"_s); });
     connect(actionOpen_TarDir, &QAction::triggered, this, [this] { openDir(u"Target"_s); });
     connect(actionOpen_RefFile, &QAction::triggered, this, [this] { openFiles(u"Reference"_s); });
@@ -283,6 +342,20 @@ void MainWindow::criticalBox(const QString& text)
     ModalDialogs::critical(this, errorTitle(), text);
 }
 
+void MainWindow::reportBox(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, this);
+    ModalDialogs::exec(box);
+}
+
+bool MainWindow::confirmWarning(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QString(Global::About::APP_NAME), text + u"\n\nStart anyway?"_s,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return ModalDialogs::exec(box) == QMessageBox::Yes;
+}
+
 void MainWindow::showDocument(const QString& title, const QString& path)
 {
     MarkdownViewerDialog dialog(title, path, this);
@@ -351,5 +424,6 @@ void MainWindow::clear_tables()
 {
     tables->clear();
     shownResults->lastRunKeywords.clear();
+    shownResults->lastRunTotals = {};
     shownResults->announceChange();
 }

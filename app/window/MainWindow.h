@@ -78,7 +78,7 @@ public:
     void saveSettings() const;
     void restoreSettings();
     // The folder the file dialogs of kind ("Target", "Reference", "Keywords", "StopList", "Charts",
-    // "Results") open in next; empty before the first such dialog has chosen something.
+    // "Results", "Export") open in next; empty before the first such dialog has chosen something.
     QString dialogFolder(const QString& kind) const { return fileDialogs.folder(kind); }
 
     // The title of every critical box: the application's name and " Error".
@@ -209,8 +209,15 @@ protected:
 
 private:
     void makeFeatures();
+    // A status message stays only until the user's next action (a menu entry, a button, a change of
+    // a file list).
+    void clearStatusOnEveryAction();
     void connectActions();
     void criticalBox(const QString& text);
+    // An information box with OK.
+    void reportBox(const QString& title, const QString& text);
+    // A warning box with Yes and No (the default); true for Yes.
+    bool confirmWarning(const QString& text);
     void showDocument(const QString& title, const QString& path);
     // A recorded run's settings and corpus lists put into the widgets (Open Results).
     void applyRunSettings(const zz::AnalysisSettings& settings);

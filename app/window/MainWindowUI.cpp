@@ -2,6 +2,7 @@
 
 #include "files/ListWidgetDragDrop.h"
 #include "results/CopyContentsTableWidget.h"
+#include "settings/AnalysisSettings.h"
 #include "settings/SettingLabels.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -23,6 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QSpinBox>
 #include <QSplitter>
@@ -102,19 +106,25 @@ void MainWindowUI::_set_window_icon(QMainWindow* MainWindow)
 
 void MainWindowUI::_build_left_panel(QMainWindow* MainWindow)
 {
-    m_leftPanel = new QWidget(splitterMain);
+    // The settings scroll rather than hold the window's height up: the concordance dock below can
+    // then take room, and a small screen still shows the whole window.
+    m_leftScroll = new QScrollArea(splitterMain);
+    m_leftScroll->setFrameShape(QFrame::NoFrame);
+    m_leftScroll->setWidgetResizable(true);
+    m_leftScroll->setFocusPolicy(Qt::NoFocus);
+    m_leftPanel = new QWidget(m_leftScroll);
     m_leftLayout = new QVBoxLayout(m_leftPanel);
     m_leftLayout->setContentsMargins(0, 0, 0, 0);
 
     // Item 0: target header
     auto* header = new QHBoxLayout;
     header->addWidget(new QLabel(QStringLiteral("Target Corpus"), m_leftPanel));
-    radioButtonTarCorpusRaw = new QRadioButton(QStringLiteral("Raw"), m_leftPanel);
+    radioButtonTarCorpusRaw = new QRadioButton(QStringLiteral("&Raw"), m_leftPanel);
     radioButtonTarCorpusRaw->setChecked(true);
     header->addWidget(radioButtonTarCorpusRaw);
-    radioButtonTarCorpusList = new QRadioButton(QStringLiteral("List"), m_leftPanel);
+    radioButtonTarCorpusList = new QRadioButton(QStringLiteral("&List"), m_leftPanel);
     header->addWidget(radioButtonTarCorpusList);
-    checkBoxTarFilesSep = new QCheckBox(QStringLiteral("Treat files separately"), m_leftPanel);
+    checkBoxTarFilesSep = new QCheckBox(QStringLiteral("Treat files se&parately"), m_leftPanel);
     checkBoxTarFilesSep->setChecked(false);
     header->addWidget(checkBoxTarFilesSep);
     header->addStretch(1);
@@ -128,9 +138,9 @@ void MainWindowUI::_build_left_panel(QMainWindow* MainWindow)
     // Item 1: target grid
     auto* targetGrid = new QGridLayout;
     targetGrid->setSizeConstraint(QLayout::SetMaximumSize);
-    pushButtonAddTarCorpusFile = makeButton(QStringLiteral("Add Target File(s)"), m_leftPanel);
-    pushButtonAddTarCorpusDirectory = makeButton(QStringLiteral("Add Target Directory"), m_leftPanel);
-    pushButtonTarCorpusClear = makeButton(QStringLiteral("Clear"), m_leftPanel);
+    pushButtonAddTarCorpusFile = makeButton(QStringLiteral("A&dd Target File(s)"), m_leftPanel);
+    pushButtonAddTarCorpusDirectory = makeButton(QStringLiteral("Add Targ&et Directory"), m_leftPanel);
+    pushButtonTarCorpusClear = makeButton(QStringLiteral("&Clear"), m_leftPanel);
     targetGrid->addWidget(pushButtonAddTarCorpusFile, 0, 0);
     targetGrid->addWidget(pushButtonAddTarCorpusDirectory, 0, 1);
     targetGrid->addWidget(pushButtonTarCorpusClear, 0, 2);
@@ -159,6 +169,10 @@ void MainWindowUI::_build_left_panel(QMainWindow* MainWindow)
     m_leftLayout->setStretch(1, 1);
     m_leftLayout->setStretch(2, 1);
     m_leftLayout->setStretch(3, 0);
+    m_leftScroll->setWidget(m_leftPanel);
+    // As wide as the panel needs, so that only the height scrolls.
+    m_leftScroll->setMinimumWidth(m_leftPanel->minimumSizeHint().width()
+                                  + m_leftScroll->verticalScrollBar()->sizeHint().width());
 }
 
 void MainWindowUI::_build_reference_tab()
@@ -166,13 +180,13 @@ void MainWindowUI::_build_reference_tab()
     auto* layout = new QVBoxLayout(tab);
 
     auto* grid = new QGridLayout;
-    pushButtonAddRefCorpusFile = makeButton(QStringLiteral("Add Reference File(s)"), tab);
-    pushButtonAddRefCorpusDirectory = makeButton(QStringLiteral("Add Reference Directory"), tab);
-    pushButtonRefCorpusClear = makeButton(QStringLiteral("Clear"), tab);
+    pushButtonAddRefCorpusFile = makeButton(QStringLiteral("Add Refere&nce File(s)"), tab);
+    pushButtonAddRefCorpusDirectory = makeButton(QStringLiteral("Add Reference Director&y"), tab);
+    pushButtonRefCorpusClear = makeButton(QStringLiteral("&Clear"), tab);
     // Both share the page as parent, which makes them exclusive without a group.
-    radioButtonRefCorpusRaw = new QRadioButton(QStringLiteral("Raw"), tab);
+    radioButtonRefCorpusRaw = new QRadioButton(QStringLiteral("Ra&w"), tab);
     radioButtonRefCorpusRaw->setChecked(true);
-    radioButtonRefCorpusList = new QRadioButton(QStringLiteral("List"), tab);
+    radioButtonRefCorpusList = new QRadioButton(QStringLiteral("L&ist"), tab);
     grid->addWidget(pushButtonAddRefCorpusFile, 0, 0);
     grid->addWidget(pushButtonAddRefCorpusDirectory, 0, 1);
     grid->addWidget(pushButtonRefCorpusClear, 0, 2);
@@ -218,9 +232,9 @@ void MainWindowUI::_build_keywords_tab()
     auto* layout = new QVBoxLayout(tab_2);
 
     auto* grid = new QGridLayout;
-    pushButtonAddKeywordsFile = makeButton(QStringLiteral("Add Keywords File(s)"), tab_2);
-    pushButtonAddKeywordsDir = makeButton(QStringLiteral("Add Keywords Directory"), tab_2);
-    pushButtonKeywordsFileClear = makeButton(QStringLiteral("Clear"), tab_2);
+    pushButtonAddKeywordsFile = makeButton(QStringLiteral("Add &Keywords File(s)"), tab_2);
+    pushButtonAddKeywordsDir = makeButton(QStringLiteral("Add Keywords Director&y"), tab_2);
+    pushButtonKeywordsFileClear = makeButton(QStringLiteral("&Clear"), tab_2);
     grid->addWidget(pushButtonAddKeywordsFile, 0, 0);
     grid->addWidget(pushButtonAddKeywordsDir, 0, 1);
     grid->addWidget(pushButtonKeywordsFileClear, 0, 2);
@@ -261,14 +275,29 @@ void MainWindowUI::_build_settings_area()
     form->addRow(buddyLabel(QStringLiteral("Sample size (tokens)"), spinBoxRarefySample, m_leftPanel), sampleRow);
 
     auto* caseRow = new QHBoxLayout;
-    checkBoxIgnoreCase = new QCheckBox(QStringLiteral("Ignore case (Change to lowercase)"), m_leftPanel);
+    checkBoxIgnoreCase = new QCheckBox(QStringLiteral("I&gnore case (Change to lowercase)"), m_leftPanel);
     checkBoxIgnoreCase->setChecked(true);
     caseRow->addWidget(checkBoxIgnoreCase);
     caseRow->addStretch(1);
     form->addRow(QStringLiteral("Case"), caseRow);
 
+    auto* unreadableRow = new QHBoxLayout;
+    // The label's text is the engine's; the mnemonic's marker goes in front of its "u".
+    QString unreadable = QString::fromUtf8(zz::kSkipUnreadableLabel);
+    unreadable.insert(unreadable.indexOf(u'u'), u'&');
+    checkBoxSkipUnreadable = new QCheckBox(unreadable, m_leftPanel);
+    checkBoxSkipUnreadable->setChecked(false);
+    checkBoxSkipUnreadable->setToolTip(
+        QStringLiteral("Each file left out is named with its reason when the run ends; the logs describe the "
+                       "files read."));
+    unreadableRow->addWidget(checkBoxSkipUnreadable);
+    unreadableRow->addStretch(1);
+    form->addRow(QStringLiteral("Files"), unreadableRow);
+
     plainTextEditTokenDefinition = new QPlainTextEdit(m_leftPanel);
     plainTextEditTokenDefinition->setMaximumHeight(50);
+    // A definition is one line: Tab moves on to the next control instead of typing a tab into it.
+    plainTextEditTokenDefinition->setTabChangesFocus(true);
     form->addRow(QStringLiteral("Token Def (Regex)"), plainTextEditTokenDefinition);
 
     _build_filters_group();
@@ -279,9 +308,9 @@ void MainWindowUI::_build_settings_area()
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
     progressRow->addWidget(progressBar);
-    pushButtonStart = makeButton(QStringLiteral("Start"), m_leftPanel);
+    pushButtonStart = makeButton(QStringLiteral("&Start"), m_leftPanel);
     progressRow->addWidget(pushButtonStart);
-    pushButtonStop = makeButton(QStringLiteral("Stop"), m_leftPanel);
+    pushButtonStop = makeButton(QStringLiteral("S&top"), m_leftPanel);
     progressRow->addWidget(pushButtonStop);
     form->addRow(QStringLiteral("Progress"), progressRow);
 
@@ -304,7 +333,7 @@ void MainWindowUI::_build_filters_group()
     form->addRow(buddyLabel(QStringLiteral("Min. range (files)"), spinBoxMinRange, groupBoxFilters), rangeRow);
 
     auto* effectRow = new QHBoxLayout;
-    checkBoxMinEffect = new QCheckBox(QStringLiteral("Min. effect size"), groupBoxFilters);
+    checkBoxMinEffect = new QCheckBox(QStringLiteral("&Min. effect size"), groupBoxFilters);
     checkBoxMinEffect->setChecked(false);
     checkBoxMinEffect->setToolTip(
         QStringLiteral("Leaves out every keyword whose effect size is below the value beside it (reference-corpus "
@@ -323,12 +352,12 @@ void MainWindowUI::_build_filters_group()
     form->addRow(checkBoxMinEffect, effectRow);
 
     auto* stopRow = new QHBoxLayout;
-    pushButtonStopList = makeButton(QStringLiteral("Stop list..."), groupBoxFilters);
+    pushButtonStopList = makeButton(QStringLiteral("St&op list..."), groupBoxFilters);
     pushButtonStopList->setToolTip(QStringLiteral("Chooses text files of words, one a line, that are never keywords."));
     labelStopList = new QLabel(QStringLiteral("No stop list"), groupBoxFilters);
     labelStopList->setWordWrap(true);
     labelStopList->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    pushButtonStopListClear = makeButton(QStringLiteral("Clear"), groupBoxFilters);
+    pushButtonStopListClear = makeButton(QStringLiteral("&Clear"), groupBoxFilters);
     pushButtonStopListClear->setToolTip(QStringLiteral("Forgets the chosen stop-list files."));
     stopRow->addWidget(labelStopList, 1);
     stopRow->addWidget(pushButtonStopListClear);
@@ -344,7 +373,7 @@ void MainWindowUI::_build_right_panel()
     auto* header = new QHBoxLayout;
     header->addWidget(new QLabel(QStringLiteral("Results"), m_rightPanel));
     header->addStretch(1);
-    pushButtonResultsClear = makeButton(QStringLiteral("Clear"), m_rightPanel);
+    pushButtonResultsClear = makeButton(QStringLiteral("&Clear"), m_rightPanel);
     header->addWidget(pushButtonResultsClear);
     layout->addLayout(header);
 
@@ -368,37 +397,48 @@ void MainWindowUI::_build_menus(QMainWindow* MainWindow)
     MainWindow->setMenuBar(menubar);
     statusbar = new QStatusBar(MainWindow);
     MainWindow->setStatusBar(statusbar);
+    labelTotals = new QLabel(statusbar);
+    labelTotals->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusbar->addPermanentWidget(labelTotals);
 
-    menuFile = new QMenu(QStringLiteral("File"), menubar);
-    menuView = new QMenu(QStringLiteral("View"), menubar);
-    menuHelp = new QMenu(QStringLiteral("Help"), menubar);
+    menuFile = new QMenu(QStringLiteral("&File"), menubar);
+    menuAnalysis = new QMenu(QStringLiteral("&Analysis"), menubar);
+    menuView = new QMenu(QStringLiteral("&View"), menubar);
+    menuHelp = new QMenu(QStringLiteral("&Help"), menubar);
     menubar->addAction(menuFile->menuAction());
+    menubar->addAction(menuAnalysis->menuAction());
     menubar->addAction(menuView->menuAction());
     menubar->addAction(menuHelp->menuAction());
 
-    const auto action = [MainWindow](const char* text) {
-        return new QAction(QString::fromUtf8(text), MainWindow);
+    const auto action = [MainWindow](const char* text, const QKeySequence& shortcut = {}) {
+        auto* made = new QAction(QString::fromUtf8(text), MainWindow);
+        made->setShortcut(shortcut);
+        return made;
     };
-    actionOpen_TarFile = action("Open Target File(s)...");
-    actionOpen_TarDir = action("Open Target Dir...");
-    actionOpen_RefFile = action("Open Reference Files(s)...");
-    actionOpen_RefDir = action("Open Reference Dir...");
-    actionOpen_KeywordsFile = action("Open Keywords File(s)...");
-    actionOpen_KeywordsDir = action("Open Keywords Dir...");
-    actionClose_TarFiles = action("Close Target Files");
-    actionClose_RefFiles = action("Close Reference Files");
-    actionClose_Keyword_List = action("Close Keyword List");
-    actionOpen_Results = action("Open Results...");
-    actionExport_Csv = action("Export Results as CSV...");
-    actionExport_Workbook = action("Export Results as Workbook...");
-    actionRestore_Defaults = action("Restore Default Settings");
-    actionQuit = action("Quit");
-    actionView_Charts = action("Show Charts");
-    actionView_Help = action("Show Help Page");
-    actionView_License = action("Show License");
-    actionView_Version_History = action("Show Verson History");
-    actionCheck_For_Updates = action("Check for Updates...");
-    actionAbout = action("About...");
+    actionOpen_TarFile = action("Open &Target File(s)...", QKeySequence::Open);
+    actionOpen_TarDir = action("Open Target &Dir...");
+    actionOpen_RefFile = action("Open &Reference Files(s)...");
+    actionOpen_RefDir = action("Open Reference D&ir...");
+    actionOpen_KeywordsFile = action("Open &Keywords File(s)...");
+    actionOpen_KeywordsDir = action("Open Ke&ywords Dir...");
+    actionClose_TarFiles = action("&Close Target Files");
+    actionClose_RefFiles = action("Close Reference Fi&les");
+    actionClose_Keyword_List = action("Close Key&word List");
+    actionOpen_Results = action("Open Re&sults...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    actionExport_Csv = action("&Export Results as CSV...", QKeySequence(Qt::CTRL | Qt::Key_E));
+    actionExport_Workbook = action("Export Results as Work&book...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    actionRestore_Defaults = action("Restore Default Settin&gs");
+    actionQuit = action("&Quit", QKeySequence::Quit);
+    actionStart = action("&Start", QKeySequence(Qt::CTRL | Qt::Key_Return));
+    actionStop = action("S&top", QKeySequence(Qt::Key_Escape));
+    actionView_Charts = action("Show &Charts", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    actionView_Help = action("Show &Help Page", QKeySequence::HelpContents);
+    actionView_License = action("Show &License");
+    actionView_Version_History = action("Show &Verson History");
+    actionCheck_For_Updates = action("Check for &Updates...");
+    actionAbout = action("&About...");
+    // Enter on the number pad starts a run as well.
+    actionStart->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
 
     _add_menu_action(menuFile,
                      {actionOpen_TarFile,
@@ -421,6 +461,7 @@ void MainWindowUI::_build_menus(QMainWindow* MainWindow)
                       actionRestore_Defaults,
                       nullptr,
                       actionQuit});
+    _add_menu_action(menuAnalysis, {actionStart, actionStop});
     _add_menu_action(menuView, {actionView_Charts});
     _add_menu_action(menuHelp,
                      {actionView_Help, nullptr, actionView_License, actionView_Version_History, actionCheck_For_Updates,

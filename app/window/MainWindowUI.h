@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QSplitter;
 class QStatusBar;
@@ -73,6 +74,7 @@ public:
     QSpinBox* spinBoxNormValue = nullptr;
     QSpinBox* spinBoxRarefySample = nullptr; // 0 shows as "Automatic"
     QCheckBox* checkBoxIgnoreCase = nullptr;
+    QCheckBox* checkBoxSkipUnreadable = nullptr; // unchecked: a file that cannot be read ends the run
     QPlainTextEdit* plainTextEditTokenDefinition = nullptr;
 
     // Keyword filters
@@ -97,7 +99,9 @@ public:
 
     QMenuBar* menubar = nullptr;
     QStatusBar* statusbar = nullptr;
+    QLabel* labelTotals = nullptr; // at the status bar's right: the corpora's sizes of the results on show
     QMenu* menuFile = nullptr;
+    QMenu* menuAnalysis = nullptr; // Start and Stop, for their shortcuts
     QMenu* menuView = nullptr;
     QMenu* menuHelp = nullptr;
 
@@ -115,6 +119,10 @@ public:
     QAction* actionExport_Workbook = nullptr;
     QAction* actionRestore_Defaults = nullptr;
     QAction* actionQuit = nullptr;
+    // The Start and Stop buttons' own actions: they click the button, so they do what it does and
+    // nothing while it is disabled.
+    QAction* actionStart = nullptr;
+    QAction* actionStop = nullptr;
     QAction* actionView_Charts = nullptr;
     QAction* actionView_Help = nullptr;
     QAction* actionView_License = nullptr;
@@ -135,6 +143,7 @@ private:
     static void _add_menu_action(QMenu* menu, const QList<QAction*>& actions);
     void _configure_defaults();
 
+    QScrollArea* m_leftScroll = nullptr;
     QWidget* m_leftPanel = nullptr;
     QVBoxLayout* m_leftLayout = nullptr;
     QWidget* m_rightPanel = nullptr;

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace zz {
@@ -158,6 +159,58 @@ std::string_view baseName(std::string_view path)
     while (start > 0 && !isSeparator(path[start - 1]))
         --start;
     return path.substr(start);
+}
+
+std::vector<std::string> distinguishingNames(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> names;
+    names.reserve(paths.size());
+    std::unordered_map<std::string_view, std::vector<std::size_t>> byName;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        names.emplace_back(baseName(paths[i]));
+        byName[baseName(paths[i])].push_back(i);
+    }
+    // The folder's end of k components, with its separator: "de/" for k = 1 of "/x/de/index.txt";
+    // the whole folder once k reaches its start.
+    const auto folderEnd = [](std::string_view path, std::size_t k) {
+        std::size_t end = path.size() - baseName(path).size();
+        std::size_t start = end;
+        for (std::size_t taken = 0; taken < k && start > 0; ++taken) {
+            --start; // the separator before the part taken last
+            while (start > 0 && !isSeparator(path[start - 1]))
+                --start;
+        }
+        return path.substr(start, end - start);
+    };
+    // Each round takes one more folder in; a file whose end no other file of its group shares (or
+    // whose whole folder is taken) is told apart by it. Counting the ends keeps a round linear.
+    for (const auto& [name, group] : byName) {
+        if (group.size() < 2)
+            continue;
+        std::vector<std::size_t> open = group;
+        // A path named twice shares its ends with itself only.
+        std::unordered_map<std::string_view, std::size_t> copies, count;
+        for (const std::size_t j : group)
+            ++copies[paths[j]];
+        for (std::size_t k = 1; !open.empty(); ++k) {
+            count.clear();
+            for (const std::size_t j : group)
+                ++count[folderEnd(paths[j], k)];
+            std::vector<std::size_t> still;
+            for (const std::size_t i : open) {
+                const std::string_view end = folderEnd(paths[i], k);
+                const bool whole = end.size() == paths[i].size() - name.size();
+                if (count[end] == copies[paths[i]] || whole) {
+                    names[i] += " \u2014 ";
+                    names[i] += end;
+                } else {
+                    still.push_back(i);
+                }
+            }
+            open = std::move(still);
+        }
+    }
+    return names;
 }
 
 std::string_view extensionOf(std::string_view path)

@@ -39,6 +39,12 @@ void naturalSort(std::vector<std::string>& texts);
 // the whole path when it has none. Empty when the path ends in a separator.
 std::string_view baseName(std::string_view path);
 
+// The names files are listed by, one per path in the same order: the base name, and where other
+// paths of the list share it, " — " and the shortest end of its folder that none of them shares,
+// ending in "/" ("index.txt — de/", "index.txt — en/"); the whole folder when no shorter end
+// tells it apart. Paths named twice get the same name.
+std::vector<std::string> distinguishingNames(const std::vector<std::string>& paths);
+
 // The extension of the path's last component: from its last dot to its end, dot included, when
 // that dot is neither the component's first nor its last character; otherwise empty. So ".txt"
 // has no extension and "notes.txt" has ".txt".

@@ -100,6 +100,9 @@ Json settingsJson(const AnalysisSettings& s)
     j["Min. range (files)"] = s.minRange;
     j["Min. effect size"] = s.minEffect ? Json(*s.minEffect) : Json(nullptr);
     j["Sample size (tokens)"] = s.rarefySample;
+    // Recorded only when set, so that a manifest of a run without it reads as before.
+    if (s.skipUnreadable)
+        j[kSkipUnreadableLabel] = true;
     return j;
 }
 
@@ -191,6 +194,12 @@ std::string runManifestText(const RunRecord& r, const std::string* inputsText, c
                 {"referenceTypes", r.referenceTypes},
                 {"keywords", r.keywords}};
     j["warnings"] = std::move(warnings);
+    if (!r.leftOut.empty()) {
+        Json leftOut = Json::array();
+        for (const LeftOutFile& file : r.leftOut)
+            leftOut.push_back(Json {{"path", file.path}, {"reason", file.reason}});
+        j["leftOut"] = std::move(leftOut);
+    }
     // Invalid UTF-8 in a path is replaced rather than thrown on: the manifest must still be written.
     std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     static constexpr std::string_view kPlace = "\n  \"inputs\": null";
@@ -311,6 +320,7 @@ AnalysisSettings settingsFrom(const Json& j)
     s.useRefCorpusList = listFormat(j, "Reference Corpus format");
     s.useTarFilesSep = valueOf<bool>(j, "Treat files separately");
     s.minRange = valueOf<std::int64_t>(j, "Min. range (files)");
+    s.skipUnreadable = j.contains(kSkipUnreadableLabel) && valueOf<bool>(j, kSkipUnreadableLabel);
     if (const Json& minEffect = member(j, "Min. effect size"); !minEffect.is_null())
         s.minEffect = valueOf<double>(j, "Min. effect size");
     s.rarefySample = valueOf<std::int64_t>(j, "Sample size (tokens)");
@@ -365,6 +375,9 @@ RunRecord recordFrom(const Json& j)
     r.referenceTokens = valueOf<std::int64_t>(totals, "referenceTokens");
     r.referenceTypes = valueOf<std::int64_t>(totals, "referenceTypes");
     r.keywords = valueOf<std::int64_t>(totals, "keywords");
+    if (j.contains("leftOut"))
+        for (const Json& file : member(j, "leftOut"))
+            r.leftOut.push_back({valueOf<std::string>(file, "path"), valueOf<std::string>(file, "reason")});
     return r;
 }
 

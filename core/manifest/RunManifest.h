@@ -25,6 +25,14 @@ struct ManifestInput
     std::string modified; // as recorded, when read back from a manifest
 };
 
+// A file the run left out (skipUnreadable) and the description of its failure.
+struct LeftOutFile
+{
+    std::string path;
+    std::string reason;
+    friend bool operator==(const LeftOutFile&, const LeftOutFile&) = default;
+};
+
 struct RunRecord
 {
     std::string program;
@@ -38,6 +46,8 @@ struct RunRecord
     AnalysisSettings settings;
     std::vector<ManifestInput> inputs;
     std::int64_t targetTokens = 0, targetTypes = 0, referenceTokens = 0, referenceTypes = 0, keywords = 0;
+    // Files left out of the run, which settings no longer names; recorded only when there are any.
+    std::vector<LeftOutFile> leftOut;
 };
 
 // The manifest's "inputs" array as JSON text, the longest part of the manifest: made apart, so that

@@ -92,6 +92,8 @@ void Analysis::run(AnalysisObserver& observer)
 {
     const auto started = std::chrono::system_clock::now();
     setObserver(observer);
+    if (m_settings.skipUnreadable)
+        leaveOutUnreadable(observer);
     observer.progressTotal(progressTotal(m_settings));
     std::string message;
     // Failures come back as values; an exception here is a resource failure (memory above all)
@@ -113,8 +115,10 @@ void Analysis::run(AnalysisObserver& observer)
             = {{&m_settings.refFilenames, &m_referenceFacts},
                {&m_settings.tarFilenames, &m_targetFacts},
                {&m_settings.keywordFilenames, &m_keywordFacts}};
+        // A failed run's one message is its account: a file that failed to decode may have shown NULs
+        // in the pieces read before, which say nothing of its encoding.
         for (const auto& [paths, facts] : read)
-            for (std::size_t i = 0; i < facts->size() && i < paths->size(); ++i)
+            for (std::size_t i = 0; message.empty() && i < facts->size() && i < paths->size(); ++i)
                 if ((*facts)[i].holdsNul)
                     observer.warned("The text of " + (*paths)[i]
                                     + " holds NUL characters: it is most likely UTF-16 without a byte-order mark, "
@@ -133,6 +137,34 @@ void Analysis::run(AnalysisObserver& observer)
     if (!message.empty())
         observer.errored(message);
     m_observer = &g_nullObserver; // the observer need not outlive the run
+}
+
+void Analysis::leaveOutUnreadable(AnalysisObserver& observer)
+{
+    const bool keywordList = m_settings.tabIndex == AnalysisMode::KeywordList;
+    // The lists this run reads, in the order it reads them.
+    std::vector<std::string>* lists[]
+        = {keywordList ? &m_settings.keywordFilenames : &m_settings.refFilenames, &m_settings.tarFilenames};
+    for (std::vector<std::string>* paths : lists) {
+        std::vector<std::string> kept;
+        kept.reserve(paths->size());
+        for (std::string& path : *paths) {
+            // Once stopped, the rest is left to the run, which reads nothing more.
+            if (!stillRunning.load()) {
+                kept.push_back(std::move(path));
+                continue;
+            }
+            // The reading and decoding the run does, one file at a time.
+            Result<std::string> text = readTextFile(path);
+            if (text) {
+                kept.push_back(std::move(path));
+                continue;
+            }
+            observer.leftOut(path, text.error().description);
+            m_leftOut.push_back({std::move(path), std::move(text).error().description});
+        }
+        *paths = std::move(kept);
+    }
 }
 
 Status Analysis::runSteps()
@@ -164,6 +196,11 @@ Status Analysis::runSteps()
         if (Status s = scoreOnce("while scoring the target corpus"); !s)
             return s;
     }
+    // Nothing was compared: a threshold that divides by nothing has failed above already; any other
+    // would end in a keyword list of none and tables of zeros that look like a result.
+    if (tarTokenCount == 0 && refTokenCount == 0 && stillRunning.load())
+        return explainEmptyCorpus(
+            Error {ErrorCode::DivisionByZero, "Neither corpus holds a token", "while scoring the target corpus"});
     if (Status s = outputKeywords(); !s)
         return s;
     if (Status s = rankTexts(); !s)
@@ -314,6 +351,7 @@ Status Analysis::writeManifest(std::chrono::system_clock::time_point started, co
     record.referenceTokens = refTokenCount;
     record.referenceTypes = static_cast<std::int64_t>(refTypes.size());
     record.keywords = m_keywordsKept;
+    record.leftOut = m_leftOut;
     if (m_manifestInputs.valid()) {
         const std::string inputsText = m_manifestInputs.get();
         return writeRunManifest(m_settings.loggerRunFile, record, &inputsText);
@@ -350,6 +388,7 @@ void Analysis::startManifestInputs()
 void Analysis::reportSelection(const KeywordSelectionCounts& counts)
 {
     m_keywordsKept = counts.kept;
+<<<<<<< HEAD
     m_observer->totalled(CorpusTotals {targetTokenSum(), refTokenCount});
     KeywordSelectionCounts told = counts;
     if (m_settings.tabIndex == AnalysisMode::ReferenceCorpus && isKnownSetting(m_settings.threshold)) {
@@ -358,6 +397,14 @@ void Analysis::reportSelection(const KeywordSelectionCounts& counts)
             told.stepwise = KeywordSelectionCounts::Stepwise {m_family.tested, *m_family.critical};
     }
     m_observer->selected(told);
+=======
+    const bool keywordList = m_settings.tabIndex == AnalysisMode::KeywordList;
+    m_observer->totalled(CorpusTotals {targetTokenSum(), refTokenCount, static_cast<std::int64_t>(tarTypes.size()),
+                                       static_cast<std::int64_t>(refTypes.size()),
+                                       static_cast<std::int64_t>(m_settings.tarFilenames.size()),
+                                       keywordList ? 0 : static_cast<std::int64_t>(m_settings.refFilenames.size())});
+    m_observer->selected(counts);
+>>>>>>> window-researcher
 }
 
 Status Analysis::scorePass(const std::string& where)

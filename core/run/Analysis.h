@@ -118,6 +118,9 @@ public:
 
 private:
     Status runSteps();
+    // With skipUnreadable: takes every file that cannot be read or decoded out of the lists the run
+    // reads, reporting each to observer; the rest of the run then sees only the files read.
+    void leaveOutUnreadable(AnalysisObserver& observer);
     bool collectFacts() const { return !m_settings.loggerRunFile.empty(); }
     // Writes the run manifest for a run that ended with outcome; a failure to write it is returned.
     // The manifest's inputs: every file given, with what its reading learnt.
@@ -173,6 +176,7 @@ private:
     std::vector<FileFacts> m_referenceFacts, m_targetFacts, m_keywordFacts, m_stopListFacts;
     std::future<std::string> m_manifestInputs; // see startManifestInputs()
     std::int64_t m_keywordsKept = 0;
+    std::vector<LeftOutFile> m_leftOut; // see leaveOutUnreadable
     std::string m_program = "Zizezir", m_version;
     std::int64_t refTokenCount = 0;
     // Keyword to keyness after scoring; after the keyword output only the output keywords, in

@@ -41,6 +41,13 @@ public:
     // Something the user should know that does not stop the run (an input file whose decoded text
     // holds NUL characters), one sentence. Optional.
     virtual void warned(const std::string& text) { (void)text; }
+    // With skipUnreadable: a file left out of the run, and why (the description of its failure).
+    // Called before progressTotal, once per file. Optional.
+    virtual void leftOut(const std::string& path, const std::string& reason)
+    {
+        (void)path;
+        (void)reason;
+    }
     // The run failed: description, an empty line, diagnostic detail. At most once, last.
     virtual void errored(const std::string& message) = 0;
 };

@@ -46,3 +46,21 @@ std::string describeSelection(const KeywordSelectionCounts& counts, bool keyword
 }
 
 } // namespace zz
+
+namespace zz {
+
+std::string describeCorpus(std::int64_t files, std::int64_t tokens, std::int64_t types)
+{
+    return std::to_string(files) + " files, " + std::to_string(tokens) + " tokens, " + std::to_string(types) + " types";
+}
+
+std::string describeTotals(const CorpusTotals& totals, bool keywordList)
+{
+    std::string text = "Target corpus: " + describeCorpus(totals.targetFiles, totals.targetTokens, totals.targetTypes);
+    if (!keywordList)
+        text += "; reference corpus: "
+            + describeCorpus(totals.referenceFiles, totals.referenceTokens, totals.referenceTypes);
+    return text;
+}
+
+} // namespace zz

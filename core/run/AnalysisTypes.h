@@ -86,6 +86,12 @@ struct CorpusTotals
 {
     std::int64_t targetTokens = 0;
     std::int64_t referenceTokens = 0;
+    // Word types, for the front ends' account of the corpora.
+    std::int64_t targetTypes = 0;
+    std::int64_t referenceTypes = 0;
+    // The files named to each corpus (the reference's are 0 in keyword-list mode).
+    std::int64_t targetFiles = 0;
+    std::int64_t referenceFiles = 0;
 
     friend bool operator==(const CorpusTotals&, const CorpusTotals&) = default;
 };
@@ -120,5 +126,12 @@ struct KeywordSelectionCounts
 // minimum effect size, 262 by the cut-off; 1000 kept." keywordList: the wording of keyword-list
 // mode, where the listed keywords found in the target corpus take the place of the threshold.
 std::string describeSelection(const KeywordSelectionCounts& counts, bool keywordList);
+
+// One corpus's size as the batch tool's summary and the window's status bar give it:
+// "27 files, 180665 tokens, 5959 types".
+std::string describeCorpus(std::int64_t files, std::int64_t tokens, std::int64_t types);
+// Both corpora in one line, for the window: "Target corpus: 27 files, 180665 tokens, 5959 types;
+// reference corpus: 39 files, 610785 tokens, 10619 types"; keyword-list mode names the target only.
+std::string describeTotals(const CorpusTotals& totals, bool keywordList);
 
 } // namespace zz

@@ -43,6 +43,9 @@ struct AnalysisSettings
     // The sample size, in tokens, of the rarefied measures of the ranking; 0: the token count of the
     // shortest non-empty target file, but at least 100.
     std::int64_t rarefySample = 0;
+    // Files of the corpora or keyword lists that cannot be read or decoded are left out of the run,
+    // each reported with its reason, instead of ending it (off: the first such file ends the run).
+    bool skipUnreadable = false;
     std::string loggerKeywordsFile;
     std::string loggerFileKeywordsFile;
     std::string loggerStatsFile;
@@ -58,6 +61,9 @@ struct AnalysisSettings
 
     friend bool operator==(const AnalysisSettings&, const AnalysisSettings&) = default;
 };
+
+// The option that sets skipUnreadable, as the window and the run manifest name it.
+inline constexpr const char* kSkipUnreadableLabel = "Leave out files that cannot be read or decoded";
 
 // Ok when every choice of settings is one of its table's values; otherwise InvalidSetting for the
 // first that is not, so that a run refuses it before it reads any file.

@@ -229,8 +229,14 @@ Result<std::string> decodeChain(std::string& owned, const std::string& path, con
         note("ASCII");
         return std::string(bytes);
     }
-    const std::string why = "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte "
-        + hexByte(static_cast<unsigned char>(bytes[pos])) + " at offset " + std::to_string(pos) + " is not ASCII)";
+    // A NUL byte in a file that fits no text decoding is the mark of binary data (UTF-16 without
+    // a byte-order mark, the other source of NULs, is mostly ASCII and reads as Windows-1252).
+    const std::size_t nul = hasUtf16Mark(bytes) ? std::string_view::npos : bytes.find('\0');
+    const std::string why = nul != std::string_view::npos
+        ? "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0x00 at offset " + std::to_string(nul)
+            + ": this looks like a binary file, not text)"
+        : "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte "
+            + hexByte(static_cast<unsigned char>(bytes[pos])) + " at offset " + std::to_string(pos) + " is not ASCII)";
     return Error {ErrorCode::DecodeFailed, why + ": Unable to decode file: " + path,
                   "while decoding " + path + ": " + utf8Why + "; " + utf16Why + "; not Windows-1252 (undefined byte "
                       + hexByte(static_cast<unsigned char>(bytes[cpBad])) + " at offset " + std::to_string(cpBad)

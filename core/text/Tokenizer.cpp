@@ -297,6 +297,21 @@ std::optional<std::string> Tokenizer::validate(std::string_view tokenDef)
     return errorText;
 }
 
+std::optional<std::string> Tokenizer::whitespaceWarning(std::string_view tokenDef)
+{
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    const bool leading = !tokenDef.empty() && blank(tokenDef.front());
+    const bool trailing = !tokenDef.empty() && blank(tokenDef.back());
+    if (!leading && !trailing)
+        return std::nullopt;
+    const char* where = leading && trailing ? "begins and ends" : (leading ? "begins" : "ends");
+    return std::string("The token definition ") + where
+        + " with white space (a space, tab or line break), which every token must then hold: most likely no "
+          "token will be found.";
+}
+
 bool Tokenizer::usesLetterScanner() const
 {
     return m_impl && m_impl->code && m_impl->letters;

@@ -30,6 +30,9 @@ public:
 
     // The engine's own message when tokenDef does not compile, nothing when it does.
     static std::optional<std::string> validate(std::string_view tokenDef);
+    // A warning when tokenDef begins or ends with white space, which a token must then hold (a tab
+    // typed into the definition by mistake): nothing when it does not.
+    static std::optional<std::string> whitespaceWarning(std::string_view tokenDef);
 
     // Whether the text is lower-cased before it is tokenised.
     bool ignoresCase() const { return m_ignoreCase; }

@@ -12,6 +12,7 @@
 
 #include <QAtomicInteger>
 #include <QDialog>
+#include <QMessageBox>
 #include <QSemaphore>
 #include <QStatusBar>
 #include <QString>
@@ -151,6 +152,9 @@ struct ModalRecorder
             auto* viewer = qobject_cast<MarkdownViewerDialog*>(&dialog);
             dialogs.push_back({dialog.parentWidget(), dialog.windowTitle(), dialog.isModal(),
                                viewer ? viewer->browser->toPlainText() : QString()});
+            // A question is answered as the dialogs are accepted: yes.
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog); box && box->button(QMessageBox::Yes))
+                return int(QMessageBox::Yes);
             return int(QDialog::Accepted);
         });
     }

@@ -2,10 +2,11 @@
 // column, the keyword map has a point per keyword (on a logarithmic axis for ratios, none in
 // keyword-list mode), a click on a point chooses the keyword in the keyword table, the dispersion
 // plot has a tick per occurrence at its place in the file, and every chart exports to PNG and SVG
-// at the export size.
+// at the export size or a chosen one, every file name whole.
 #include "MainWindowProbe.h"
 #include "TableCells.h"
 #include "charts/ChartsWindow.h"
+#include "charts/ExportSizeDialog.h"
 #include "results/CopyContentsTableWidget.h"
 
 #include <QAbstractAxis>
@@ -15,7 +16,9 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QLogValueAxis>
@@ -74,6 +77,40 @@ QStringList fileNamesInOrder(const CopyContentsTableWidget* table)
     return names;
 }
 
+// Thirty target files, a few with long names and two of the same name in different folders, each
+// holding "cat" and words of its own; one reference file. Returns the names the tables show.
+QStringList runThirtyFiles(ProbeWindow& window, const QTemporaryDir& dir)
+{
+    QStringList paths;
+    for (int i = 0; i < 30; ++i) {
+        QString name = u"file%1.txt"_s.arg(i, 2, 10, QChar(u'0'));
+        if (i % 7 == 3)
+            name = u"a rather long name of a chapter of the corpus number %1.txt"_s.arg(i);
+        QString folder = dir.filePath(i == 29 ? u"corpus/en"_s : u"corpus/de"_s);
+        if (i == 29)
+            name = u"file00.txt"_s;
+        QDir().mkpath(folder);
+        QFile file(folder + u'/' + name);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(QByteArray("the cat and the cat sat with word") + QByteArray::number(i) + " here\n");
+        paths << file.fileName();
+    }
+    QFile reference(dir.filePath(u"reference.txt"_s));
+    if (!reference.open(QIODevice::WriteOnly))
+        return {};
+    reference.write("the dog and the dog ran with a ball\n");
+    reference.close();
+    window.listWidgetTarCorpus->addFiles(paths);
+    window.listWidgetRefCorpus->addFiles({reference.fileName()});
+    window.comboBoxKeynessThreshold->setCurrentText(u"0.0"_s);
+    window.spinBoxEffectCutOff->setValue(-1);
+    QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
+    if (!waitForIdle(window))
+        return {};
+    return fileNamesInOrder(window.tableWidgetResults);
+}
+
 QScatterSeries* scatterOf(const QChartView* view)
 {
     return qobject_cast<QScatterSeries*>(view->chart()->series().value(0));
@@ -102,6 +139,9 @@ private slots:
     void exportsHaveTheExportSize();
     void exportAsksWhereAndRemembersTheFolder();
     void closingTheMainWindowClosesTheCharts();
+    void exportedFiguresHoldEveryFileName_data();
+    void exportedFiguresHoldEveryFileName();
+    void exportTakesTheChosenSize();
 
 private:
     ModalRecorder recorder;
@@ -364,6 +404,92 @@ void TestCharts::exportAsksWhereAndRemembersTheFolder()
     menu->actions().at(0)->trigger(); // PNG
     QCOMPARE(recorder.boxes.size(), std::size_t(1));
     QVERIFY(recorder.boxes.front().text.contains(u"ranking.png"_s));
+}
+
+void TestCharts::exportedFiguresHoldEveryFileName_data()
+{
+    QTest::addColumn<int>("chart");
+    QTest::addRow("ranking") << int(ChartsWindow::Ranking);
+    QTest::addRow("dispersion") << int(ChartsWindow::Dispersion);
+}
+
+void TestCharts::exportedFiguresHoldEveryFileName()
+{
+    QFETCH(int, chart);
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    const QStringList names = runThirtyFiles(window, dir);
+    QCOMPARE(names.size(), 30);
+    QVERIFY(names.contains(u"file00.txt \u2014 de/"_s));
+    QVERIFY(names.contains(u"file00.txt \u2014 en/"_s));
+    window.refreshCharts();
+    ChartsWindow* charts = window.charts->chartsWindow;
+    charts->setDispersionKeyword(u"cat"_s, {"[\\p{L}]+", true, false});
+    QVERIFY(waitForDispersion(*charts));
+    QCOMPARE(charts->rankingBarCount(), 30);
+    QVERIFY(charts->message(ChartsWindow::Dispersion).isEmpty());
+
+    const QString path = dir.filePath(u"figure.svg"_s);
+    QString error;
+    QVERIFY2(charts->exportChart(static_cast<ChartsWindow::Chart>(chart), ChartsWindow::ImageFormat::Svg, path, &error),
+             qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString svg = QString::fromUtf8(file.readAll());
+    // Whole, in a text or, for a long one, in the title of its shortened text; nothing elided away.
+    for (const QString& name : names) {
+        const QString escaped = name.toHtmlEscaped();
+        const bool asText = svg.contains(u">"_s + escaped + u"</text>"_s);
+        const bool asTitle = svg.contains(u"<title>"_s + escaped + u"</title>"_s);
+        QVERIFY2(asText || asTitle, qPrintable(name));
+        QCOMPARE(asTitle, name.size() > 40);
+    }
+    QVERIFY(!svg.contains(u">...<"_s));
+    QVERIFY(QSvgRenderer(path).isValid());
+
+    // On screen the chart grows taller than its page rather than elide: a line for each name.
+    QChartView* view = chart == ChartsWindow::Ranking ? charts->rankingView : charts->dispersionView;
+    QVERIFY(view->minimumHeight() >= 30 * QFontMetrics(view->font()).height());
+}
+
+void TestCharts::exportTakesTheChosenSize()
+{
+    QTemporaryDir dir;
+    ProbeWindow window(dir);
+    runReference(window);
+    QVERIFY(waitForIdle(window));
+    window.showCharts();
+    ChartsWindow* charts = window.charts->chartsWindow;
+    charts->tabs->setCurrentIndex(ChartsWindow::KeywordMap);
+    // The size dialog answered with 1600 x 900 at 288 dots per inch: three pixels for each.
+    QStringList titles;
+    ModalDialogs::setExecHook([&titles](QDialog& dialog) {
+        titles << dialog.windowTitle();
+        auto* size = qobject_cast<ExportSizeDialog*>(&dialog);
+        if (size == nullptr)
+            return int(QDialog::Rejected);
+        size->widthSpinBox->setValue(1600);
+        size->heightSpinBox->setValue(900);
+        size->dpiSpinBox->setValue(288);
+        return int(QDialog::Accepted);
+    });
+    window.loadFileIOGUI.setNextSaveFileName(dir.filePath(u"map.png"_s));
+    charts->exportButton->menu()->actions().at(0)->trigger(); // PNG
+    recorder.install();
+    QCOMPARE(titles, QStringList {u"Export Chart as PNG"_s});
+    const QImage image(dir.filePath(u"map.png"_s));
+    QCOMPARE(image.size(), QSize(4800, 2700));
+    QCOMPARE(qRound(image.dotsPerMeterX() * 0.0254), 288);
+    // The next export offers the same.
+    QCOMPARE(charts->nextExportSize.size, QSize(1600, 900));
+    QCOMPARE(charts->nextExportSize.dpi, 288);
+
+    // Cancelled, nothing is asked or written.
+    ModalDialogs::setExecHook([](QDialog&) { return int(QDialog::Rejected); });
+    window.loadFileIOGUI.setNextSaveFileName(dir.filePath(u"other.svg"_s));
+    charts->exportButton->menu()->actions().at(1)->trigger(); // SVG
+    recorder.install();
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"other.svg"_s)));
 }
 
 void TestCharts::closingTheMainWindowClosesTheCharts()

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QUrl>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 void touch(const QString& path)
@@ -68,6 +70,7 @@ private slots:
     void naturalOrder();
 
     void addFilesSortsDeduplicatesAndFilters();
+    void longListGetsItsRowsInBatches();
     void addFilesTakesCorpusFileNamesOnly_data();
     void addFilesTakesCorpusFileNamesOnly();
     void addFilesRebuildsRowsAndClearsSelection();
@@ -157,11 +160,12 @@ void TestFileLists::addFilesSortsDeduplicatesAndFilters()
     QCOMPARE(rowTexts(list), QStringList({"A1.TXT", "a2.txt", "a10.txt"}));
     QCOMPARE(changed.count(), 1);
 
-    // Folders order first; equal base names stay separate entries.
+    // Folders order first; equal base names stay separate entries, told apart by their folders.
     list.addFiles({"/b/a.txt", "/a/z.txt", "/c/a2.txt"});
     QCOMPARE(list.getFileNames(),
              QStringList({"/a/z.txt", "/b/a.txt", "/c/a2.txt", "/d/A1.TXT", "/d/a2.txt", "/d/a10.txt"}));
-    QCOMPARE(rowTexts(list), QStringList({"z.txt", "a.txt", "a2.txt", "A1.TXT", "a2.txt", "a10.txt"}));
+    QCOMPARE(rowTexts(list),
+             QStringList({"z.txt", "a.txt", "a2.txt \u2014 c/", "A1.TXT", "a2.txt \u2014 d/", "a10.txt"}));
     QCOMPARE(list.getFileCount(), 6);
     QCOMPARE(list.get_id_for_file_name("/c/a2.txt"), 2);
     QCOMPARE(list.get_id_for_file_name("/c/missing.txt"), -1);
@@ -519,6 +523,35 @@ void TestFileLists::openFilesCancelledKeepsLoadDirectory()
     load.setNextFileNames({});
     QVERIFY(load.openFiles(nullptr, "Open Target file(s)").isEmpty());
     QCOMPARE(load.load_directory, QString("/remembered"));
+}
+
+// Fifty thousand files: the paths are there at once, the rows follow on the next turns of the event
+// loop in the paths' order; a removal in between finishes them first and keeps rows and paths in step.
+void TestFileLists::longListGetsItsRowsInBatches()
+{
+    QStringList paths;
+    for (int i = 0; i < 50000; ++i)
+        paths << u"/c/part%1/piece%2.txt"_s.arg(i / 1000).arg(i % 1000, 3, 10, QChar(u'0'));
+    ListWidgetDragDrop list;
+    QSignalSpy changed(&list, &ListWidgetDragDrop::signalFileListChanged);
+    list.setFiles(paths);
+    QCOMPARE(list.getFileCount(), 50000);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(list.count() > 0 && list.count() < 50000);
+    QTRY_COMPARE(list.count(), 50000);
+    QCOMPARE(list.item(49999)->data(Qt::UserRole).toString(), list.getFileNames().at(49999));
+    QCOMPARE(list.item(0)->text(), u"piece000.txt \u2014 part0/"_s);
+
+    list.setFiles(paths);
+    QVERIFY(list.count() < 50000);
+    list.item(1)->setSelected(true);
+    list.removeFiles();
+    QCOMPARE(list.count(), 49999);
+    QCOMPARE(list.getFileCount(), 49999);
+    for (int row : {0, 1, 49998})
+        QCOMPARE(list.item(row)->data(Qt::UserRole).toString(), list.getFileNames().at(row));
+    QTest::qWait(50);
+    QCOMPARE(list.count(), 49999);
 }
 
 QTEST_MAIN(TestFileLists)

@@ -498,7 +498,13 @@ void TestMainWindow::startChecks()
 
     QTest::mouseClick(window.pushButtonStart, Qt::LeftButton);
 
-    QCOMPARE(window.statusbar->currentMessage(), status);
+    // An invalid definition's sentence is followed by the engine's reason and where it found it.
+    if (status.endsWith(u"regex."_s)) {
+        const QString shown = window.statusbar->currentMessage();
+        QVERIFY2(shown.startsWith(status + u' ') && shown.contains(u" at offset "_s), qPrintable(shown));
+    } else {
+        QCOMPARE(window.statusbar->currentMessage(), status);
+    }
     if (box.isEmpty()) {
         QVERIFY(recorder.boxes.empty());
     } else {

@@ -423,7 +423,8 @@ void TestMainWindowRun::linkedSortFollowsTheResults()
         QCOMPARE(cellOf(fileKeywords, row, 1)->data(Qt::DisplayRole).toString(), cellOf(fileKeywords, row, 0)->text());
         names << cellOf(fileKeywords, row, 0)->text();
     }
-    QStringList namesExpected {u"doc.txt"_s, u"doc.txt"_s, u"other.txt"_s};
+    // The two doc.txt are told apart by their folders.
+    QStringList namesExpected {u"doc.txt \u2014 a/"_s, u"doc.txt \u2014 b/"_s, u"other.txt"_s};
     if (descending)
         std::reverse(namesExpected.begin(), namesExpected.end());
     QCOMPARE(names, namesExpected);

@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -19,9 +21,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <limits>
@@ -42,12 +46,27 @@ QStringList itemsOf(const QComboBox* combo)
     return items;
 }
 
-// Entries of a menu, with "-" for a separator.
+// A label as it reads on screen: the mnemonic's marker gone, a doubled "&&" one "&".
+QString shown(QString text)
+{
+    static const QRegularExpression marker(QStringLiteral("&(.)"));
+    return text.replace(marker, QStringLiteral("\\1"));
+}
+
+// The letter Alt reaches a label by, upper-cased; empty when it has none.
+QString mnemonicOf(const QString& text)
+{
+    static const QRegularExpression marker(QStringLiteral("&([^&])"));
+    const QRegularExpressionMatch found = marker.match(text);
+    return found.hasMatch() ? found.captured(1).toUpper() : QString();
+}
+
+// Entries of a menu as shown, with "-" for a separator.
 QStringList entriesOf(const QMenu* menu)
 {
     QStringList entries;
     for (const QAction* action : menu->actions())
-        entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        entries.append(action->isSeparator() ? QStringLiteral("-") : shown(action->text()));
     return entries;
 }
 
@@ -56,7 +75,7 @@ QString labelOf(const QWidget* window, const QWidget* field)
 {
     for (const QLabel* label : window->findChildren<QLabel*>()) {
         if (label->buddy() == field)
-            return label->text();
+            return shown(label->text());
     }
     return {};
 }
@@ -82,6 +101,9 @@ private slots:
     void radioPairsAreIndependent();
     void filterAndSampleControls();
     void menus();
+    void shortcuts_data();
+    void shortcuts();
+    void buttonsHaveMnemonics();
     void widgetsBelongToTheirPlaces();
     void splitters();
     void focusChain();
@@ -226,7 +248,7 @@ void TestMainWindowUi::texts_data()
     QTest::addColumn<QString>("expected");
 
     const auto add = [](const char* name, const QString& actual, const char* expected) {
-        QTest::newRow(name) << actual << QString(expected);
+        QTest::newRow(name) << shown(actual) << QString(expected);
     };
     // The builder has to run for the texts to exist.
     Window w;
@@ -325,13 +347,15 @@ void TestMainWindowUi::menus()
 {
     const Window& w = *m_window;
     const QList<QAction*> top = w.menubar->actions();
-    QCOMPARE(top.size(), 3);
+    QCOMPARE(top.size(), 4);
     QCOMPARE(top.at(0)->menu(), w.menuFile);
-    QCOMPARE(top.at(1)->menu(), w.menuView);
-    QCOMPARE(top.at(2)->menu(), w.menuHelp);
-    QCOMPARE(w.menuFile->title(), QString("File"));
-    QCOMPARE(w.menuView->title(), QString("View"));
-    QCOMPARE(w.menuHelp->title(), QString("Help"));
+    QCOMPARE(top.at(1)->menu(), w.menuAnalysis);
+    QCOMPARE(top.at(2)->menu(), w.menuView);
+    QCOMPARE(top.at(3)->menu(), w.menuHelp);
+    QCOMPARE(w.menuFile->title(), QString("&File"));
+    QCOMPARE(w.menuAnalysis->title(), QString("&Analysis"));
+    QCOMPARE(w.menuView->title(), QString("&View"));
+    QCOMPARE(w.menuHelp->title(), QString("&Help"));
 
     QCOMPARE(entriesOf(w.menuFile),
              QStringList({"Open Target File(s)...",
@@ -354,31 +378,110 @@ void TestMainWindowUi::menus()
                           "Restore Default Settings",
                           "-",
                           "Quit"}));
+    QCOMPARE(entriesOf(w.menuAnalysis), QStringList({"Start", "Stop"}));
     QCOMPARE(entriesOf(w.menuView), QStringList({"Show Charts"}));
     QCOMPARE(entriesOf(w.menuHelp),
              QStringList({"Show Help Page", "-", "Show License", "Show Verson History", "Check for Updates...", "-",
                           "About..."}));
 
-    const QList<QAction*> members = {w.actionOpen_TarFile,       w.actionOpen_TarDir,
-                                     w.actionOpen_RefFile,       w.actionOpen_RefDir,
-                                     w.actionOpen_KeywordsFile,  w.actionOpen_KeywordsDir,
-                                     w.actionClose_TarFiles,     w.actionClose_RefFiles,
-                                     w.actionClose_Keyword_List, w.actionOpen_Results,
-                                     w.actionExport_Csv,         w.actionExport_Workbook,
-                                     w.actionRestore_Defaults,   w.actionQuit,
-                                     w.actionView_Charts,        w.actionView_Help,
-                                     w.actionView_License,       w.actionView_Version_History,
-                                     w.actionCheck_For_Updates,  w.actionAbout};
+    const QList<QAction*> members = {w.actionOpen_TarFile,
+                                     w.actionOpen_TarDir,
+                                     w.actionOpen_RefFile,
+                                     w.actionOpen_RefDir,
+                                     w.actionOpen_KeywordsFile,
+                                     w.actionOpen_KeywordsDir,
+                                     w.actionClose_TarFiles,
+                                     w.actionClose_RefFiles,
+                                     w.actionClose_Keyword_List,
+                                     w.actionOpen_Results,
+                                     w.actionExport_Csv,
+                                     w.actionExport_Workbook,
+                                     w.actionRestore_Defaults,
+                                     w.actionQuit,
+                                     w.actionStart,
+                                     w.actionStop,
+                                     w.actionView_Charts,
+                                     w.actionView_Help,
+                                     w.actionView_License,
+                                     w.actionView_Version_History,
+                                     w.actionCheck_For_Updates,
+                                     w.actionAbout};
     QList<QAction*> inMenus;
-    for (QAction* action : w.menuFile->actions() + w.menuView->actions() + w.menuHelp->actions()) {
+    for (QAction* action :
+         w.menuFile->actions() + w.menuAnalysis->actions() + w.menuView->actions() + w.menuHelp->actions()) {
         if (!action->isSeparator())
             inMenus.append(action);
     }
     QCOMPARE(inMenus, members);
-    for (const QAction* action : members) {
-        QCOMPARE(action->parent(), m_window.get());
-        QVERIFY(action->shortcut().isEmpty());
+    // Each menu's entries are reached by a letter of their own.
+    for (const QMenu* menu : {w.menuFile, w.menuAnalysis, w.menuView, w.menuHelp}) {
+        QStringList letters;
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString letter = mnemonicOf(action->text());
+            QVERIFY2(!letter.isEmpty(), qPrintable(action->text()));
+            QVERIFY2(!letters.contains(letter), qPrintable(action->text()));
+            letters << letter;
+        }
     }
+    for (const QAction* action : members)
+        QCOMPARE(action->parent(), m_window.get());
+}
+
+void TestMainWindowUi::shortcuts_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QKeySequence>("shortcut");
+
+    const Window w;
+    const auto add = [](const QAction* action, const QKeySequence& keys) {
+        QTest::newRow(qPrintable(shown(action->text()))) << action->text() << keys;
+    };
+    add(w.actionOpen_TarFile, QKeySequence(QKeySequence::Open));
+    add(w.actionOpen_Results, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    add(w.actionExport_Csv, QKeySequence(Qt::CTRL | Qt::Key_E));
+    add(w.actionExport_Workbook, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    add(w.actionQuit, QKeySequence(QKeySequence::Quit));
+    add(w.actionStart, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    add(w.actionStop, QKeySequence(Qt::Key_Escape));
+    add(w.actionView_Charts, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    add(w.actionView_Help, QKeySequence(QKeySequence::HelpContents));
+}
+
+void TestMainWindowUi::shortcuts()
+{
+    QFETCH(QString, entry);
+    QFETCH(QKeySequence, shortcut);
+    QAction* action = nullptr;
+    for (QAction* candidate : m_window->findChildren<QAction*>()) {
+        if (candidate->text() == entry)
+            action = candidate;
+    }
+    QVERIFY(action != nullptr);
+    QCOMPARE(action->shortcut(), shortcut);
+}
+
+void TestMainWindowUi::buttonsHaveMnemonics()
+{
+    // Every button of the window is reached by Alt and a letter; the letters of the buttons on show
+    // together are all different but for the "Clear" buttons, which share theirs so that Alt+C
+    // only moves between them and never empties a list at once.
+    Window& w = *m_window;
+    QHash<QString, QString> byLetter;
+    for (const QAbstractButton* button : w.findChildren<QAbstractButton*>()) {
+        if (qobject_cast<const QTabBar*>(button->parentWidget()) || button->text().isEmpty())
+            continue; // the tab bar's scroll buttons, the tables' corner buttons
+        const QString letter = mnemonicOf(button->text());
+        QVERIFY2(!letter.isEmpty(), qPrintable(button->text()));
+        if (w.tab_2->isAncestorOf(button) || shown(button->text()) == QStringLiteral("Clear"))
+            continue;
+        QVERIFY2(!byLetter.contains(letter),
+                 qPrintable(button->text() + QStringLiteral(" and ") + byLetter.value(letter)));
+        byLetter.insert(letter, button->text());
+    }
+    for (const QMenu* menu : {w.menuFile, w.menuAnalysis, w.menuView, w.menuHelp})
+        QVERIFY2(!byLetter.contains(mnemonicOf(menu->title())), qPrintable(menu->title()));
 }
 
 void TestMainWindowUi::widgetsBelongToTheirPlaces()

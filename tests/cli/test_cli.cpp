@@ -638,3 +638,38 @@ TEST_F(CliRun, AnalysisFailureExitsWithOneAndTheMessage)
 }
 
 } // namespace
+
+// --skip-unreadable: a missing and an undecodable target file are named with their reasons on
+// standard error and in the manifest, and the logs are those of a run given the readable file alone.
+TEST_F(CliRun, SkipUnreadableLeavesOutWhatCannotBeRead)
+{
+    const std::string missing = m_dir + "/gone.txt";
+    const std::string binary = m_dir + "/zone.txt";
+    {
+        std::ofstream file(binary, std::ios::binary);
+        file << std::string("TZif2\0\0\0\x81", 9);
+    }
+    ASSERT_EQ(run({"--target", missing, TAR, binary, "--reference", REF, "--skip-unreadable", "--quiet"}), 0)
+        << err.str();
+    EXPECT_NE(err.str().find("left out: " + missing + ": Unable to read file: " + missing + "\n"), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("left out: " + binary
+                             + ": The file is not UTF-8, UTF-16, Windows-1252 or ASCII text "
+                               "(byte 0x00 at offset 5: this looks like a binary file, not text)"),
+              std::string::npos)
+        << err.str();
+    const std::string manifest = log("logger_run.json");
+    EXPECT_NE(manifest.find("\"leftOut\""), std::string::npos);
+    EXPECT_NE(manifest.find("\"Leave out files that cannot be read or decoded\": true"), std::string::npos);
+    const std::string logs[] = {log("logger_keywords.txt"), log("logger_file_keywords.txt"), log("logger_stats.txt")};
+
+    ASSERT_EQ(run({"--target", TAR, "--reference", REF, "--quiet"}), 0) << err.str();
+    EXPECT_EQ(logs[0], log("logger_keywords.txt"));
+    EXPECT_EQ(logs[1], log("logger_file_keywords.txt"));
+    EXPECT_EQ(logs[2], log("logger_stats.txt"));
+    EXPECT_EQ(log("logger_run.json").find("leftOut"), std::string::npos);
+
+    // Without the option the missing file ends the run.
+    EXPECT_EQ(run({"--target", missing, TAR, "--reference", REF, "--quiet"}), 1);
+    EXPECT_EQ(err.str().rfind("Unable to read file: " + missing, 0), 0u) << err.str();
+}

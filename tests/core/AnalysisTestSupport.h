@@ -118,6 +118,10 @@ public:
     // Not events: the order of the other reports stays as it was.
     void warned(const std::string& text) override { warnings.push_back(text); }
     void negativeKeyed(const std::vector<zz::KeywordRow>& rows) override { negativeRows.push_back(rows); }
+    void leftOut(const std::string& path, const std::string& reason) override
+    {
+        note("leftOut:" + path + ": " + reason);
+    }
     void errored(const std::string& message) override
     {
         errors.push_back(message);

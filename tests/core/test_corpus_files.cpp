@@ -222,3 +222,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DuplicateCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+struct DistinguishingCase
+{
+    const char* name;
+    std::vector<std::string> paths;
+    std::vector<std::string> shown;
+};
+
+class DistinguishingNames : public testing::TestWithParam<DistinguishingCase>
+{
+};
+
+TEST_P(DistinguishingNames, ShowTheShortestEndOfTheFolderThatTellsSameNamesApart)
+{
+    EXPECT_EQ(zz::distinguishingNames(GetParam().paths), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, DistinguishingNames,
+    testing::Values(DistinguishingCase {"AllDifferent", {"/c/de/a.txt", "/c/en/b.txt"}, {"a.txt", "b.txt"}},
+                    DistinguishingCase {"TwoIndexFiles",
+                                        {"/corpus/de/index.txt", "/corpus/en/index.txt", "/corpus/en/other.txt"},
+                                        {"index.txt — de/", "index.txt — en/", "other.txt"}},
+                    DistinguishingCase {"SameLastFolder",
+                                        {"/a/x/de/index.txt", "/b/x/de/index.txt", "/b/y/de/index.txt"},
+                                        {"index.txt — a/x/de/", "index.txt — b/x/de/", "index.txt — y/de/"}},
+                    DistinguishingCase {"FolderInsideTheOther",
+                                        {"/de/index.txt", "/a/de/index.txt"},
+                                        {"index.txt — /de/", "index.txt — a/de/"}},
+                    DistinguishingCase {"CaseCounts", {"/a/Index.txt", "/b/index.txt"}, {"Index.txt", "index.txt"}},
+                    DistinguishingCase {"NamedTwice",
+                                        {"/a/de/index.txt", "/a/de/index.txt", "/a/en/index.txt"},
+                                        {"index.txt — de/", "index.txt — de/", "index.txt — en/"}},
+                    DistinguishingCase {"Empty", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });

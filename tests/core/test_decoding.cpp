@@ -123,6 +123,35 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeFailCase {"Utf16MarkAndUndefined", bytes({0xFE, 0xFF, 0xDC, 0x00, 0x8F, 0x00}), "0xfe", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct BinaryCase
+{
+    const char* name;
+    std::string input;
+    std::size_t nulOffset;
+};
+
+class BinaryFails : public testing::TestWithParam<BinaryCase>
+{
+};
+
+// Bytes that fit no decoding and hold a NUL are named as binary data at the first NUL.
+TEST_P(BinaryFails, NamesFirstNulAsBinary)
+{
+    const auto& c = GetParam();
+    const auto text = zz::decodeOwnedText(c.input, "tz/Europe.txt");
+    ASSERT_FALSE(text.ok());
+    EXPECT_EQ(text.error().description,
+              "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0x00 at offset "
+                  + std::to_string(c.nulOffset)
+                  + ": this looks like a binary file, not text): Unable to decode file: " + "tz/Europe.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Chain, BinaryFails,
+                         testing::Values(BinaryCase {"TimeZoneHeader", "TZif2" + bytes({0x00, 0x00, 0x00, 0x81, 0x90}),
+                                                     5},
+                                         BinaryCase {"NulAfterUndefinedByte", "ab" + bytes({0x8D, 0x41, 0x00}), 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Utf8Validation, RejectsOverlongsSurrogatesAndCutSequences)
 {
     EXPECT_TRUE(zz::isValidUtf8("Grüße 😀 \xF4\x8F\xBF\xBF"));

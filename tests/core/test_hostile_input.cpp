@@ -228,7 +228,8 @@ TEST(HostileInput, BinaryFileRenamedTxtFailsAsUndecodable)
 {
     TempDir dir;
     zz::AnalysisSettings s = keywordRun(dir);
-    // The head of a PDF with a byte that no encoding of the chain accepts.
+    // The head of a PDF with a byte that no encoding of the chain accepts, and a NUL that shows it is
+    // no text at all.
     const std::string path = dir.file("report.pdf.txt");
     writeAll(path, std::string("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n") + '\x81' + '\0' + "\x9D stream");
     s.tarFilenames.push_back(path);
@@ -239,8 +240,8 @@ TEST(HostileInput, BinaryFileRenamedTxtFailsAsUndecodable)
     ASSERT_EQ(observer.errors.size(), 1u);
     const std::string description = observer.errors[0].substr(0, observer.errors[0].find("\n\n"));
     EXPECT_EQ(description,
-              "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0xe2 at offset 10 is not ASCII): "
-              "Unable to decode file: "
+              "The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0x00 at offset 16: this looks like a "
+              "binary file, not text): Unable to decode file: "
                   + path);
     for (const std::string& log : {s.loggerKeywordsFile, s.loggerFileKeywordsFile, s.loggerStatsFile})
         EXPECT_EQ(readAll(log), PREVIOUS) << log;
@@ -594,3 +595,72 @@ TEST(HostileInput, TwentyThousandTinyFilesRunThroughTheWholeAnalysis)
 }
 
 } // namespace
+
+// With the option on, a missing and an undecodable file are left out, each named with its reason
+// (before the progress total, which counts the files read), and the run describes the rest: the
+// same logs as a run given only the readable files, and a manifest that names what was left out.
+TEST(HostileInput, UnreadableFilesAreLeftOutWhenAsked)
+{
+    TempDir dir;
+    zz::AnalysisSettings s = keywordRun(dir);
+    s.loggerRunFile = dir.file("logger_run.json");
+    const std::string missing = dir.file("gone.txt");
+    const std::string binary = dir.file("zone.txt");
+    writeAll(binary, std::string("TZif2\0\0\0", 8) + '\x81' + "x");
+    writeAll(dir.file("more.txt"), "A pear.");
+    s.tarFilenames = {missing, dir.file("good.txt"), binary, dir.file("more.txt")};
+    s.skipUnreadable = true;
+    zz::Analysis analysis(s);
+    RecordingObserver observer;
+    runGuarded(analysis, observer);
+    ASSERT_TRUE(observer.errors.empty()) << observer.errors.front();
+    const std::vector<std::string> leftOut = observer.subjects("leftOut");
+    ASSERT_EQ(leftOut.size(), 2u);
+    EXPECT_EQ(leftOut[0], missing + ": Unable to read file: " + missing);
+    EXPECT_EQ(leftOut[1],
+              binary
+                  + ": The file is not UTF-8, UTF-16, Windows-1252 or ASCII text (byte 0x00 at offset "
+                    "5: this looks like a binary file, not text): Unable to decode file: "
+                  + binary);
+    EXPECT_EQ(observer.subjects("ranked"), (std::vector<std::string> {"good.txt", "more.txt"}));
+
+    TempDir plainDir;
+    zz::AnalysisSettings plain = keywordRun(plainDir);
+    writeAll(plainDir.file("more.txt"), "A pear.");
+    plain.tarFilenames = {plainDir.file("good.txt"), plainDir.file("more.txt")};
+    zz::Analysis plainRun(plain);
+    RecordingObserver plainObserver;
+    runGuarded(plainRun, plainObserver);
+    for (const auto& [log, plainLog] : {std::pair {s.loggerKeywordsFile, plain.loggerKeywordsFile},
+                                        std::pair {s.loggerFileKeywordsFile, plain.loggerFileKeywordsFile},
+                                        std::pair {s.loggerStatsFile, plain.loggerStatsFile}}) {
+        std::string text = readAll(log), plainText = readAll(plainLog);
+        // The logs name the files by full path: the same names in the two folders.
+        for (std::size_t at; (at = plainText.find(plainDir.path())) != std::string::npos;)
+            plainText.replace(at, plainDir.path().size(), dir.path());
+        EXPECT_EQ(text, plainText) << log;
+    }
+
+    const zz::Result<zz::RunRecord> manifest = zz::readRunManifest(s.loggerRunFile);
+    ASSERT_TRUE(manifest.ok());
+    EXPECT_TRUE(manifest->settings.skipUnreadable);
+    EXPECT_EQ(manifest->settings.tarFilenames, (std::vector<std::string> {dir.file("good.txt"), dir.file("more.txt")}));
+    ASSERT_EQ(manifest->leftOut.size(), 2u);
+    EXPECT_EQ(manifest->leftOut[0].path, missing);
+    EXPECT_EQ(manifest->leftOut[0].reason, "Unable to read file: " + missing);
+    EXPECT_EQ(manifest->leftOut[1].path, binary);
+}
+
+// Off, the default: the first file that cannot be read ends the run, and nothing is left out.
+TEST(HostileInput, UnreadableFileEndsTheRunByDefault)
+{
+    TempDir dir;
+    zz::AnalysisSettings s = keywordRun(dir);
+    s.tarFilenames.push_back(dir.file("gone.txt"));
+    zz::Analysis analysis(s);
+    RecordingObserver observer;
+    runGuarded(analysis, observer);
+    ASSERT_EQ(observer.errors.size(), 1u);
+    EXPECT_EQ(observer.errors[0].rfind("Unable to read file: " + dir.file("gone.txt"), 0), 0u);
+    EXPECT_TRUE(observer.subjects("leftOut").empty());
+}
