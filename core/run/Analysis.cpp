@@ -388,23 +388,18 @@ void Analysis::startManifestInputs()
 void Analysis::reportSelection(const KeywordSelectionCounts& counts)
 {
     m_keywordsKept = counts.kept;
-<<<<<<< HEAD
-    m_observer->totalled(CorpusTotals {targetTokenSum(), refTokenCount});
-    KeywordSelectionCounts told = counts;
-    if (m_settings.tabIndex == AnalysisMode::ReferenceCorpus && isKnownSetting(m_settings.threshold)) {
-        const Correction correction = settingEntry(m_settings.threshold).correction;
-        if ((correction == Correction::Holm || correction == Correction::FDR) && m_family.critical)
-            told.stepwise = KeywordSelectionCounts::Stepwise {m_family.tested, *m_family.critical};
-    }
-    m_observer->selected(told);
-=======
     const bool keywordList = m_settings.tabIndex == AnalysisMode::KeywordList;
     m_observer->totalled(CorpusTotals {targetTokenSum(), refTokenCount, static_cast<std::int64_t>(tarTypes.size()),
                                        static_cast<std::int64_t>(refTypes.size()),
                                        static_cast<std::int64_t>(m_settings.tarFilenames.size()),
                                        keywordList ? 0 : static_cast<std::int64_t>(m_settings.refFilenames.size())});
-    m_observer->selected(counts);
->>>>>>> window-researcher
+    KeywordSelectionCounts told = counts;
+    if (!keywordList && isKnownSetting(m_settings.threshold)) {
+        const Correction correction = settingEntry(m_settings.threshold).correction;
+        if ((correction == Correction::Holm || correction == Correction::FDR) && m_family.critical)
+            told.stepwise = KeywordSelectionCounts::Stepwise {m_family.tested, *m_family.critical};
+    }
+    m_observer->selected(told);
 }
 
 Status Analysis::scorePass(const std::string& where)
