@@ -179,6 +179,7 @@ bool OpenResults::showSavedResults(const QString& cleanFolder, zz::Result<zz::Sa
     }
     if (!results.dispersion.empty())
         tables.addDispersion(results.dispersion);
+    tables.showNegativeKeywords(results.negativeKeywords);
     tables.finishResults();
     shown.announceChange();
     QApplication::restoreOverrideCursor();

@@ -284,6 +284,31 @@ void ResultTables::addKeywordRow(CopyContentsTableWidget* table, const zz::Keywo
         {model->textCell(row.keyword), toCell(row.freq), toCell(row.keyness), toCell(row.effect), Cell {}, Cell {}});
 }
 
+void ResultTables::setNegativeKeywordsTable(CopyContentsTableWidget* table)
+{
+    m_negativeKeywords = table;
+    table->resultModel()->setColumns({u"Keyword"_s, u"Freq"_s, u"RefFreq"_s, u"Keyness"_s, u"Effect"_s},
+                                     {LEFT, RIGHT, RIGHT, RIGHT, RIGHT});
+    makeReadOnlySorted(table);
+    // No indicator: the rows stand in the engine's order until a header is clicked.
+    table->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
+}
+
+void ResultTables::showNegativeKeywords(const std::vector<zz::KeywordRow>& rows)
+{
+    if (!m_negativeKeywords)
+        return;
+    emptyTable(m_negativeKeywords);
+    ResultTableModel* model = m_negativeKeywords->resultModel();
+    for (const zz::KeywordRow& row : rows)
+        model->appendRow({model->textCell(row.keyword), toCell(row.freq), toCell(row.refFreq.value_or(0)),
+                          toCell(row.keyness), toCell(row.effect)});
+    model->flush();
+    m_negativeKeywords->setSortingEnabled(true);
+    m_negativeKeywords->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
+    m_negativeKeywords->resizeColumnsToContents();
+}
+
 void ResultTables::addDispersion(const std::vector<zz::KeywordDispersion>& rows)
 {
     ResultTableModel* model = m_keywords->resultModel();
@@ -332,6 +357,8 @@ void ResultTables::clear()
 {
     for (CopyContentsTableWidget* table : {m_results, m_fileKeywords, m_keywords})
         emptyTable(table);
+    if (m_negativeKeywords)
+        emptyTable(m_negativeKeywords);
     resultsRankStore.clear();
     m_rankRowOfResult.clear();
 }

@@ -43,6 +43,11 @@ public:
     void addResultRow(CopyContentsTableWidget* table, const zz::FileRankRow& row);
     void addFileKeywordRow(CopyContentsTableWidget* table, const zz::FileKeywordsRow& row);
     void addKeywordRow(CopyContentsTableWidget* table, const zz::KeywordRow& row);
+
+    // The table of the negative keywords, beside the keyword table; set once by the window.
+    void setNegativeKeywordsTable(CopyContentsTableWidget* table);
+    // Replaces its rows with rows, in the engine's order, the strongest avoidance first.
+    void showNegativeKeywords(const std::vector<zz::KeywordRow>& rows);
     // The same into this feature's tables.
     void addRank(const zz::FileRankRow& row);
     void addFileKeywords(const zz::FileKeywordsRow& row);
@@ -121,6 +126,7 @@ private:
     CopyContentsTableWidget* m_results;
     CopyContentsTableWidget* m_fileKeywords;
     CopyContentsTableWidget* m_keywords;
+    CopyContentsTableWidget* m_negativeKeywords = nullptr;
     QList<QAction*> m_textViewActions;
 
     // The last linked sort done, with the ranking table's contents and the file-keywords table's

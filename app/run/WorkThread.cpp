@@ -17,6 +17,7 @@ WorkThread::WorkThread(zz::AnalysisSettings settings, QObject* parent)
     qRegisterMetaType<zz::KeywordSelectionCounts>();
     qRegisterMetaType<zz::CorpusTotals>();
     qRegisterMetaType<std::vector<zz::KeywordDispersion>>();
+    qRegisterMetaType<std::vector<zz::KeywordRow>>();
 }
 
 WorkThread::~WorkThread()
@@ -67,6 +68,11 @@ void WorkThread::Emitter::filekeyed(const zz::FileKeywordsRow& row)
 void WorkThread::Emitter::ranked(const zz::FileRankRow& row)
 {
     emit m_thread.ranked(row);
+}
+
+void WorkThread::Emitter::negativeKeyed(const std::vector<zz::KeywordRow>& rows)
+{
+    emit m_thread.negativeKeyed(rows);
 }
 
 void WorkThread::Emitter::dispersed(const std::vector<zz::KeywordDispersion>& rows)

@@ -96,6 +96,7 @@ WidgetSettings SettingsPanel::widgetSettings() const
     settings.keynessMeasure = chosenSetting<zz::KeynessMeasure>(m_w.keynessMeasure);
     settings.threshold = chosenSetting<zz::KeynessThreshold>(m_w.threshold);
     settings.effectMeasure = chosenSetting<zz::EffectMeasure>(m_w.effectMeasure);
+    settings.basis = chosenSetting<zz::KeynessBasis>(m_w.keynessBasis);
     settings.cutoff = m_w.cutoff->value();
     settings.normValue = m_w.normValue->value();
     settings.rarefySample = m_w.rarefySample->value();
@@ -121,6 +122,7 @@ void SettingsPanel::applyWidgetSettings(const WidgetSettings& settings)
     select(m_w.keynessMeasure, static_cast<int>(settings.keynessMeasure));
     select(m_w.threshold, static_cast<int>(settings.threshold));
     select(m_w.effectMeasure, static_cast<int>(settings.effectMeasure));
+    select(m_w.keynessBasis, static_cast<int>(settings.basis));
     m_w.cutoff->setValue(settings.cutoff);
     m_w.normValue->setValue(settings.normValue);
     m_w.rarefySample->setValue(settings.rarefySample);
@@ -145,6 +147,7 @@ WidgetSettings SettingsPanel::widgetSettingsOf(const zz::AnalysisSettings& s) co
     w.keynessMeasure = s.keyness_measure;
     w.threshold = s.threshold;
     w.effectMeasure = s.effect_measure;
+    w.basis = s.basis;
     w.cutoff = clampedInt(s.cutoff, m_w.cutoff);
     w.normValue = clampedInt(s.normValue, m_w.normValue);
     w.rarefySample = clampedInt(s.rarefySample, m_w.rarefySample);
@@ -183,6 +186,7 @@ void SettingsPanel::fillAnalysisSettings(zz::AnalysisSettings& settings) const
     settings.keyness_measure = w.keynessMeasure;
     settings.threshold = w.threshold;
     settings.effect_measure = w.effectMeasure;
+    settings.basis = w.basis;
     settings.cutoff = w.cutoff;
     settings.normValue = w.normValue;
     settings.ignoreCase = w.ignoreCase;

@@ -35,6 +35,7 @@ public:
         QComboBox* keynessMeasure = nullptr;
         QComboBox* threshold = nullptr;
         QComboBox* effectMeasure = nullptr;
+        QComboBox* keynessBasis = nullptr;
         QSpinBox* cutoff = nullptr;
         QSpinBox* normValue = nullptr;
         QSpinBox* rarefySample = nullptr;

@@ -17,6 +17,7 @@ struct WidgetSettings
     zz::KeynessMeasure keynessMeasure = zz::defaultSetting<zz::KeynessMeasure>();
     zz::KeynessThreshold threshold = zz::defaultSetting<zz::KeynessThreshold>();
     zz::EffectMeasure effectMeasure = zz::defaultSetting<zz::EffectMeasure>();
+    zz::KeynessBasis basis = zz::defaultSetting<zz::KeynessBasis>();
     int cutoff = 0;
     int normValue = 0;
     int rarefySample = 0;

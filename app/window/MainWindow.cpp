@@ -131,11 +131,13 @@ void MainWindow::makeFeatures()
     };
     shownResults = new ShownResults(this);
     tables = new ResultTables(tableWidgetResults, tableWidgetFileKeywords, tableWidgetKeywords, this);
+    tables->setNegativeKeywordsTable(tableWidgetNegativeKeywords);
     corpusLists = new CorpusLists(listWidgetTarCorpus, listWidgetRefCorpus, listWidgetKeywordCorpus, fileDialogs, this);
     settingsPanel = new SettingsPanel({tabWidget,
                                        comboBoxKeynessMeasure,
                                        comboBoxKeynessThreshold,
                                        comboBoxEffectMeasure,
+                                       comboBoxKeynessBasis,
                                        spinBoxEffectCutOff,
                                        spinBoxNormValue,
                                        spinBoxRarefySample,

@@ -224,6 +224,16 @@ void MainWindowUI::_build_reference_tab()
     effectRow->addStretch(1);
     form->addRow(QStringLiteral("Effect Size Measure"), effectRow);
 
+    comboBoxKeynessBasis = new QComboBox(tab);
+    addSettingItems<zz::KeynessBasis>(comboBoxKeynessBasis);
+    comboBoxKeynessBasis->setToolTip(
+        QStringLiteral("Tokens: how often a word occurs. Texts: in how many files it occurs (text-dispersion "
+                       "keyness), against the number of files of each corpus; a frequency list counts as one file."));
+    auto* basisRow = new QHBoxLayout;
+    basisRow->addWidget(comboBoxKeynessBasis);
+    basisRow->addStretch(1);
+    form->addRow(QStringLiteral("Keyness basis"), basisRow);
+
     layout->addLayout(form);
 }
 
@@ -382,11 +392,18 @@ void MainWindowUI::_build_right_panel()
     splitter->setChildrenCollapsible(true);
     tableWidgetResults = new CopyContentsTableWidget(splitter);
     tableWidgetFileKeywords = new CopyContentsTableWidget(splitter);
-    tableWidgetKeywords = new CopyContentsTableWidget(splitter);
+    // The keywords and what the target avoids, one page each, in the keyword table's place.
+    tabWidgetKeywords = new QTabWidget(splitter);
+    tabWidgetKeywords->setDocumentMode(true);
+    tableWidgetKeywords = new CopyContentsTableWidget(tabWidgetKeywords);
     tableWidgetKeywords->horizontalHeader()->setDefaultSectionSize(100);
+    tableWidgetNegativeKeywords = new CopyContentsTableWidget(tabWidgetKeywords);
+    tableWidgetNegativeKeywords->horizontalHeader()->setDefaultSectionSize(100);
+    tabWidgetKeywords->addTab(tableWidgetKeywords, QStringLiteral("Keywords"));
+    tabWidgetKeywords->addTab(tableWidgetNegativeKeywords, QStringLiteral("Negative keywords"));
     splitter->addWidget(tableWidgetResults);
     splitter->addWidget(tableWidgetFileKeywords);
-    splitter->addWidget(tableWidgetKeywords);
+    splitter->addWidget(tabWidgetKeywords);
     tables->addWidget(splitter);
     layout->addLayout(tables);
 }
@@ -485,6 +502,7 @@ void MainWindowUI::_configure_defaults()
     selectDefaultSetting<zz::KeynessMeasure>(comboBoxKeynessMeasure);
     selectDefaultSetting<zz::KeynessThreshold>(comboBoxKeynessThreshold);
     selectDefaultSetting<zz::EffectMeasure>(comboBoxEffectMeasure);
+    selectDefaultSetting<zz::KeynessBasis>(comboBoxKeynessBasis);
 
     // Extra width goes to the results.
     splitterMain->setStretchFactor(0, 0);

@@ -61,6 +61,9 @@ public:
     QComboBox* comboBoxKeynessMeasure = nullptr;
     QComboBox* comboBoxKeynessThreshold = nullptr;
     QComboBox* comboBoxEffectMeasure = nullptr;
+    QComboBox* comboBoxKeynessBasis = nullptr;
+    QTabWidget* tabWidgetKeywords = nullptr;
+    CopyContentsTableWidget* tableWidgetNegativeKeywords = nullptr;
     QSpinBox* spinBoxEffectCutOff = nullptr;
 
     // Keyword-list page

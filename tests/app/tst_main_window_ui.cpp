@@ -510,7 +510,10 @@ void TestMainWindowUi::splitters()
     QCOMPARE(w.splitter->count(), 3);
     QCOMPARE(w.splitter->widget(0), w.tableWidgetResults);
     QCOMPARE(w.splitter->widget(1), w.tableWidgetFileKeywords);
-    QCOMPARE(w.splitter->widget(2), w.tableWidgetKeywords);
+    // The keywords share their place with the negative keywords, a page each.
+    QCOMPARE(w.splitter->widget(2), w.tabWidgetKeywords);
+    QCOMPARE(w.tabWidgetKeywords->widget(0), w.tableWidgetKeywords);
+    QCOMPARE(w.tabWidgetKeywords->widget(1), w.tableWidgetNegativeKeywords);
 
     w.resize(1344, 756);
     w.show();

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTabWidget>
 
 using namespace Qt::Literals::StringLiterals;
@@ -97,6 +98,7 @@ private slots:
     void exportDialogsKeepTheirOwnFolder();
     void concordanceDockTakesAThirdAndFitsTheScreen();
     void unreadableFilesAreLeftOutWhenAsked();
+    void negativeKeywordsAndTheBasisOfKeyness();
 
 private:
     ModalRecorder recorder;
@@ -421,4 +423,48 @@ void TestWindowUse::unreadableFilesAreLeftOutWhenAsked()
 }
 
 QTEST_MAIN(TestWindowUse)
+void TestWindowUse::negativeKeywordsAndTheBasisOfKeyness()
+{
+    QTemporaryDir dir;
+    {
+        ProbeWindow window(dir);
+        loadRunFiles(window);
+        window.comboBoxKeynessThreshold->setCurrentText(u"0.0"_s);
+        window.startProcessing();
+        QVERIFY(waitForIdle(window));
+        QVERIFY(recorder.boxes.empty());
+
+        // The second page beside the keywords: a row per line of the negative keywords log.
+        QCOMPARE(window.tabWidgetKeywords->tabText(1), u"Negative keywords"_s);
+        CopyContentsTableWidget* negative = window.tableWidgetNegativeKeywords;
+        QStringList headers;
+        for (int column = 0; column < negative->columnCount(); ++column)
+            headers << negative->model()->headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(headers, (QStringList {u"Keyword"_s, u"Freq"_s, u"RefFreq"_s, u"Keyness"_s, u"Effect"_s}));
+        QFile log(window.loggerNegativeKeywordsFile);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 1);
+        QCOMPARE(negative->rowCount(), lines.size() - 1);
+        QCOMPARE(negative->cellText(0, 0), lines[1].section(u'\t', 0, 0));
+
+        // Open Results brings them back; emptied tables take them along.
+        window.clear_tables();
+        QCOMPARE(negative->rowCount(), 0);
+        QSignalSpy opened(&window, &MainWindow::resultsOpened);
+        QVERIFY(window.openResultsFrom(QFileInfo(window.loggerStatsFile).absolutePath()));
+        QVERIFY(opened.wait(20000));
+        QCOMPARE(negative->rowCount(), lines.size() - 1);
+
+        // Texts: the run takes it, and the window remembers it.
+        QCOMPARE(window.comboBoxKeynessBasis->currentText(), u"Tokens"_s);
+        window.comboBoxKeynessBasis->setCurrentText(u"Texts"_s);
+        window.startProcessing();
+        QVERIFY(waitForIdle(window));
+        QCOMPARE(window.settingsSeen.back().basis, zz::KeynessBasis::Texts);
+    }
+    ProbeWindow again(dir);
+    QCOMPARE(again.comboBoxKeynessBasis->currentText(), u"Texts"_s);
+}
+
 #include "tst_window_use.moc"
