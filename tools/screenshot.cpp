@@ -191,6 +191,20 @@ int main(int argc, char* argv[])
         if (!save(charts, name))
             return 1;
     }
+    charts.close();
+
+    // What the New Testament avoids: the second page beside the keywords, strongest G2 first, with
+    // the concordance closed to give the tables the window.
+    window.concordance->concordanceDock->hide();
+    window.tabWidgetKeywords->setCurrentWidget(window.tableWidgetNegativeKeywords);
+    window.tableWidgetNegativeKeywords->sortByColumn(3, Qt::DescendingOrder);
+    if (window.tableWidgetNegativeKeywords->rowCount() == 0) {
+        std::fprintf(stderr, "zizezir_screenshot: no negative keywords\n");
+        return 1;
+    }
+    if (!save(window, "negative-keywords.png"))
+        return 1;
+
     std::printf("zizezir_screenshot: %d target and %d reference files\n", static_cast<int>(targets.size()),
                 static_cast<int>(references.size()));
     return 0;
