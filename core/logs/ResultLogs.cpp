@@ -188,15 +188,19 @@ Result<KeywordValue> keywordValue(const Log& log, std::size_t index, const char*
     return KeywordValue(*value);
 }
 
-Result<std::vector<KeywordRow>> keywordRows(const Log& log, bool keywordList)
+// The rows of the keywords log, or withRefFreq of the negative keywords log, which holds each
+// keyword's reference count after its count.
+Result<std::vector<KeywordRow>> keywordRows(const Log& log, bool keywordList, bool withRefFreq = false)
 {
     std::vector<KeywordRow> rows;
     rows.reserve(log.lines.size());
     std::string_view keyword;
     std::vector<std::string_view> fields;
+    const std::size_t values = withRefFreq ? 4 : 3;
     for (std::size_t i = log.first; i < log.lines.size(); ++i) {
-        if (!splitFromRight(log.lines[i], 3, keyword, fields))
-            return fieldCount(log, i, 4, "keyword, Freq, Keyness and Effect");
+        if (!splitFromRight(log.lines[i], values, keyword, fields))
+            return withRefFreq ? fieldCount(log, i, 5, "keyword, Freq, RefFreq, Keyness and Effect")
+                               : fieldCount(log, i, 4, "keyword, Freq, Keyness and Effect");
         if (keyword.empty())
             return log.at(i, "it has no keyword");
         KeywordRow row;
@@ -205,45 +209,18 @@ Result<std::vector<KeywordRow>> keywordRows(const Log& log, bool keywordList)
         if (!freq)
             return std::move(freq).error();
         row.freq = *freq;
-        Result<KeywordValue> keyness = keywordValue(log, i, "Keyness", fields[1], keywordList);
+        if (withRefFreq) {
+            Result<std::int64_t> refFreq = countField(log, i, "RefFreq", fields[1]);
+            if (!refFreq)
+                return std::move(refFreq).error();
+            row.refFreq = *refFreq;
+        }
+        Result<KeywordValue> keyness = keywordValue(log, i, "Keyness", fields[values - 2], keywordList);
         if (!keyness)
             return std::move(keyness).error();
-        Result<KeywordValue> effect = keywordValue(log, i, "Effect", fields[2], keywordList);
+        Result<KeywordValue> effect = keywordValue(log, i, "Effect", fields[values - 1], keywordList);
         if (!effect)
             return std::move(effect).error();
-        row.keyness = *keyness;
-        row.effect = *effect;
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-Result<std::vector<KeywordRow>> negativeKeywordRows(const Log& log)
-{
-    std::vector<KeywordRow> rows;
-    std::string_view keyword;
-    std::vector<std::string_view> fields;
-    for (std::size_t i = log.first; i < log.lines.size(); ++i) {
-        if (!splitFromRight(log.lines[i], 4, keyword, fields))
-            return fieldCount(log, i, 5, "keyword, Freq, RefFreq, Keyness and Effect");
-        if (keyword.empty())
-            return log.at(i, "it has no keyword");
-        KeywordRow row;
-        row.keyword = std::string(keyword);
-        Result<std::int64_t> freq = countField(log, i, "Freq", fields[0]);
-        if (!freq)
-            return std::move(freq).error();
-        Result<std::int64_t> refFreq = countField(log, i, "RefFreq", fields[1]);
-        if (!refFreq)
-            return std::move(refFreq).error();
-        Result<KeywordValue> keyness = keywordValue(log, i, "Keyness", fields[2], false);
-        if (!keyness)
-            return std::move(keyness).error();
-        Result<KeywordValue> effect = keywordValue(log, i, "Effect", fields[3], false);
-        if (!effect)
-            return std::move(effect).error();
-        row.freq = *freq;
-        row.refFreq = *refFreq;
         row.keyness = *keyness;
         row.effect = *effect;
         rows.push_back(std::move(row));
@@ -517,7 +494,7 @@ Result<SavedResults> readSavedResults(const std::string& folder)
         results.dispersion = std::move(*dispersion);
     }
     if (*negativeLog) {
-        Result<std::vector<KeywordRow>> negative = negativeKeywordRows(**negativeLog);
+        Result<std::vector<KeywordRow>> negative = keywordRows(**negativeLog, false, true);
         if (!negative)
             return std::move(negative).error();
         results.negativeKeywords = std::move(*negative);

@@ -193,7 +193,7 @@ Status Analysis::runSteps()
         return s;
     startManifestInputs();
     if (!m_settings.useTarFilesSep) {
-        if (Status s = scoreOnce("while scoring the target corpus"); !s)
+        if (Status s = scorePass("while scoring the target corpus", true); !s)
             return s;
     }
     // Nothing was compared: a threshold that divides by nothing has failed above already; any other
@@ -402,7 +402,7 @@ void Analysis::reportSelection(const KeywordSelectionCounts& counts)
     m_observer->selected(told);
 }
 
-Status Analysis::scorePass(const std::string& where)
+Status Analysis::scorePass(const std::string& where, bool once)
 {
     m_where = where;
     StageClock clock(m_timings);
@@ -411,33 +411,19 @@ Status Analysis::scorePass(const std::string& where)
             return inContext(std::move(s).error(),
                              where + ", converting the threshold \"" + std::string(settingLabel(m_settings.threshold))
                                  + "\"");
+        if (once) {
+            const Basis b = basis();
+            m_scored.emplace();
+            if (Status s = scoreKeywords(b.target, b.reference, b.targetSize, b.referenceSize,
+                                         m_settings.keyness_measure, *m_threshold, m_settings.effect_measure,
+                                         lrcAlpha(m_settings.threshold, m_family), *m_scored, workerThreads());
+                !s)
+                return inContext(std::move(s).error(), where);
+            return Ok {};
+        }
         if (Status s = calcKeyness(); !s)
             return inContext(std::move(s).error(), where);
         if (Status s = calcEffect(); !s)
-            return inContext(std::move(s).error(), where);
-        return Ok {};
-    }();
-    clock.lap(Stage::Score);
-    if (!status)
-        return explainEmptyCorpus(std::move(status).error());
-    return status;
-}
-
-Status Analysis::scoreOnce(const std::string& where)
-{
-    m_where = where;
-    StageClock clock(m_timings);
-    Status status = [&]() -> Status {
-        if (Status s = setkeywordThreshold(); !s)
-            return inContext(std::move(s).error(),
-                             where + ", converting the threshold \"" + std::string(settingLabel(m_settings.threshold))
-                                 + "\"");
-        const Basis b = basis();
-        m_scored.emplace();
-        if (Status s = scoreKeywords(b.target, b.reference, b.targetSize, b.referenceSize, m_settings.keyness_measure,
-                                     *m_threshold, m_settings.effect_measure, lrcAlpha(m_settings.threshold, m_family),
-                                     *m_scored, workerThreads());
-            !s)
             return inContext(std::move(s).error(), where);
         return Ok {};
     }();

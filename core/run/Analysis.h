@@ -130,10 +130,9 @@ private:
     void startManifestInputs();
     Status writeManifest(std::chrono::system_clock::time_point started, const std::string& outcome,
                          const std::string& message);
-    Status scorePass(const std::string& where);
-    // The one scoring pass of a run that does not treat files separately, into m_scored: the maps
-    // of calcKeyness and calcEffect would hold a copy of every keyword for the few kept.
-    Status scoreOnce(const std::string& where);
+    // A scoring pass into the keyword maps, or with once, the one pass of a run that does not treat
+    // files separately, into m_scored: the maps would hold a copy of every keyword for the few kept.
+    Status scorePass(const std::string& where, bool once = false);
     // What the scoring counts: tokens, or with text-dispersion keyness the files holding each type.
     struct Basis
     {
@@ -183,7 +182,7 @@ private:
     // output order. In keyword-list mode keyword to its occurrences in the keyword files.
     OrderedMap<double> keywords;
     OrderedMap<double> effectSizes;
-    std::optional<ScoredKeywords> m_scored; // see scoreOnce()
+    std::optional<ScoredKeywords> m_scored; // see scorePass()
     TypeCounts m_keywordMap; // keyword-list mode: the keyword files' tokens
     // The critical value once setkeywordThreshold() has converted the label: no value for no
     // threshold. Without a value, the label is still to be converted.

@@ -195,14 +195,21 @@ TEST(NegativeKeywords, StrongestFirstByEffectAndStopWords)
     EXPECT_EQ(kept->rows[0].keyword, "b");
 }
 
-TEST(NegativeKeywords, RunWritesTheirLogAndLeavesTheOthers)
+// The small contrast above as files: one target and one reference file.
+zz::AnalysisSettings smallContrastRun(const TempDir& dir)
 {
-    TempDir dir;
     zz::AnalysisSettings settings = settingsIn(dir);
     writeAll(dir.file("t.txt"), "a a a a a a a a b b");
     writeAll(dir.file("r.txt"), "a a b b b b b b c c c c c c c c c c c c");
     settings.tarFilenames = {dir.file("t.txt")};
     settings.refFilenames = {dir.file("r.txt")};
+    return settings;
+}
+
+TEST(NegativeKeywords, RunWritesTheirLogAndLeavesTheOthers)
+{
+    TempDir dir;
+    zz::AnalysisSettings settings = smallContrastRun(dir);
     settings.threshold = zz::KeynessThreshold::P05;
     RecordingObserver observer;
     zz::Analysis(settings).run(observer);
@@ -235,11 +242,7 @@ TEST(NegativeKeywords, RunWritesTheirLogAndLeavesTheOthers)
 TEST(StepwiseThreshold, RunReportsTheFamilyAndItsCriticalValue)
 {
     TempDir dir;
-    zz::AnalysisSettings settings = settingsIn(dir);
-    writeAll(dir.file("t.txt"), "a a a a a a a a b b");
-    writeAll(dir.file("r.txt"), "a a b b b b b b c c c c c c c c c c c c");
-    settings.tarFilenames = {dir.file("t.txt")};
-    settings.refFilenames = {dir.file("r.txt")};
+    zz::AnalysisSettings settings = smallContrastRun(dir);
     settings.threshold = zz::KeynessThreshold::P05Holm;
     RecordingObserver observer;
     zz::Analysis(settings).run(observer);
