@@ -1,5 +1,6 @@
 #include "results/OpenResults.h"
 
+#include "corpus/CorpusFiles.h"
 #include "files/FileDialogs.h"
 #include "manifest/RunManifest.h"
 #include "results/ResultTables.h"
@@ -19,6 +20,13 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Open Results adds rows a batch per turn of the event loop. A batch ends after so many rows or so
+// much time, whichever comes first: well below what a user notices, and few enough rows for the
+// views to take in at once.
+constexpr std::size_t BATCH_ROWS = 4000;
+constexpr std::size_t ROWS_PER_LOOK = 256;
+constexpr qint64 BATCH_MS = 50;
 
 // How many changed inputs the status bar names before "and N more".
 constexpr int NAMED_INPUTS = 3;
@@ -105,10 +113,15 @@ bool OpenResults::openResultsFrom(const QString& folder)
         emit resultsOpened(false);
     });
     watcher->setFuture(QtConcurrent::run([path = cleanFolder.toStdString()] {
-        Opened read {zz::readSavedResults(path), {}};
+        Opened read {zz::readSavedResults(path), {}, {}, {}};
         // The inputs may have moved with the results folder: looked for on the pool, as they are many.
-        if (read.results)
+        if (read.results) {
             read.inputs = zz::locateSavedInputs(*read.results, path);
+            read.paths.reserve(read.results->ranks.size());
+            for (const zz::FileRankRow& row : read.results->ranks)
+                read.paths.push_back(row.file.path);
+            read.names = zz::distinguishingNames(read.paths);
+        }
         return read;
     }));
     return true;
@@ -167,15 +180,14 @@ bool OpenResults::showSavedResults(quint64 serial, const QString& cleanFolder, O
     // The rows in the order a run reports them: the keywords, then each file's keywords and
     // measures, then the dispersion; a batch at a time, the first one now.
     shown.lastRunKeywords.clear();
-    std::vector<std::string> paths;
-    paths.reserve(results.ranks.size());
-    for (const zz::FileRankRow& row : results.ranks)
-        paths.push_back(row.file.path);
-    tables.nameFiles(paths);
+    tables.nameFiles(opened.paths, opened.names);
     tables.beginResults();
     shown.lastRunKeywords.reserve(results.keywords.size());
     m_filling = std::make_shared<Filling>(Filling {serial, cleanFolder, std::move(opened), 0, 0});
-    if (fillBatch(*m_filling)) {
+    // A few rows go in at once. Otherwise this turn has had its share: the settings and the corpus
+    // lists' first rows.
+    const bool few = results.keywords.size() + results.fileKeywords.size() < BATCH_ROWS;
+    if (few && fillBatch(*m_filling)) {
         finishFilling();
     } else {
         // Until the last batch the features see the tables as empty, as at the start of a run.
@@ -187,11 +199,6 @@ bool OpenResults::showSavedResults(quint64 serial, const QString& cleanFolder, O
 
 bool OpenResults::fillBatch(Filling& filling)
 {
-    // A batch ends after so many files or so much time, whichever comes first: well below what a
-    // user notices, and few enough rows for the views to take in at once.
-    constexpr std::size_t BATCH_ROWS = 4000;
-    constexpr std::size_t ROWS_PER_LOOK = 256;
-    constexpr qint64 BATCH_MS = 50;
     ShownResults& shown = *m_needs.shown;
     ResultTables& tables = *m_needs.tables;
     const zz::SavedResults& results = *filling.read.results;
@@ -258,7 +265,7 @@ void OpenResults::finishFilling()
     ShownResults& shown = *m_needs.shown;
     ResultTables& tables = *m_needs.tables;
     QStatusBar* statusbar = m_needs.statusbar;
-    const zz::SavedResults& results = *filling->read.results;
+    zz::SavedResults& results = *filling->read.results;
     const zz::InputsFound& inputs = filling->read.inputs;
     const QString& cleanFolder = filling->cleanFolder;
     if (!results.dispersion.empty())
@@ -291,7 +298,9 @@ void OpenResults::finishFilling()
             const std::vector<zz::InputChange> changes = watcher->result();
             m_needs.statusbar->showMessage(changes.empty() ? text : text + u"; "_s + changesText(changes));
         });
-        watcher->setFuture(QtConcurrent::run([record = *results.manifest] { return zz::inputsChangedSince(record); }));
+        // The record is not needed here any more; a copy of a large run's would take a while.
+        watcher->setFuture(
+            QtConcurrent::run([record = std::move(*results.manifest)] { return zz::inputsChangedSince(record); }));
     }
     // Freeing a large run's rows takes a tenth of a second: on the pool, too.
     static_cast<void>(QtConcurrent::run([done = filling] {}));

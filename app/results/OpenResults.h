@@ -12,6 +12,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class FileDialogs;
 class QStatusBar;
@@ -67,6 +69,8 @@ private:
     {
         zz::Result<zz::SavedResults> results;
         zz::InputsFound inputs;
+        // The target files' paths and the names their rows show (see ResultTables::nameFiles).
+        std::vector<std::string> paths, names;
     };
 
     // The results being put into the tables, and how far that has got.
