@@ -238,10 +238,13 @@ void OpenResults::fillLater()
             abandonFilling(false);
             return;
         }
-        if (fillBatch(*current))
+        // The sort and fitting of the full tables get a turn of their own.
+        if (current->rowsIn)
             finishFilling();
-        else
+        else {
+            current->rowsIn = fillBatch(*current);
             fillLater();
+        }
     });
 }
 

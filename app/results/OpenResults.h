@@ -81,6 +81,7 @@ private:
         Opened read;
         std::size_t keywords = 0; // rows added of each kind
         std::size_t files = 0;
+        bool rowsIn = false; // every row added: what is left is the end
     };
     // The opening whose rows are going into the tables, if any.
     std::shared_ptr<Filling> m_filling;
@@ -90,7 +91,8 @@ private:
     bool showSavedResults(quint64 serial, const QString& cleanFolder, Opened& read);
     // Adds rows until the batch's time is up; true when every row is in.
     bool fillBatch(Filling& filling);
-    // The next batch, at the next turn of the event loop, unless the filling was ended meanwhile.
+    // The next batch, or the end, at the next turn of the event loop, unless the filling was ended
+    // meanwhile.
     void fillLater();
     // The rows are all in: sorted, fitted and told.
     void finishFilling();
