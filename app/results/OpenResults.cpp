@@ -178,15 +178,15 @@ bool OpenResults::showSavedResults(quint64 serial, const QString& cleanFolder, O
     }
 
     // The rows in the order a run reports them: the keywords, then each file's keywords and
-    // measures, then the dispersion; a batch at a time, the first one now.
+    // measures, then the dispersion; a batch at a time.
     shown.lastRunKeywords.clear();
     tables.nameFiles(opened.paths, opened.names);
     tables.beginResults();
     shown.lastRunKeywords.reserve(results.keywords.size());
-    m_filling = std::make_shared<Filling>(Filling {serial, cleanFolder, std::move(opened), 0, 0});
     // A few rows go in at once. Otherwise this turn has had its share: the settings and the corpus
     // lists' first rows.
     const bool few = results.keywords.size() + results.fileKeywords.size() < BATCH_ROWS;
+    m_filling = std::make_shared<Filling>(Filling {serial, cleanFolder, std::move(opened), 0, 0});
     if (few && fillBatch(*m_filling)) {
         finishFilling();
     } else {
