@@ -4,7 +4,9 @@
 // loop longer than 100 ms, and the peak memory. A benchmark, not a test: run by bench/window_load.
 //
 // Usage: window_load TARGET_LIST REFERENCE_LIST  (text files with one corpus file path per line)
+//        window_load --open-results N  (File > Open Results alone, of a made-up run of N target files)
 #include "BenchSupport.h"
+#include "SyntheticResults.h"
 #include "files/GetBaseNames.h"
 #include "files/ListWidgetDragDrop.h"
 #include "results/CopyContentsTableWidget.h"
@@ -37,14 +39,79 @@ double peakMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
+// Open Results of a made-up finished run of files target files (no corpus needed): the time until
+// the tables are filled and the event loop's stalls meanwhile, the corpus lists' filling included.
+int openResultsOnly(QApplication& app, int files)
+{
+    constexpr int KEYWORDS = 1000; // the default cut-off's worth
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("results"));
+    QElapsedTimer clock;
+    clock.start();
+    if (!synthetic::writeResults(folder, "file", files, KEYWORDS)) {
+        std::fprintf(stderr, "window_load: cannot write the results to %s\n", qPrintable(folder));
+        return 1;
+    }
+    const qint64 writeMs = clock.elapsed();
+
+    Global::Updates::checkOnStartup = false;
+    BaseNamesPlatform platform = BaseNamesPlatform::running();
+    platform.build = BaseNamesPlatform::Build::Development;
+    platform.projectFolder = dir.path();
+    MainWindow window {GetBaseNames(platform)};
+    window.show();
+    QApplication::processEvents();
+
+    StallWatch watch(&app);
+    watch.state = [&window] {
+        return QStringLiteral("rows: ranking %1, file keywords %2, keywords %3, target list %4")
+            .arg(window.tableWidgetResults->rowCount())
+            .arg(window.tableWidgetFileKeywords->rowCount())
+            .arg(window.tableWidgetKeywords->rowCount())
+            .arg(window.listWidgetTarCorpus->count());
+    };
+    bool opened = false;
+    qint64 openMs = 0;
+    // The event loop runs on a little after the last rows, for what the end of the filling sets off.
+    QObject::connect(&window, &MainWindow::resultsOpened, &app, [&](bool shown) {
+        opened = shown;
+        openMs = clock.elapsed();
+        QTimer::singleShot(300, &app, [&] {
+            watch.stop();
+            app.quit();
+        });
+    });
+    watch.start();
+    clock.restart();
+    if (window.openResultsFrom(folder))
+        app.exec();
+    std::printf("made-up results        %d target files, %d keywords, written in %.3f s\n", files, KEYWORDS,
+                static_cast<double>(writeMs) / 1000);
+    std::printf("Open Results           %.3f s%s to the last row; ranking %d rows, file keywords %d, keywords %d, "
+                "target list %d\n",
+                static_cast<double>(openMs) / 1000, opened ? "" : " (failed)", window.tableWidgetResults->rowCount(),
+                window.tableWidgetFileKeywords->rowCount(), window.tableWidgetKeywords->rowCount(),
+                window.listWidgetTarCorpus->count());
+    std::printf("event loop stalls      %d over 100 ms, %.3f s in all, longest %.3f s\n", watch.stalls,
+                static_cast<double>(watch.stalledMs) / 1000, static_cast<double>(watch.longest) / 1000);
+    if (watch.stalls > 0)
+        std::printf("  stalls:%s\n", qPrintable(watch.where));
+    std::printf("peak memory            %.1f MB\n", peakMegabytes());
+    return opened ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--open-results") == 0)
+        return openResultsOnly(app, QByteArray(argv[2]).toInt());
     if (argc != 3) {
-        std::fprintf(stderr, "usage: window_load TARGET_LIST REFERENCE_LIST\n");
+        std::fprintf(stderr,
+                     "usage: window_load TARGET_LIST REFERENCE_LIST\n"
+                     "       window_load --open-results N\n");
         return 2;
     }
     const QStringList targets = readList(QString::fromLocal8Bit(argv[1]));

@@ -1,5 +1,6 @@
 #include "results/OpenResults.h"
 
+#include "corpus/CorpusFiles.h"
 #include "files/FileDialogs.h"
 #include "manifest/RunManifest.h"
 #include "results/ResultTables.h"
@@ -7,9 +8,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QStatusBar>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
@@ -17,6 +20,13 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Open Results adds rows a batch per turn of the event loop. A batch ends after so many rows or so
+// much time, whichever comes first: well below what a user notices, and few enough rows for the
+// views to take in at once.
+constexpr std::size_t BATCH_ROWS = 4000;
+constexpr std::size_t ROWS_PER_LOOK = 256;
+constexpr qint64 BATCH_MS = 50;
 
 // How many changed inputs the status bar names before "and N more".
 constexpr int NAMED_INPUTS = 3;
@@ -79,6 +89,10 @@ bool OpenResults::openResultsFrom(const QString& folder)
         m_needs.statusbar->showMessage(u"Processing is already running."_s);
         return false;
     }
+    // The rows of an opening still being filled in would mix with this one's, or stay half there
+    // should this one fail.
+    if (m_filling)
+        abandonFilling(true);
     // Read and checked off the GUI thread: for 100,000 target files that takes most of a second,
     // nearly all of it parsing the manifest's JSON. Filling the tables has to happen here.
     const QString cleanFolder = QDir::cleanPath(folder);
@@ -89,32 +103,36 @@ bool OpenResults::openResultsFrom(const QString& folder)
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, cleanFolder] {
         watcher->deleteLater();
         Opened read = watcher->future().takeResult();
-        bool opened = false;
         // A run or a later opening has begun since: the tables are theirs now.
-        if (m_needs.shown->isCurrent(serial))
-            opened = showSavedResults(cleanFolder, read.results, read.inputs);
-        else
+        if (!m_needs.shown->isCurrent(serial))
             QApplication::restoreOverrideCursor();
+        else if (showSavedResults(serial, cleanFolder, read))
+            return; // resultsOpened comes with the last batch
         // Freeing a large run's rows takes a tenth of a second: on the pool, too.
         static_cast<void>(QtConcurrent::run([done = std::move(read)] {}));
-        emit resultsOpened(opened);
+        emit resultsOpened(false);
     });
     watcher->setFuture(QtConcurrent::run([path = cleanFolder.toStdString()] {
-        Opened read {zz::readSavedResults(path), {}};
+        Opened read {zz::readSavedResults(path), {}, {}, {}};
         // The inputs may have moved with the results folder: looked for on the pool, as they are many.
-        if (read.results)
+        if (read.results) {
             read.inputs = zz::locateSavedInputs(*read.results, path);
+            read.paths.reserve(read.results->ranks.size());
+            for (const zz::FileRankRow& row : read.results->ranks)
+                read.paths.push_back(row.file.path);
+            read.names = zz::distinguishingNames(read.paths);
+        }
         return read;
     }));
     return true;
 }
 
-bool OpenResults::showSavedResults(const QString& cleanFolder, zz::Result<zz::SavedResults>& read,
-                                   const zz::InputsFound& inputs)
+bool OpenResults::showSavedResults(quint64 serial, const QString& cleanFolder, Opened& opened)
 {
     ShownResults& shown = *m_needs.shown;
     ResultTables& tables = *m_needs.tables;
     QStatusBar* statusbar = m_needs.statusbar;
+    zz::Result<zz::SavedResults>& read = opened.results;
     // The wait cursor is openResultsFrom's; it goes before a box and after the tables are filled.
     if (!read) {
         QApplication::restoreOverrideCursor();
@@ -160,23 +178,99 @@ bool OpenResults::showSavedResults(const QString& cleanFolder, zz::Result<zz::Sa
     }
 
     // The rows in the order a run reports them: the keywords, then each file's keywords and
-    // measures, then the dispersion.
+    // measures, then the dispersion; a batch at a time.
     shown.lastRunKeywords.clear();
-    std::vector<std::string> paths;
-    paths.reserve(results.ranks.size());
-    for (const zz::FileRankRow& row : results.ranks)
-        paths.push_back(row.file.path);
-    tables.nameFiles(paths);
+    tables.nameFiles(opened.paths, opened.names);
     tables.beginResults();
-    for (const zz::KeywordRow& row : results.keywords) {
+    shown.lastRunKeywords.reserve(results.keywords.size());
+    // A few rows go in at once. Otherwise this turn has had its share: the settings and the corpus
+    // lists' first rows.
+    const bool few = results.keywords.size() + results.fileKeywords.size() < BATCH_ROWS;
+    m_filling = std::make_shared<Filling>(Filling {serial, cleanFolder, std::move(opened), 0, 0});
+    if (few && fillBatch(*m_filling)) {
+        finishFilling();
+    } else {
+        // Until the last batch the features see the tables as empty, as at the start of a run.
+        shown.announceChange();
+        fillLater();
+    }
+    return true;
+}
+
+bool OpenResults::fillBatch(Filling& filling)
+{
+    ShownResults& shown = *m_needs.shown;
+    ResultTables& tables = *m_needs.tables;
+    const zz::SavedResults& results = *filling.read.results;
+    QElapsedTimer clock;
+    clock.start();
+    std::size_t added = 0;
+    const auto timeIsUp = [&] {
+        ++added;
+        return added == BATCH_ROWS || (added % ROWS_PER_LOOK == 0 && clock.elapsed() >= BATCH_MS);
+    };
+    while (filling.keywords < results.keywords.size()) {
+        const zz::KeywordRow& row = results.keywords[filling.keywords++];
         shown.lastRunKeywords.push_back(row);
         tables.addKeyword(row);
+        if (timeIsUp())
+            return false;
     }
-    for (std::size_t i = 0; i < results.fileKeywords.size(); ++i) {
+    while (filling.files < results.fileKeywords.size()) {
+        const std::size_t i = filling.files++;
         tables.addFileKeywords(results.fileKeywords[i]);
         if (i < results.ranks.size())
             tables.addRank(results.ranks[i]);
+        if (timeIsUp())
+            return false;
     }
+    return true;
+}
+
+void OpenResults::fillLater()
+{
+    QTimer::singleShot(0, this, [this, filling = std::weak_ptr<Filling>(m_filling)] {
+        const std::shared_ptr<Filling> current = filling.lock();
+        if (!current || current != m_filling)
+            return; // ended by another opening
+        // A run has begun or the tables were emptied: they are not this opening's any more.
+        if (!m_needs.shown->isCurrent(current->serial)) {
+            abandonFilling(false);
+            return;
+        }
+        // The sort and fitting of the full tables get a turn of their own.
+        if (current->rowsIn)
+            finishFilling();
+        else {
+            current->rowsIn = fillBatch(*current);
+            fillLater();
+        }
+    });
+}
+
+void OpenResults::abandonFilling(bool emptyTables)
+{
+    const std::shared_ptr<Filling> filling = std::exchange(m_filling, nullptr);
+    if (emptyTables) {
+        m_needs.tables->clear();
+        m_needs.shown->lastRunKeywords.clear();
+        m_needs.shown->lastRunTotals = {};
+        m_needs.shown->announceChange();
+    }
+    QApplication::restoreOverrideCursor();
+    static_cast<void>(QtConcurrent::run([done = filling] {}));
+    emit resultsOpened(false);
+}
+
+void OpenResults::finishFilling()
+{
+    const std::shared_ptr<Filling> filling = std::exchange(m_filling, nullptr);
+    ShownResults& shown = *m_needs.shown;
+    ResultTables& tables = *m_needs.tables;
+    QStatusBar* statusbar = m_needs.statusbar;
+    zz::SavedResults& results = *filling->read.results;
+    const zz::InputsFound& inputs = filling->read.inputs;
+    const QString& cleanFolder = filling->cleanFolder;
     if (!results.dispersion.empty())
         tables.addDispersion(results.dispersion);
     tables.showNegativeKeywords(results.negativeKeywords);
@@ -188,27 +282,31 @@ bool OpenResults::showSavedResults(const QString& cleanFolder, zz::Result<zz::Sa
     if (!results.manifest) {
         text += u"; without a run manifest (logger_run.json) the run's settings and target files are not known"_s;
         statusbar->showMessage(text);
-        return true;
-    }
-    if (inputs.besideManifest > 0 || inputs.missing > 0)
-        text += u"; "_s + QString::fromStdString(zz::describeInputsFound(inputs));
-    if (results.manifest->outcome == "stopped")
-        text += u"; the run was stopped, so the tables hold only what it had done"_s;
-    else if (results.manifest->outcome == "failed")
-        text += u"; the run failed, so the tables hold only what it had done"_s;
-    statusbar->showMessage(text + u"; checking the input files..."_s);
+    } else {
+        if (inputs.besideManifest > 0 || inputs.missing > 0)
+            text += u"; "_s + QString::fromStdString(zz::describeInputsFound(inputs));
+        if (results.manifest->outcome == "stopped")
+            text += u"; the run was stopped, so the tables hold only what it had done"_s;
+        else if (results.manifest->outcome == "failed")
+            text += u"; the run failed, so the tables hold only what it had done"_s;
+        statusbar->showMessage(text + u"; checking the input files..."_s);
 
-    // inputsChangedSince reads and hashes every input whose time stamp moved: off the GUI thread.
-    const quint64 serial = shown.takeOver();
-    auto* watcher = new QFutureWatcher<std::vector<zz::InputChange>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, text] {
-        watcher->deleteLater();
-        // Another opening or a run has taken the status bar over since.
-        if (!m_needs.shown->isCurrent(serial))
-            return;
-        const std::vector<zz::InputChange> changes = watcher->result();
-        m_needs.statusbar->showMessage(changes.empty() ? text : text + u"; "_s + changesText(changes));
-    });
-    watcher->setFuture(QtConcurrent::run([record = *results.manifest] { return zz::inputsChangedSince(record); }));
-    return true;
+        // inputsChangedSince reads and hashes every input whose time stamp moved: off the GUI thread.
+        const quint64 serial = shown.takeOver();
+        auto* watcher = new QFutureWatcher<std::vector<zz::InputChange>>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, text] {
+            watcher->deleteLater();
+            // Another opening or a run has taken the status bar over since.
+            if (!m_needs.shown->isCurrent(serial))
+                return;
+            const std::vector<zz::InputChange> changes = watcher->result();
+            m_needs.statusbar->showMessage(changes.empty() ? text : text + u"; "_s + changesText(changes));
+        });
+        // The record is not needed here any more; a copy of a large run's would take a while.
+        watcher->setFuture(
+            QtConcurrent::run([record = std::move(*results.manifest)] { return zz::inputsChangedSince(record); }));
+    }
+    // Freeing a large run's rows takes a tenth of a second: on the pool, too.
+    static_cast<void>(QtConcurrent::run([done = filling] {}));
+    emit resultsOpened(true);
 }

@@ -1,6 +1,8 @@
 // File > Open Results...: a run's logs read back from their folder into the three tables, the
 // recorded settings and corpus lists back into the window, and the run's inputs checked for changes
-// since. The reading and the check run on the thread pool; the tables are filled on the GUI thread.
+// since. The reading and the check run on the thread pool; the tables are filled on the GUI thread,
+// a batch of rows per turn of the event loop, so that a run of a hundred thousand files never
+// holds the window up.
 #pragma once
 
 #include "logs/ResultLogs.h"
@@ -9,6 +11,9 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 class FileDialogs;
 class QStatusBar;
@@ -46,7 +51,10 @@ public:
     // run become the recorded run's (true); then the inputs are checked off the GUI thread and those
     // changed since the run named in the status bar. A run or another opening started before the
     // reading ends takes its place (false). Returns whether the reading began: nothing happens while
-    // a run is in progress.
+    // a run is in progress. The tables fill over several turns of the event loop; resultsOpened
+    // comes after the last. A run, another opening or emptying the tables before then ends the
+    // filling: none of its rows are added after that, and another opening empties the tables of
+    // the rows it had added.
     bool openResultsFrom(const QString& folder);
 
 signals:
@@ -61,10 +69,33 @@ private:
     {
         zz::Result<zz::SavedResults> results;
         zz::InputsFound inputs;
+        // The target files' paths and the names their rows show (see ResultTables::nameFiles).
+        std::vector<std::string> paths, names;
     };
 
-    // The second half of openResultsFrom, on the GUI thread: the results read, or why not. read
-    // stays the caller's, who frees it off the GUI thread.
-    bool showSavedResults(const QString& cleanFolder, zz::Result<zz::SavedResults>& read,
-                          const zz::InputsFound& inputs);
+    // The results being put into the tables, and how far that has got.
+    struct Filling
+    {
+        quint64 serial = 0;
+        QString cleanFolder;
+        Opened read;
+        std::size_t keywords = 0; // rows added of each kind
+        std::size_t files = 0;
+        bool rowsIn = false; // every row added: what is left is the end
+    };
+    // The opening whose rows are going into the tables, if any.
+    std::shared_ptr<Filling> m_filling;
+
+    // The second half of openResultsFrom, on the GUI thread: the results read, or why not. Starts
+    // the filling (which takes read over) unless they are not to be shown; returns whether not.
+    bool showSavedResults(quint64 serial, const QString& cleanFolder, Opened& read);
+    // Adds rows until the batch's time is up; true when every row is in.
+    bool fillBatch(Filling& filling);
+    // The next batch, or the end, at the next turn of the event loop, unless the filling was ended
+    // meanwhile.
+    void fillLater();
+    // The rows are all in: sorted, fitted and told.
+    void finishFilling();
+    // Ends an unfinished filling; with emptyTables its rows go too.
+    void abandonFilling(bool emptyTables);
 };

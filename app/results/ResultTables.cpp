@@ -218,8 +218,12 @@ void ResultTables::addKeyword(const zz::KeywordRow& row)
 
 void ResultTables::nameFiles(const std::vector<std::string>& paths)
 {
+    nameFiles(paths, zz::distinguishingNames(paths));
+}
+
+void ResultTables::nameFiles(const std::vector<std::string>& paths, const std::vector<std::string>& names)
+{
     m_shownNames.clear();
-    const std::vector<std::string> names = zz::distinguishingNames(paths);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (names[i].size() != zz::baseName(paths[i]).size())
             m_shownNames.insert(QString::fromStdString(paths[i]), names[i]);

@@ -60,6 +60,8 @@ public:
     // where two share one (the engine's distinguishingNames). A row of a file not named here shows
     // its base name.
     void nameFiles(const std::vector<std::string>& paths);
+    // The same with those names made beforehand (off the GUI thread, for many files).
+    void nameFiles(const std::vector<std::string>& paths, const std::vector<std::string>& names);
 
     // A run's start and end, shared with reopened results: emptied with sorting off, then sorted
     // and fitted.

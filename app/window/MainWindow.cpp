@@ -424,6 +424,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::clear_tables()
 {
+    shownResults->takeOver(); // an opening still filling the tables adds no more rows
     tables->clear();
     shownResults->lastRunKeywords.clear();
     shownResults->lastRunTotals = {};

@@ -165,10 +165,18 @@ std::vector<std::string> distinguishingNames(const std::vector<std::string>& pat
 {
     std::vector<std::string> names;
     names.reserve(paths.size());
+    // Counted first, so that only the names shared by several files (few, as a rule) get a group:
+    // a list of a hundred thousand files costs no allocation per file.
+    std::unordered_map<std::string_view, std::size_t> nameCount;
+    nameCount.reserve(paths.size());
+    for (const std::string& path : paths) {
+        names.emplace_back(baseName(path));
+        ++nameCount[baseName(path)];
+    }
     std::unordered_map<std::string_view, std::vector<std::size_t>> byName;
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        names.emplace_back(baseName(paths[i]));
-        byName[baseName(paths[i])].push_back(i);
+        if (nameCount[baseName(paths[i])] > 1)
+            byName[baseName(paths[i])].push_back(i);
     }
     // The folder's end of k components, with its separator: "de/" for k = 1 of "/x/de/index.txt";
     // the whole folder once k reaches its start.
