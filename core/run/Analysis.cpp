@@ -455,16 +455,20 @@ Analysis::Basis Analysis::basis()
 {
     if (!byTexts())
         return Basis {tarTypes, refTypes, tarTokenCount, refTokenCount};
-    // The files holding each type, as counts of the same types; built anew for each scoring pass,
-    // as "Treat files separately" scores after each file.
+    // The files holding each type, as counts of the same types in the same order. The types only
+    // grow, by appending, so the texts keep their entries: each pass ("Treat files separately"
+    // scores after each file) refreshes the values and copies the text of new types only.
     const auto textsOf = [](const TypeCounts& types, const std::vector<std::uint32_t>& ranges, TypeCounts& into) {
-        into.clear();
-        for (std::uint32_t i = 0; i < types.size(); ++i)
-            into.set(types.keyAt(i), i < ranges.size() ? ranges[i] : 0);
+        for (std::uint32_t i = 0; i < types.size(); ++i) {
+            const std::int64_t range = i < ranges.size() ? ranges[i] : 0;
+            if (i < into.size())
+                into.valueAt(i) = range;
+            else
+                into.set(types.keyAt(i), range);
+        }
     };
     textsOf(tarTypes, m_ranges, m_tarTexts);
-    if (m_refTexts.size() != refTypes.size())
-        textsOf(refTypes, m_refRanges, m_refTexts);
+    textsOf(refTypes, m_refRanges, m_refTexts);
     const std::int64_t targetFiles = m_settings.useTarFilesSep && m_targetFilesRead > 0
         ? m_targetFilesRead
         : static_cast<std::int64_t>(m_settings.tarFilenames.size());
