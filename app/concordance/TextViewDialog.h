@@ -33,6 +33,7 @@ struct TextViewRun
 {
     std::string tokenDef;
     bool ignoreCase = true;
+    zz::CountingUnit unit = zz::CountingUnit::Words;
     std::int64_t normValue = 1000;
     bool keywordList = false; // no reference corpus: ranks by frequency, no reference rate
     zz::CorpusTotals totals;

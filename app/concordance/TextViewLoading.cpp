@@ -1,6 +1,7 @@
 #include "concordance/TextViewLoading.h"
 
 #include "concordance/TextLocator.h"
+#include "settings/AnalysisSettings.h"
 #include "text/Tokenizer.h"
 
 #include <algorithm>
@@ -14,7 +15,8 @@ void loadTextView(TextViewJob& job)
 {
     auto out = std::make_shared<TextViewLoaded>();
     try {
-        const zz::Tokenizer tokenizer(job.tokenDef, job.ignoreCase);
+        zz::Tokenizer tokenizer(job.tokenDef, job.ignoreCase);
+        tokenizer.setSequences(zz::sequenceLengths(job.unit));
         // Views into job.keywords, which outlives the search.
         std::unordered_map<std::string_view, int> keywordIndex;
         keywordIndex.reserve(job.keywords.size());

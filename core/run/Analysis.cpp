@@ -64,8 +64,10 @@ unsigned Analysis::workerThreads() const
 
 const Tokenizer& Analysis::tokenizer()
 {
-    if (!m_tokenizer)
+    if (!m_tokenizer) {
         m_tokenizer.emplace(m_settings.tokenDef, m_settings.ignoreCase);
+        m_tokenizer->setSequences(sequenceLengths(m_settings.unit));
+    }
     return *m_tokenizer;
 }
 
