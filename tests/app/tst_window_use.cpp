@@ -4,6 +4,8 @@
 #include "MainWindowProbe.h"
 #include "OffscreenScreens.h"
 #include "concordance/ConcordanceController.h"
+#include "concordance/ConcordanceModel.h"
+#include "concordance/ConcordancePanel.h"
 #include "results/CopyContentsTableWidget.h"
 #include "run/WorkThread.h"
 
@@ -99,6 +101,7 @@ private slots:
     void concordanceDockTakesAThirdAndFitsTheScreen();
     void unreadableFilesAreLeftOutWhenAsked();
     void negativeKeywordsAndTheBasisOfKeyness();
+    void keyPhrasesAreCountedShownAndFound();
 
 private:
     ModalRecorder recorder;
@@ -465,6 +468,41 @@ void TestWindowUse::negativeKeywordsAndTheBasisOfKeyness()
     }
     ProbeWindow again(dir);
     QCOMPARE(again.comboBoxKeynessBasis->currentText(), u"Texts"_s);
+}
+
+void TestWindowUse::keyPhrasesAreCountedShownAndFound()
+{
+    QTemporaryDir dir;
+    {
+        ProbeWindow window(dir);
+        loadRunFiles(window);
+        QCOMPARE(window.comboBoxUnit->currentText(), u"Words"_s);
+        window.comboBoxKeynessThreshold->setCurrentText(u"0.0"_s);
+        window.comboBoxUnit->setCurrentText(u"2 to 3 word sequences"_s);
+        window.startProcessing();
+        QVERIFY(waitForIdle(window));
+        QVERIFY(recorder.boxes.empty());
+        QCOMPARE(window.settingsSeen.back().unit, zz::CountingUnit::Sequences2To3);
+        QVERIFY2(window.labelTotals->text().contains(u" word sequences, "_s), qPrintable(window.labelTotals->text()));
+
+        // Each keyword is a phrase, and choosing it finds its occurrences as the run counted them.
+        CopyContentsTableWidget* keywords = window.tableWidgetKeywords;
+        QVERIFY(keywords->rowCount() > 0);
+        const QString phrase = keywords->cellText(0, 0);
+        const int words = static_cast<int>(phrase.split(u' ').size());
+        QVERIFY2(words == 2 || words == 3, qPrintable(phrase));
+        ConcordancePanel& panel = *window.concordance->concordancePanel;
+        QSignalSpy finished(&panel, &ConcordancePanel::finished);
+        keywords->setCurrentCell(0, 0);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toLongLong(), keywords->cellText(0, 1).toLongLong());
+        for (int row = 0; row < panel.model->rowCount(); ++row) {
+            const QString hit = panel.model->index(row, ConcordanceModel::HitColumn).data().toString();
+            QCOMPARE(hit.toLower().simplified(), phrase);
+        }
+    }
+    ProbeWindow again(dir);
+    QCOMPARE(again.comboBoxUnit->currentText(), u"2 to 3 word sequences"_s);
 }
 
 #include "tst_window_use.moc"
