@@ -443,21 +443,33 @@ void TestWindowUse::negativeKeywordsAndTheBasisOfKeyness()
         QStringList headers;
         for (int column = 0; column < negative->columnCount(); ++column)
             headers << negative->model()->headerData(column, Qt::Horizontal).toString();
-        QCOMPARE(headers, (QStringList {u"Keyword"_s, u"Freq"_s, u"RefFreq"_s, u"Keyness"_s, u"Effect"_s}));
+        QCOMPARE(headers,
+                 (QStringList {u"Keyword"_s, u"Freq"_s, u"RefFreq"_s, u"Keyness"_s, u"Effect"_s, u"Range"_s, u"DP"_s}));
         QFile log(window.loggerNegativeKeywordsFile);
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(lines.size() > 1);
         QCOMPARE(negative->rowCount(), lines.size() - 1);
         QCOMPARE(negative->cellText(0, 0), lines[1].section(u'\t', 0, 0));
+        // Range after the run: in no more files than the target has; a word the target never uses
+        // is in none and has no DP.
+        for (int row = 0; row < negative->rowCount(); ++row) {
+            const qint64 freq = negative->cellText(row, 1).toLongLong();
+            const qint64 range = negative->cellText(row, 5).toLongLong();
+            QVERIFY(range >= 0 && range <= window.listWidgetTarCorpus->count());
+            QCOMPARE(range == 0, freq == 0);
+            QCOMPARE(negative->cellText(row, 6).isEmpty(), freq == 0);
+        }
 
-        // Open Results brings them back; emptied tables take them along.
+        // Open Results brings them back, without Range and DP, which the log does not hold;
+        // emptied tables take them along.
         window.clear_tables();
         QCOMPARE(negative->rowCount(), 0);
         QSignalSpy opened(&window, &MainWindow::resultsOpened);
         QVERIFY(window.openResultsFrom(QFileInfo(window.loggerStatsFile).absolutePath()));
         QVERIFY(opened.wait(20000));
         QCOMPARE(negative->rowCount(), lines.size() - 1);
+        QVERIFY(negative->cellText(0, 5).isEmpty());
 
         // Texts: the run takes it, and the window remembers it.
         QCOMPARE(window.comboBoxKeynessBasis->currentText(), u"Tokens"_s);
