@@ -117,7 +117,10 @@ private:
     std::string m_utf8;
     QString m_text;
     int m_inserted = 0;
-    std::vector<Hit> m_hits;
+    std::vector<Hit> m_hits; // in text order
+    // The furthest end of the hits up to each one: word sequences overlap, so a hit that began
+    // above the visible part can still reach into it.
+    std::vector<int> m_reach;
     QTimer m_insertTimer;
     bool m_loaded = false;
     QString m_problem;
