@@ -132,6 +132,15 @@ Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& toke
         std::size_t begin, end; // in the text as written
     };
     std::vector<Traced> recent; // the tokens the sequences being completed can reach back to
+    const SequenceJoiner::OnSequences onSequences
+        = [&](std::span<const std::string_view> texts, std::span<const SequenceJoiner::Span> spans) {
+              for (std::size_t i = 0; i < texts.size(); ++i) {
+                  const auto first = std::find_if(recent.begin(), recent.end(),
+                                                  [&](const Traced& t) { return t.at == spans[i].begin; });
+                  const std::size_t from = first == recent.end() ? recent.back().begin : first->begin;
+                  onToken(LocatedToken {texts[i], from, recent.back().end, tokens++});
+              }
+          };
     const bool ok = tokenizer.forEachTokenBatch(
         subject, true,
         [&](Tokenizer::TokenBatch batch) {
@@ -152,16 +161,7 @@ Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& toke
                 if (recent.size() == lengths.longest)
                     recent.erase(recent.begin());
                 recent.push_back(Traced {at, begin, end});
-                joiner.add(std::span(&token, 1),
-                           [&](std::span<const std::string_view> texts, std::span<const SequenceJoiner::Span> spans) {
-                               for (std::size_t i = 0; i < texts.size(); ++i) {
-                                   const auto first = std::find_if(recent.begin(), recent.end(), [&](const Traced& t) {
-                                       return t.at == spans[i].begin;
-                                   });
-                                   const std::size_t from = first == recent.end() ? begin : first->begin;
-                                   onToken(LocatedToken {texts[i], from, end, tokens++});
-                               }
-                           });
+                joiner.add(std::span(&token, 1), onSequences);
             }
         },
         stillRunning);
