@@ -323,12 +323,19 @@ int runKwic(const zz::AnalysisSettings& settings, const std::string& word, int c
         std::size_t words = 0;
         tokenizer.forEachToken(word, [&](std::string_view token) { words += token.empty() ? 0 : 1; });
         const zz::SequenceLengths lengths = tokenizer.sequences();
-        constexpr std::size_t kLongest = 5; // the longest sequences --ngrams offers
-        if (words > 1 && lengths.words() && words <= kLongest)
-            err << "; it holds " << words << " words, and single words are counted: --ngrams "
-                << (words == 2 ? std::string("2") : "2-" + std::to_string(words)) << " counts and finds such sequences";
-        else if (words > kLongest)
-            err << "; it holds " << words << " words, and sequences of at most " << kLongest << " words are counted";
+        // The unit that counts sequences up to the phrase's length, when one does.
+        const zz::SettingLabel<zz::CountingUnit>* fitting = nullptr;
+        std::size_t longest = 1;
+        for (const auto& entry : zz::settingTableOf<zz::CountingUnit>().entries) {
+            longest = std::max<std::size_t>(longest, zz::sequenceLengths(entry.value).longest);
+            if (zz::sequenceLengths(entry.value).longest == words)
+                fitting = &entry;
+        }
+        if (words > 1 && lengths.words() && fitting)
+            err << "; it holds " << words << " words, and single words are counted: --ngrams " << fitting->shortName
+                << " counts and finds such sequences";
+        else if (words > longest)
+            err << "; it holds " << words << " words, and sequences of at most " << longest << " words are counted";
         else if (!lengths.words() && (words < lengths.shortest || words > lengths.longest))
             err << "; it holds " << words << " words, and sequences of " << lengths.shortest << " to "
                 << lengths.longest << " words are counted";
