@@ -281,7 +281,8 @@ void printTimings(std::ostream& err, const zz::StageTimings& timings, unsigned t
 int runKwic(const zz::AnalysisSettings& settings, const std::string& word, int contextChars, unsigned threads,
             std::ostream& out, std::ostream& err)
 {
-    const zz::Tokenizer tokenizer(settings.tokenDef, settings.ignoreCase);
+    zz::Tokenizer tokenizer(settings.tokenDef, settings.ignoreCase);
+    tokenizer.setSequences(zz::sequenceLengths(settings.unit));
     const zz::ConcordanceRequest request {settings.tarFilenames, word, contextChars};
     bool problems = false;
     std::string text;
@@ -318,7 +319,27 @@ int runKwic(const zz::AnalysisSettings& settings, const std::string& word, int c
     if (hits && *hits == 0) {
         const std::size_t files = settings.tarFilenames.size();
         err << "zizezir-cli: no occurrence of \"" << word << "\" in "
-            << (files == 1 ? std::string("the target file") : "the " + std::to_string(files) + " target files") << "\n";
+            << (files == 1 ? std::string("the target file") : "the " + std::to_string(files) + " target files");
+        std::size_t words = 0;
+        tokenizer.forEachToken(word, [&](std::string_view token) { words += token.empty() ? 0 : 1; });
+        const zz::SequenceLengths lengths = tokenizer.sequences();
+        // The unit that counts sequences up to the phrase's length, when one does.
+        const zz::SettingLabel<zz::CountingUnit>* fitting = nullptr;
+        std::size_t longest = 1;
+        for (const auto& entry : zz::settingTableOf<zz::CountingUnit>().entries) {
+            longest = std::max<std::size_t>(longest, zz::sequenceLengths(entry.value).longest);
+            if (zz::sequenceLengths(entry.value).longest == words)
+                fitting = &entry;
+        }
+        if (words > 1 && lengths.words() && fitting)
+            err << "; it holds " << words << " words, and single words are counted: --ngrams " << fitting->shortName
+                << " counts and finds such sequences";
+        else if (words > longest)
+            err << "; it holds " << words << " words, and sequences of at most " << longest << " words are counted";
+        else if (!lengths.words() && (words < lengths.shortest || words > lengths.longest))
+            err << "; it holds " << words << " words, and sequences of " << lengths.shortest << " to "
+                << lengths.longest << " words are counted";
+        err << "\n";
     }
     return problems ? CLI_ANALYSIS_FAILED : CLI_OK;
 }
@@ -344,6 +365,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     std::string effectLabel;
     std::string sort = defaultShortName<zz::SortSection>();
     std::string basis = defaultShortName<zz::KeynessBasis>();
+    std::string ngrams = defaultShortName<zz::CountingUnit>();
     bool ascending = false;
     std::string outDir = ".";
     bool quiet = false;
@@ -376,6 +398,11 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
                    "what keyness compares: the tokens of a type, or the files holding it (text-dispersion keyness; "
                    "a frequency list counts as one file)")
         ->check(settingValidator<zz::KeynessBasis>(false))
+        ->capture_default_str();
+    app.add_option("--ngrams", ngrams,
+                   "what is counted: words (1), or every sequence of 2 to N consecutive words within a line, "
+                   "scored as one list")
+        ->check(settingValidator<zz::CountingUnit>(false))
         ->capture_default_str();
     CLI::Option* keynessLabelOption = app.add_option("--keyness-label", keynessLabel,
                                                      "the keyness label as the application's list names it "
@@ -492,6 +519,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
             settings.effect_measure = chosenSetting<zz::EffectMeasure>(effect, effectLabelOption, effectLabel);
             settings.sort_section = *zz::settingFromShortName<zz::SortSection>(sort);
             settings.basis = *zz::settingFromShortName<zz::KeynessBasis>(basis);
+            settings.unit = *zz::settingFromShortName<zz::CountingUnit>(ngrams);
             settings.reverse_order = !ascending;
             settings.minEffect = minEffect;
             warnAboutIdleOptions(app, settings.tabIndex, err);
@@ -605,9 +633,10 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         std::error_code ec;
         const fs::path absolute = fs::absolute(toPath(outDir), ec);
         const std::string logFolder = ec ? outDir : pathText(absolute.lexically_normal());
+        const bool sequences = settings.unit != zz::CountingUnit::Words;
         out << "Target corpus:    "
             << zz::describeCorpus(static_cast<std::int64_t>(targets), observer.rankedTokens(),
-                                  static_cast<std::int64_t>(analysis.targetTypes().size()))
+                                  static_cast<std::int64_t>(analysis.targetTypes().size()), sequences)
             << "\n";
         if (keywordMode)
             out << "Keyword lists:    " << settings.keywordFilenames.size() << " files, "
@@ -615,7 +644,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         else
             out << "Reference corpus: "
                 << zz::describeCorpus(static_cast<std::int64_t>(references), analysis.referenceTokens(),
-                                      static_cast<std::int64_t>(analysis.referenceTypes().size()))
+                                      static_cast<std::int64_t>(analysis.referenceTypes().size()), sequences)
                 << "\n";
         out << "Keywords found:   " << observer.keywords() << "\n";
         if (!keywordMode && observer.negativeKeywords())

@@ -15,6 +15,7 @@
 #include "window/MainWindow.h"
 #include "window/SetupMain.h"
 
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDockWidget>
@@ -203,6 +204,27 @@ int main(int argc, char* argv[])
         return 1;
     }
     if (!save(window, "negative-keywords.png"))
+        return 1;
+
+    // Key phrases: the same corpora with 2 to 4 word sequences as the unit, and the concordance of
+    // "holy ghost" chosen in the keyword table.
+    window.tabWidgetKeywords->setCurrentWidget(window.tableWidgetKeywords);
+    window.comboBoxUnit->setCurrentText(QStringLiteral("2 to 4 word sequences"));
+    window.pushButtonStart->click();
+    if (!waitFor([&window] { return !window.run->workThread && window.pushButtonStart->isEnabled(); }, 120000)) {
+        std::fprintf(stderr, "zizezir_screenshot: the run of word sequences did not finish in two minutes\n");
+        return 1;
+    }
+    for (int row = 0; row < window.tableWidgetKeywords->rowCount(); ++row) {
+        if (window.tableWidgetKeywords->cellText(row, 0) == QStringLiteral("holy ghost"))
+            window.tableWidgetKeywords->setCurrentCell(row, 0);
+    }
+    if (!waitFor([&] { return window.concordance->concordanceDock->isVisible() && !panel->isSearching(); }, 20000)
+        || panel->model->rowCount() == 0) {
+        std::fprintf(stderr, "zizezir_screenshot: the concordance of \"holy ghost\" did not fill\n");
+        return 1;
+    }
+    if (!save(window, "key-phrases.png"))
         return 1;
 
     std::printf("zizezir_screenshot: %d target and %d reference files\n", static_cast<int>(targets.size()),

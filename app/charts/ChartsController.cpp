@@ -113,5 +113,6 @@ void ChartsController::updateDispersionKeyword()
     if (keyword.isEmpty())
         return;
     const zz::AnalysisSettings& settings = m_shown.lastRunSettings;
-    chartsWindow->setDispersionKeyword(keyword, {settings.tokenDef, settings.ignoreCase, settings.useTarCorpusList});
+    chartsWindow->setDispersionKeyword(
+        keyword, {settings.tokenDef, settings.ignoreCase, settings.useTarCorpusList, settings.unit});
 }

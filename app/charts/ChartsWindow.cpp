@@ -3,6 +3,7 @@
 #include "charts/ChartFigures.h"
 #include "charts/ExportSizeDialog.h"
 #include "common/ModalDialogs.h"
+#include "settings/AnalysisSettings.h"
 
 #include <QAbstractBarSeries>
 #include <QBarSet>
@@ -379,7 +380,8 @@ void ChartsWindow::startDispersionSearch()
     // Everything the thread uses is its own copy, or shared and kept alive by it.
     watcher->setFuture(QtConcurrent::run([files = std::move(files), keyword = m_dispersionKeyword.toStdString(),
                                           settings = m_textSettings, running]() -> Positions {
-        const zz::Tokenizer tokenizer(settings.tokenDef, settings.ignoreCase);
+        zz::Tokenizer tokenizer(settings.tokenDef, settings.ignoreCase);
+        tokenizer.setSequences(zz::sequenceLengths(settings.unit));
         zz::Result<std::vector<zz::KeywordPositions>> found = zz::keywordPositions(files, keyword, tokenizer, *running);
         if (!found)
             return std::nullopt;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "concordance/KeywordPositions.h"
+#include "settings/SettingLabels.h"
 
 #include <QFutureWatcher>
 #include <QList>
@@ -60,6 +61,7 @@ public:
         std::string tokenDef;
         bool ignoreCase = false;
         bool frequencyLists = false;
+        zz::CountingUnit unit = zz::CountingUnit::Words;
         friend bool operator==(const TextSettings&, const TextSettings&) = default;
     };
     // One file's row of the dispersion plot.

@@ -93,6 +93,7 @@ TextViewDialog* ConcordanceController::openTextView(const QString& path)
     TextViewRun run;
     run.tokenDef = settings.tokenDef;
     run.ignoreCase = settings.ignoreCase;
+    run.unit = settings.unit;
     run.normValue = settings.normValue;
     run.keywordList = settings.tabIndex == zz::AnalysisMode::KeywordList;
     run.totals = m_shown.lastRunTotals;

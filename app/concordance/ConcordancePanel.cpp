@@ -162,11 +162,12 @@ void ConcordancePanel::search(const zz::AnalysisSettings& run, const QString& ke
 {
     // The tables report the current cell again whenever they sort; that must not restart a search.
     if (m_generation > 0 && keyword == m_keyword && run.tarFilenames == m_files && run.tokenDef == m_tokenDef
-        && run.ignoreCase == m_ignoreCase && run.useTarCorpusList == m_frequencyLists)
+        && run.ignoreCase == m_ignoreCase && run.unit == m_unit && run.useTarCorpusList == m_frequencyLists)
         return;
     m_files = run.tarFilenames;
     m_tokenDef = run.tokenDef;
     m_ignoreCase = run.ignoreCase;
+    m_unit = run.unit;
     m_frequencyLists = run.useTarCorpusList;
     m_keyword = keyword;
     startSearch();
@@ -193,7 +194,7 @@ void ConcordancePanel::startSearch()
         return;
     }
     m_search = new ConcordanceSearch(m_generation, m_files, m_keyword.toStdString(), contextSpinBox->value(),
-                                     m_tokenDef, m_ignoreCase, ConcordanceModel::kMaxLines, this);
+                                     m_tokenDef, m_ignoreCase, m_unit, ConcordanceModel::kMaxLines, this);
     connect(m_search, &ConcordanceSearch::fileSearched, this, &ConcordancePanel::addFile);
     connect(m_search, &ConcordanceSearch::searched, this, &ConcordancePanel::endSearch);
     connect(m_search, &QThread::finished, m_search, &QObject::deleteLater);

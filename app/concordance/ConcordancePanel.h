@@ -71,6 +71,7 @@ private:
     std::vector<std::string> m_files;
     std::string m_tokenDef;
     bool m_ignoreCase = true;
+    zz::CountingUnit m_unit = zz::CountingUnit::Words;
     bool m_frequencyLists = false;
     QString m_keyword;
 

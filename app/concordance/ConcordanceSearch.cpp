@@ -1,12 +1,13 @@
 #include "concordance/ConcordanceSearch.h"
 
+#include "settings/AnalysisSettings.h"
 #include "text/Tokenizer.h"
 
 #include <utility>
 
 ConcordanceSearch::ConcordanceSearch(quint64 generation, std::vector<std::string> files, std::string keyword,
-                                     int contextChars, std::string tokenDef, bool ignoreCase, int keepLines,
-                                     QObject* parent)
+                                     int contextChars, std::string tokenDef, bool ignoreCase, zz::CountingUnit unit,
+                                     int keepLines, QObject* parent)
     : QThread(parent)
     , m_generation(generation)
     , m_files(std::move(files))
@@ -14,6 +15,7 @@ ConcordanceSearch::ConcordanceSearch(quint64 generation, std::vector<std::string
     , m_contextChars(contextChars)
     , m_tokenDef(std::move(tokenDef))
     , m_ignoreCase(ignoreCase)
+    , m_unit(unit)
     , m_keepLines(std::max(0, keepLines))
 {
     // Queued delivery copies the payload through the meta-type system.
@@ -33,7 +35,8 @@ void ConcordanceSearch::stop()
 
 void ConcordanceSearch::run()
 {
-    const zz::Tokenizer tokenizer(m_tokenDef, m_ignoreCase);
+    zz::Tokenizer tokenizer(m_tokenDef, m_ignoreCase);
+    tokenizer.setSequences(zz::sequenceLengths(m_unit));
     const zz::ConcordanceRequest request {m_files, m_keyword, m_contextChars};
     // Lines the panel would not keep are not worth copying across threads: past the limit only the
     // counts travel, so a frequent word over a large corpus cannot flood the event queue.

@@ -187,6 +187,7 @@ TextViewDialog::TextViewDialog(const QString& path, TextViewRun run, QWidget* pa
     m_job->path = path.toStdString(); // as the run was given it
     m_job->tokenDef = m_run.tokenDef;
     m_job->ignoreCase = m_run.ignoreCase;
+    m_job->unit = m_run.unit;
     m_job->keywords.reserve(keywordCount);
     for (const zz::KeywordRow& row : m_run.keywords)
         m_job->keywords.push_back(row.keyword);
@@ -224,6 +225,10 @@ void TextViewDialog::takeLoaded(std::shared_ptr<Loaded> result)
     m_utf8 = std::move(result->utf8);
     m_text = std::move(result->text);
     m_hits = std::move(result->hits);
+    m_reach.clear();
+    m_reach.reserve(m_hits.size());
+    for (const Hit& hit : m_hits)
+        m_reach.push_back(m_reach.empty() ? hit.posEnd : std::max(m_reach.back(), hit.posEnd));
     fillKeywordTable(result->counts, result->fileTokens);
     keywordSelectionChanged();
     m_stack->setCurrentWidget(textEdit);
@@ -351,12 +356,12 @@ void TextViewDialog::highlightVisible()
         formats[level].setForeground(Qt::black);
     }
     QList<QTextEdit::ExtraSelection> selections;
-    auto hit = std::lower_bound(m_hits.begin(), m_hits.end(), from,
-                                [](const Hit& h, int position) { return h.posEnd <= position; });
+    const auto reach = std::upper_bound(m_reach.begin(), m_reach.end(), from);
+    auto hit = m_hits.begin() + (reach - m_reach.begin());
     QTextDocument* document = textEdit->document();
     for (; hit != m_hits.end() && hit->posBegin < to; ++hit) {
-        if (hit->posEnd > m_inserted)
-            break;
+        if (hit->posEnd > m_inserted || hit->posEnd <= from)
+            continue;
         QTextCursor cursor(document);
         cursor.setPosition(hit->posBegin);
         cursor.setPosition(hit->posEnd, QTextCursor::KeepAnchor);

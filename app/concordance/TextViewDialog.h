@@ -33,6 +33,7 @@ struct TextViewRun
 {
     std::string tokenDef;
     bool ignoreCase = true;
+    zz::CountingUnit unit = zz::CountingUnit::Words;
     std::int64_t normValue = 1000;
     bool keywordList = false; // no reference corpus: ranks by frequency, no reference rate
     zz::CorpusTotals totals;
@@ -116,7 +117,10 @@ private:
     std::string m_utf8;
     QString m_text;
     int m_inserted = 0;
-    std::vector<Hit> m_hits;
+    std::vector<Hit> m_hits; // in text order
+    // The furthest end of the hits up to each one: word sequences overlap, so a hit that began
+    // above the visible part can still reach into it.
+    std::vector<int> m_reach;
     QTimer m_insertTimer;
     bool m_loaded = false;
     QString m_problem;

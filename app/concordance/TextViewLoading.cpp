@@ -1,6 +1,7 @@
 #include "concordance/TextViewLoading.h"
 
 #include "concordance/TextLocator.h"
+#include "settings/AnalysisSettings.h"
 #include "text/Tokenizer.h"
 
 #include <algorithm>
@@ -14,7 +15,8 @@ void loadTextView(TextViewJob& job)
 {
     auto out = std::make_shared<TextViewLoaded>();
     try {
-        const zz::Tokenizer tokenizer(job.tokenDef, job.ignoreCase);
+        zz::Tokenizer tokenizer(job.tokenDef, job.ignoreCase);
+        tokenizer.setSequences(zz::sequenceLengths(job.unit));
         // Views into job.keywords, which outlives the search.
         std::unordered_map<std::string_view, int> keywordIndex;
         keywordIndex.reserve(job.keywords.size());
@@ -40,11 +42,26 @@ void loadTextView(TextViewJob& job)
             out->fileTokens = *tokens;
             if (out->fileTokens == 0)
                 out->hits.clear(); // the tokens of a failed match do not count, as in the run
-            PositionCounter begins(out->utf8), ends(out->utf8);
+            // Word sequences come as they end and may overlap ("holy ghost" within "the holy
+            // ghost"): the hits go in text order, and their ends are counted in their own order.
+            std::stable_sort(out->hits.begin(), out->hits.end(),
+                             [](const TextViewHit& a, const TextViewHit& b) { return a.byteBegin < b.byteBegin; });
+            std::vector<std::size_t> ends;
+            ends.reserve(out->hits.size());
+            for (const TextViewHit& hit : out->hits)
+                ends.push_back(hit.byteEnd);
+            std::sort(ends.begin(), ends.end());
+            ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+            std::vector<int> endPositions;
+            endPositions.reserve(ends.size());
+            PositionCounter begins(out->utf8), endCounter(out->utf8);
+            for (const std::size_t end : ends)
+                endPositions.push_back(static_cast<int>(endCounter.advanceTo(end)));
             out->counts.assign(job.keywords.size(), 0);
             for (TextViewHit& hit : out->hits) {
                 hit.posBegin = static_cast<int>(begins.advanceTo(hit.byteBegin));
-                hit.posEnd = static_cast<int>(ends.advanceTo(hit.byteEnd));
+                const auto end = std::lower_bound(ends.begin(), ends.end(), hit.byteEnd);
+                hit.posEnd = endPositions[static_cast<std::size_t>(end - ends.begin())];
                 ++out->counts[static_cast<std::size_t>(hit.keyword)];
             }
             out->text = QString::fromUtf8(out->utf8.data(), static_cast<qsizetype>(out->utf8.size()));

@@ -3,6 +3,8 @@
 // counts for the side table. The job is shared by the dialog (GUI thread) and the loading thread.
 #pragma once
 
+#include "settings/SettingLabels.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
@@ -62,6 +64,7 @@ struct TextViewJob
     std::string path;
     std::string tokenDef;
     bool ignoreCase = true;
+    zz::CountingUnit unit = zz::CountingUnit::Words;
     std::vector<std::string> keywords;
     std::atomic<bool> running {true};
     std::function<void(std::shared_ptr<TextViewLoaded>)> deliver; // called on the loading thread

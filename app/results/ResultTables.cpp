@@ -32,6 +32,8 @@ constexpr int KEYWORD_EFFECT_COLUMN = 3;
 // The columns that follow the keyword table's sort keys.
 constexpr int KEYWORD_RANGE_COLUMN = 4;
 constexpr int KEYWORD_DP_COLUMN = 5;
+constexpr int NEGATIVE_RANGE_COLUMN = 5;
+constexpr int NEGATIVE_DP_COLUMN = 6;
 constexpr int DP_DECIMALS = 4;
 using Cell = ResultTableModel::Cell;
 
@@ -291,9 +293,11 @@ void ResultTables::addKeywordRow(CopyContentsTableWidget* table, const zz::Keywo
 void ResultTables::setNegativeKeywordsTable(CopyContentsTableWidget* table)
 {
     m_negativeKeywords = table;
-    table->resultModel()->setColumns({u"Keyword"_s, u"Freq"_s, u"RefFreq"_s, u"Keyness"_s, u"Effect"_s},
-                                     {LEFT, RIGHT, RIGHT, RIGHT, RIGHT});
+    table->resultModel()->setColumns(
+        {u"Keyword"_s, u"Freq"_s, u"RefFreq"_s, u"Keyness"_s, u"Effect"_s, u"Range"_s, u"DP"_s},
+        {LEFT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT, RIGHT});
     makeReadOnlySorted(table);
+    table->setItemDelegateForColumn(NEGATIVE_DP_COLUMN, new DecimalsDelegate(DP_DECIMALS, table));
     // No indicator: the rows stand in the engine's order until a header is clicked.
     table->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
 }
@@ -305,8 +309,9 @@ void ResultTables::showNegativeKeywords(const std::vector<zz::KeywordRow>& rows)
     emptyTable(m_negativeKeywords);
     ResultTableModel* model = m_negativeKeywords->resultModel();
     for (const zz::KeywordRow& row : rows)
+        // Range and DP stay without a cell until the dispersion arrives (never, for opened results).
         model->appendRow({model->textCell(row.keyword), toCell(row.freq), toCell(row.refFreq.value_or(0)),
-                          toCell(row.keyness), toCell(row.effect)});
+                          toCell(row.keyness), toCell(row.effect), Cell {}, Cell {}});
     model->flush();
     m_negativeKeywords->setSortingEnabled(true);
     m_negativeKeywords->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
@@ -315,7 +320,20 @@ void ResultTables::showNegativeKeywords(const std::vector<zz::KeywordRow>& rows)
 
 void ResultTables::addDispersion(const std::vector<zz::KeywordDispersion>& rows)
 {
-    ResultTableModel* model = m_keywords->resultModel();
+    addDispersionTo(m_keywords, KEYWORD_RANGE_COLUMN, rows);
+}
+
+void ResultTables::addNegativeDispersion(const std::vector<zz::KeywordDispersion>& rows)
+{
+    if (m_negativeKeywords)
+        addDispersionTo(m_negativeKeywords, NEGATIVE_RANGE_COLUMN, rows);
+}
+
+void ResultTables::addDispersionTo(CopyContentsTableWidget* table, int rangeColumn,
+                                   const std::vector<zz::KeywordDispersion>& rows)
+{
+    const int dpColumn = rangeColumn + 1;
+    ResultTableModel* model = table->resultModel();
     QHash<QString, int> storedOfKeyword;
     storedOfKeyword.reserve(model->storedRowCount());
     for (int stored = 0; stored < model->storedRowCount(); ++stored) {
@@ -327,14 +345,13 @@ void ResultTables::addDispersion(const std::vector<zz::KeywordDispersion>& rows)
         const auto found = storedOfKeyword.constFind(QString::fromStdString(dispersion.keyword));
         if (found == storedOfKeyword.cend())
             continue;
-        model->setStoredCell(*found, KEYWORD_RANGE_COLUMN, toCell(dispersion.range));
-        model->setStoredCell(*found, KEYWORD_DP_COLUMN, toCell(dispersion.dp));
+        model->setStoredCell(*found, rangeColumn, toCell(dispersion.range));
+        model->setStoredCell(*found, dpColumn, toCell(dispersion.dp));
     }
-    model->cellsChanged(KEYWORD_RANGE_COLUMN, KEYWORD_DP_COLUMN);
+    model->cellsChanged(rangeColumn, dpColumn);
     // A table sorted by Range or DP puts the new values in their places.
-    if (m_keywords->isSortingEnabled())
-        model->sort(m_keywords->horizontalHeader()->sortIndicatorSection(),
-                    m_keywords->horizontalHeader()->sortIndicatorOrder());
+    if (table->isSortingEnabled())
+        model->sort(table->horizontalHeader()->sortIndicatorSection(), table->horizontalHeader()->sortIndicatorOrder());
 }
 
 void ResultTables::beginResults()

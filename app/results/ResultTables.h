@@ -55,6 +55,8 @@ public:
     // Fills the Range and DP cells of each keyword's row, found by its text whatever the table's
     // order; keywords without a row are passed over.
     void addDispersion(const std::vector<zz::KeywordDispersion>& rows);
+    // The same for the negative keywords' table.
+    void addNegativeDispersion(const std::vector<zz::KeywordDispersion>& rows);
 
     // The names the rows of these files show from now on: base names, told apart by their folders
     // where two share one (the engine's distinguishingNames). A row of a file not named here shows
@@ -125,6 +127,11 @@ signals:
     void textViewRequested(const QString& path);
 
 private:
+    // The Range and DP of the rows of table whose keyword rows lists, in the two columns from
+    // rangeColumn on.
+    void addDispersionTo(CopyContentsTableWidget* table, int rangeColumn,
+                         const std::vector<zz::KeywordDispersion>& rows);
+
     CopyContentsTableWidget* m_results;
     CopyContentsTableWidget* m_fileKeywords;
     CopyContentsTableWidget* m_keywords;

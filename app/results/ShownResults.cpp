@@ -12,6 +12,7 @@ QString ShownResults::totalsText() const
 {
     if (running || lastRunTotals == zz::CorpusTotals {})
         return {};
-    return QString::fromStdString(
-        zz::describeTotals(lastRunTotals, lastRunSettings.tabIndex == zz::AnalysisMode::KeywordList));
+    return QString::fromStdString(zz::describeTotals(lastRunTotals,
+                                                     lastRunSettings.tabIndex == zz::AnalysisMode::KeywordList,
+                                                     lastRunSettings.unit != zz::CountingUnit::Words));
 }

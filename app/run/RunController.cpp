@@ -107,6 +107,7 @@ void RunController::startProcessing()
     connect(workThread, &WorkThread::keyed, this, &RunController::showKeywords);
     connect(workThread, &WorkThread::dispersed, this, &RunController::showDispersion);
     connect(workThread, &WorkThread::negativeKeyed, m_needs.tables, &ResultTables::showNegativeKeywords);
+    connect(workThread, &WorkThread::negativeDispersed, m_needs.tables, &ResultTables::addNegativeDispersion);
     connect(workThread, &WorkThread::errored, this, &RunController::threadErrored);
     connect(workThread, &WorkThread::warned, this, &RunController::showWarning);
     connect(workThread, &WorkThread::leftOut, this, &RunController::fileLeftOut);

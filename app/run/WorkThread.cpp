@@ -75,6 +75,11 @@ void WorkThread::Emitter::negativeKeyed(const std::vector<zz::KeywordRow>& rows)
     emit m_thread.negativeKeyed(rows);
 }
 
+void WorkThread::Emitter::negativeDispersed(const std::vector<zz::KeywordDispersion>& rows)
+{
+    emit m_thread.negativeDispersed(rows);
+}
+
 void WorkThread::Emitter::dispersed(const std::vector<zz::KeywordDispersion>& rows)
 {
     emit m_thread.dispersed(rows);

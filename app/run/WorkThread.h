@@ -40,6 +40,7 @@ signals:
     void ranked(const zz::FileRankRow& row);
     void dispersed(const std::vector<zz::KeywordDispersion>& rows);
     void negativeKeyed(const std::vector<zz::KeywordRow>& rows);
+    void negativeDispersed(const std::vector<zz::KeywordDispersion>& rows);
     void warned(const QString& text);
     // A file left out of the run because it cannot be read or decoded, and why.
     void leftOut(const QString& path, const QString& reason);
@@ -66,6 +67,7 @@ private:
         void ranked(const zz::FileRankRow& row) override;
         void dispersed(const std::vector<zz::KeywordDispersion>& rows) override;
         void negativeKeyed(const std::vector<zz::KeywordRow>& rows) override;
+        void negativeDispersed(const std::vector<zz::KeywordDispersion>& rows) override;
         void warned(const std::string& text) override;
         void leftOut(const std::string& path, const std::string& reason) override;
         void errored(const std::string& message) override;

@@ -97,6 +97,7 @@ WidgetSettings SettingsPanel::widgetSettings() const
     settings.threshold = chosenSetting<zz::KeynessThreshold>(m_w.threshold);
     settings.effectMeasure = chosenSetting<zz::EffectMeasure>(m_w.effectMeasure);
     settings.basis = chosenSetting<zz::KeynessBasis>(m_w.keynessBasis);
+    settings.unit = chosenSetting<zz::CountingUnit>(m_w.unit);
     settings.cutoff = m_w.cutoff->value();
     settings.normValue = m_w.normValue->value();
     settings.rarefySample = m_w.rarefySample->value();
@@ -123,6 +124,7 @@ void SettingsPanel::applyWidgetSettings(const WidgetSettings& settings)
     select(m_w.threshold, static_cast<int>(settings.threshold));
     select(m_w.effectMeasure, static_cast<int>(settings.effectMeasure));
     select(m_w.keynessBasis, static_cast<int>(settings.basis));
+    select(m_w.unit, static_cast<int>(settings.unit));
     m_w.cutoff->setValue(settings.cutoff);
     m_w.normValue->setValue(settings.normValue);
     m_w.rarefySample->setValue(settings.rarefySample);
@@ -148,6 +150,7 @@ WidgetSettings SettingsPanel::widgetSettingsOf(const zz::AnalysisSettings& s) co
     w.threshold = s.threshold;
     w.effectMeasure = s.effect_measure;
     w.basis = s.basis;
+    w.unit = s.unit;
     w.cutoff = clampedInt(s.cutoff, m_w.cutoff);
     w.normValue = clampedInt(s.normValue, m_w.normValue);
     w.rarefySample = clampedInt(s.rarefySample, m_w.rarefySample);
@@ -187,6 +190,7 @@ void SettingsPanel::fillAnalysisSettings(zz::AnalysisSettings& settings) const
     settings.threshold = w.threshold;
     settings.effect_measure = w.effectMeasure;
     settings.basis = w.basis;
+    settings.unit = w.unit;
     settings.cutoff = w.cutoff;
     settings.normValue = w.normValue;
     settings.ignoreCase = w.ignoreCase;

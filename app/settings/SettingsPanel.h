@@ -36,6 +36,7 @@ public:
         QComboBox* threshold = nullptr;
         QComboBox* effectMeasure = nullptr;
         QComboBox* keynessBasis = nullptr;
+        QComboBox* unit = nullptr;
         QSpinBox* cutoff = nullptr;
         QSpinBox* normValue = nullptr;
         QSpinBox* rarefySample = nullptr;

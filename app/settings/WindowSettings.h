@@ -18,6 +18,7 @@ struct WidgetSettings
     zz::KeynessThreshold threshold = zz::defaultSetting<zz::KeynessThreshold>();
     zz::EffectMeasure effectMeasure = zz::defaultSetting<zz::EffectMeasure>();
     zz::KeynessBasis basis = zz::defaultSetting<zz::KeynessBasis>();
+    zz::CountingUnit unit = zz::defaultSetting<zz::CountingUnit>();
     int cutoff = 0;
     int normValue = 0;
     int rarefySample = 0;

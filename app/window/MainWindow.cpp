@@ -138,6 +138,7 @@ void MainWindow::makeFeatures()
                                        comboBoxKeynessThreshold,
                                        comboBoxEffectMeasure,
                                        comboBoxKeynessBasis,
+                                       comboBoxUnit,
                                        spinBoxEffectCutOff,
                                        spinBoxNormValue,
                                        spinBoxRarefySample,

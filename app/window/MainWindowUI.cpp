@@ -284,6 +284,17 @@ void MainWindowUI::_build_settings_area()
     sampleRow->addStretch(1);
     form->addRow(buddyLabel(QStringLiteral("Sample size (tokens)"), spinBoxRarefySample, m_leftPanel), sampleRow);
 
+    auto* unitRow = new QHBoxLayout;
+    comboBoxUnit = new QComboBox(m_leftPanel);
+    addSettingItems<zz::CountingUnit>(comboBoxUnit);
+    comboBoxUnit->setToolTip(
+        QStringLiteral("Words, or every sequence of consecutive words within a line (\u201choly ghost\u201d), "
+                       "counted, scored and ranked as words are; the corpus sizes are then numbers of "
+                       "sequences."));
+    unitRow->addWidget(comboBoxUnit);
+    unitRow->addStretch(1);
+    form->addRow(buddyLabel(QStringLiteral("Unit"), comboBoxUnit, m_leftPanel), unitRow);
+
     auto* caseRow = new QHBoxLayout;
     checkBoxIgnoreCase = new QCheckBox(QStringLiteral("I&gnore case (Change to lowercase)"), m_leftPanel);
     checkBoxIgnoreCase->setChecked(true);
@@ -503,6 +514,7 @@ void MainWindowUI::_configure_defaults()
     selectDefaultSetting<zz::KeynessThreshold>(comboBoxKeynessThreshold);
     selectDefaultSetting<zz::EffectMeasure>(comboBoxEffectMeasure);
     selectDefaultSetting<zz::KeynessBasis>(comboBoxKeynessBasis);
+    selectDefaultSetting<zz::CountingUnit>(comboBoxUnit);
 
     // Extra width goes to the results.
     splitterMain->setStretchFactor(0, 0);

@@ -62,6 +62,7 @@ public:
     QComboBox* comboBoxKeynessThreshold = nullptr;
     QComboBox* comboBoxEffectMeasure = nullptr;
     QComboBox* comboBoxKeynessBasis = nullptr;
+    QComboBox* comboBoxUnit = nullptr;
     QTabWidget* tabWidgetKeywords = nullptr;
     CopyContentsTableWidget* tableWidgetNegativeKeywords = nullptr;
     QSpinBox* spinBoxEffectCutOff = nullptr;

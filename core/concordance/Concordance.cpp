@@ -117,22 +117,69 @@ Result<std::vector<ConcordanceLine>> concordanceIn(std::string_view text, std::s
     std::vector<ConcordanceLine> lines;
     std::string previous; // the token before the current one
     std::size_t waitingForRight = 0; // lines from here on still lack their rightWord
-    Result<std::int64_t> tokens = locateTokensIn(
-        text, tokenizer,
-        [&](const LocatedToken& t) {
-            for (; waitingForRight < lines.size(); ++waitingForRight)
-                lines[waitingForRight].rightWord = std::string(t.token);
-            if (t.token == foldedKeyword) {
-                ConcordanceLine line;
-                line.file = file;
-                line.begin = t.begin;
-                line.end = t.end;
-                line.leftWord = previous;
-                lines.push_back(std::move(line));
-            }
-            previous.assign(t.token);
-        },
-        stillRunning);
+    Result<std::int64_t> tokens = std::int64_t {0};
+    const SequenceLengths lengths = tokenizer.sequences();
+    if (lengths.words()) {
+        tokens = locateTokensIn(
+            text, tokenizer,
+            [&](const LocatedToken& t) {
+                for (; waitingForRight < lines.size(); ++waitingForRight)
+                    lines[waitingForRight].rightWord = std::string(t.token);
+                if (t.token == foldedKeyword) {
+                    ConcordanceLine line;
+                    line.file = file;
+                    line.begin = t.begin;
+                    line.end = t.end;
+                    line.leftWord = previous;
+                    lines.push_back(std::move(line));
+                }
+                previous.assign(t.token);
+            },
+            stillRunning);
+    } else {
+        // A sequence is found word by word, so that the words sorted by are those around it.
+        std::vector<std::string> wanted;
+        tokenizer.forEachToken(foldedKeyword, [&](std::string_view w) {
+            if (!w.empty())
+                wanted.emplace_back(w);
+        });
+        if (wanted.size() < lengths.shortest || wanted.size() > lengths.longest)
+            wanted.clear(); // not a sequence the run counts
+        struct Word
+        {
+            std::string text;
+            std::size_t begin, end;
+        };
+        const std::size_t k = wanted.size();
+        std::vector<Word> recent; // the last k + 1 words: a hit's words and the one before it
+        std::size_t sinceBreak = 0; // words since the last line break
+        tokens = locateTokensIn(
+            text, tokenizer,
+            [&](const LocatedToken& t) {
+                for (; waitingForRight < lines.size(); ++waitingForRight)
+                    lines[waitingForRight].rightWord = std::string(t.token);
+                if (k == 0)
+                    return;
+                if (!recent.empty() && holdsLineBreak(text.substr(recent.back().end, t.begin - recent.back().end)))
+                    sinceBreak = 0;
+                if (recent.size() == k + 1)
+                    recent.erase(recent.begin());
+                recent.push_back(Word {std::string(t.token), t.begin, t.end});
+                ++sinceBreak;
+                const std::size_t first = recent.size() - std::min(recent.size(), k);
+                if (sinceBreak >= k
+                    && std::equal(recent.begin() + static_cast<std::ptrdiff_t>(first), recent.end(), wanted.begin(),
+                                  [](const Word& w, const std::string& want) { return w.text == want; })) {
+                    ConcordanceLine line;
+                    line.file = file;
+                    line.begin = recent[first].begin;
+                    line.end = t.end;
+                    line.leftWord = first > 0 ? recent[first - 1].text : std::string();
+                    lines.push_back(std::move(line));
+                }
+            },
+            stillRunning, LocatedUnit::Words);
+    }
     if (!tokens)
         return std::move(tokens).error();
     if (*tokens == 0)

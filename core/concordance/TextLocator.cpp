@@ -8,6 +8,7 @@
 #include <unicode/casemap.h>
 #include <unicode/edits.h>
 #include <unicode/stringoptions.h>
+#include <vector>
 
 namespace zz {
 
@@ -76,7 +77,7 @@ private:
 
 Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& tokenizer,
                                     const std::function<void(const LocatedToken&)>& onToken,
-                                    const std::atomic<bool>* stillRunning)
+                                    const std::atomic<bool>* stillRunning, LocatedUnit unit)
 {
     // The subject the run tokenises: the text itself, or its lower-cased form, a block at a time.
     // ASCII blocks lower-case byte for byte; the others go through ICU, which lower-cases exactly
@@ -120,17 +121,47 @@ Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& toke
     }
     OffsetMap map(mapped ? &edits : nullptr);
     std::int64_t tokens = 0;
+    const SequenceLengths lengths = unit == LocatedUnit::Words ? SequenceLengths {} : tokenizer.sequences();
+    // Sequences are joined a token at a time, so that each token's place in the text as written is
+    // traced once, in text order, and a sequence's span is that of its first and last tokens.
+    SequenceJoiner joiner(lengths);
+    joiner.start(subject);
+    struct Traced
+    {
+        std::size_t at; // in the subject
+        std::size_t begin, end; // in the text as written
+    };
+    std::vector<Traced> recent; // the tokens the sequences being completed can reach back to
+    const SequenceJoiner::OnSequences onSequences
+        = [&](std::span<const std::string_view> texts, std::span<const SequenceJoiner::Span> spans) {
+              for (std::size_t i = 0; i < texts.size(); ++i) {
+                  const auto first = std::find_if(recent.begin(), recent.end(),
+                                                  [&](const Traced& t) { return t.at == spans[i].begin; });
+                  const std::size_t from = first == recent.end() ? recent.back().begin : first->begin;
+                  onToken(LocatedToken {texts[i], from, recent.back().end, tokens++});
+              }
+          };
     const bool ok = tokenizer.forEachTokenBatch(
         subject, true,
         [&](Tokenizer::TokenBatch batch) {
             for (const std::string_view token : batch) {
-                const std::int64_t index = tokens++;
+                if (lengths.words() && token.empty()) {
+                    ++tokens; // empty tokens are counted, and nothing to show
+                    continue;
+                }
                 if (token.empty())
                     continue;
                 const auto at = static_cast<std::size_t>(token.data() - subject.data());
                 const std::size_t begin = map.sourceBegin(at);
                 const std::size_t end = std::max(begin, map.source(at + token.size()));
-                onToken(LocatedToken {token, begin, end, index});
+                if (lengths.words()) {
+                    onToken(LocatedToken {token, begin, end, tokens++});
+                    continue;
+                }
+                if (recent.size() == lengths.longest)
+                    recent.erase(recent.begin());
+                recent.push_back(Traced {at, begin, end});
+                joiner.add(std::span(&token, 1), onSequences);
             }
         },
         stillRunning);
@@ -144,13 +175,13 @@ Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& toke
 
 Result<std::int64_t> locateTokens(const std::string& path, const Tokenizer& tokenizer, std::string& text,
                                   const std::function<void(const LocatedToken&)>& onToken,
-                                  const std::atomic<bool>* stillRunning)
+                                  const std::atomic<bool>* stillRunning, LocatedUnit unit)
 {
     Result<std::string> decoded = readTextFile(path);
     if (!decoded)
         return std::move(decoded).error();
     text = std::move(*decoded);
-    return locateTokensIn(text, tokenizer, onToken, stillRunning);
+    return locateTokensIn(text, tokenizer, onToken, stillRunning, unit);
 }
 
 } // namespace zz

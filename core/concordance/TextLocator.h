@@ -19,7 +19,9 @@ namespace zz {
 
 // A token of the text: as the run counts it (lower-cased when the run ignores case), the bytes
 // [begin, end) of the decoded text that it came from, and its place among all the tokens the run
-// counts in the text, from 0 (empty tokens, which are not handed over, take a place too).
+// counts in the text, from 0 (empty tokens, which are not handed over, take a place too). When the
+// run counts word sequences (see Tokenizer::sequences), each of them is a token here: its text the
+// tokens joined by a space, its bytes from its first token's start to its last token's end.
 struct LocatedToken
 {
     std::string_view token;
@@ -27,6 +29,10 @@ struct LocatedToken
     std::size_t end;
     std::int64_t index = 0;
 };
+
+// What the locating hands over: the units the run counts (words or word sequences), or always
+// single words (the words around a sequence, for instance).
+enum class LocatedUnit { AsCounted, Words };
 
 // Reads and decodes path into text (UTF-8, without a byte-order mark), then hands every non-empty
 // token, in text order, to onToken. Returns the number of tokens, as the run counts them (empty
@@ -36,11 +42,13 @@ struct LocatedToken
 // count, so a caller keeps what it was handed only until the call returns.
 Result<std::int64_t> locateTokens(const std::string& path, const Tokenizer& tokenizer, std::string& text,
                                   const std::function<void(const LocatedToken&)>& onToken,
-                                  const std::atomic<bool>* stillRunning = nullptr);
+                                  const std::atomic<bool>* stillRunning = nullptr,
+                                  LocatedUnit unit = LocatedUnit::AsCounted);
 
 // The same over a text already decoded.
 Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& tokenizer,
                                     const std::function<void(const LocatedToken&)>& onToken,
-                                    const std::atomic<bool>* stillRunning = nullptr);
+                                    const std::atomic<bool>* stillRunning = nullptr,
+                                    LocatedUnit unit = LocatedUnit::AsCounted);
 
 } // namespace zz

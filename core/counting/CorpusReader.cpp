@@ -278,15 +278,37 @@ Result<std::int64_t> tallyTextTokens(std::string& text, const Tokenizer& tokeniz
         text.reserve(text.size() + kTextPadding);
     clock.lap(Stage::LowerCase);
     std::int64_t total = 0;
-    const bool ok = tokenizer.forEachTokenBatch(
-        text, true,
-        [&](Tokenizer::TokenBatch batch) {
-            clock.lap(Stage::Tokenise);
-            tally.countTokens(batch, onCounted); // views into text, padded above
-            total += static_cast<std::int64_t>(batch.size());
-            clock.lap(Stage::Count);
-        },
-        stillRunning);
+    bool ok = false;
+    if (tokenizer.sequences().words()) {
+        ok = tokenizer.forEachTokenBatch(
+            text, true,
+            [&](Tokenizer::TokenBatch batch) {
+                clock.lap(Stage::Tokenise);
+                tally.countTokens(batch, onCounted); // views into text, padded above
+                total += static_cast<std::int64_t>(batch.size());
+                clock.lap(Stage::Count);
+            },
+            stillRunning);
+    } else {
+        // The joined sequences live only as long as a batch: the tally keeps copies of new ones.
+        static_assert(SequenceJoiner::kPadding >= kTextPadding);
+        SequenceJoiner joiner(tokenizer.sequences());
+        joiner.start(text);
+        const bool owned = tally.ownsKeys();
+        tally.setOwnsKeys(true);
+        ok = tokenizer.forEachTokenBatch(
+            text, true,
+            [&](Tokenizer::TokenBatch batch) {
+                clock.lap(Stage::Tokenise);
+                joiner.add(batch, [&](std::span<const std::string_view> sequences, auto) {
+                    tally.countTokens(sequences, onCounted);
+                    total += static_cast<std::int64_t>(sequences.size());
+                });
+                clock.lap(Stage::Count);
+            },
+            stillRunning);
+        tally.setOwnsKeys(owned);
+    }
     clock.lap(Stage::Tokenise);
     if (!ok) {
         tally.reset();

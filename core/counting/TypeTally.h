@@ -89,6 +89,11 @@ public:
         : m_ownKeys(ownKeys)
     { }
 
+    // Whether the tally copies the keys it adds from now on, until reset() (the copies live until
+    // then): for texts made only for the counting, such as joined word sequences.
+    bool ownsKeys() const { return m_ownKeys; }
+    void setOwnsKeys(bool own) { m_ownKeys = own; }
+
     // The count of type, appended with 0 when absent. Unless the tally owns its keys, type's bytes
     // must stay valid and unchanged until reset().
     std::int64_t& slot(std::string_view type) { return slotWithHash(type, hashText(type)); }

@@ -88,6 +88,7 @@ Json settingsJson(const AnalysisSettings& s)
     j["Threshold (p-value)"] = label(s.threshold);
     j["Effect Size Measure"] = label(s.effect_measure);
     j["Keyness basis"] = label(s.basis);
+    j["Unit"] = label(s.unit);
     j["Threshold (rank)"] = s.cutoff;
     j["Sort by"] = label(s.sort_section);
     j["Sort descending"] = s.reverse_order;
@@ -310,6 +311,9 @@ AnalysisSettings settingsFrom(const Json& j)
     // Manifests from before text-dispersion keyness counted tokens.
     if (j.contains("Keyness basis"))
         s.basis = labelled<KeynessBasis>(j, "Keyness basis");
+    // And before word sequences, words.
+    if (j.contains("Unit"))
+        s.unit = labelled<CountingUnit>(j, "Unit");
     s.cutoff = valueOf<std::int64_t>(j, "Threshold (rank)");
     s.sort_section = labelled<SortSection>(j, "Sort by");
     s.reverse_order = valueOf<bool>(j, "Sort descending");

@@ -64,8 +64,10 @@ unsigned Analysis::workerThreads() const
 
 const Tokenizer& Analysis::tokenizer()
 {
-    if (!m_tokenizer)
+    if (!m_tokenizer) {
         m_tokenizer.emplace(m_settings.tokenDef, m_settings.ignoreCase);
+        m_tokenizer->setSequences(sequenceLengths(m_settings.unit));
+    }
     return *m_tokenizer;
 }
 
@@ -203,6 +205,7 @@ Status Analysis::runSteps()
             Error {ErrorCode::DivisionByZero, "Neither corpus holds a token", "while scoring the target corpus"});
     if (Status s = outputKeywords(); !s)
         return s;
+    chooseNegativeKeywords();
     if (Status s = rankTexts(); !s)
         return s;
     return outputNegativeKeywords();
@@ -550,14 +553,12 @@ Status Analysis::outputKeywords()
     return written;
 }
 
-Status Analysis::outputNegativeKeywords()
+void Analysis::chooseNegativeKeywords()
 {
-    if (!stillRunning.load())
-        return Ok {};
-    // Without a reference corpus there are none; the log is still emptied, so that one of an
-    // earlier run never stands beside this run's logs.
-    if (m_settings.tabIndex != AnalysisMode::ReferenceCorpus)
-        return sink().writeNegativeKeywords(m_settings.loggerNegativeKeywordsFile, {});
+    m_negativeRows.clear();
+    m_negativeDispersion.clear();
+    if (!stillRunning.load() || m_settings.tabIndex != AnalysisMode::ReferenceCorpus)
+        return;
     m_where = "while choosing the negative keywords";
     StageClock clock(m_timings);
     NegativeKeywordChoice choice;
@@ -569,21 +570,35 @@ Status Analysis::outputNegativeKeywords()
     choice.cutoff = m_settings.cutoff;
     choice.stopWords = m_stopWords ? &*m_stopWords : nullptr;
     choice.threads = workerThreads();
-    std::vector<KeywordRow> rows;
     const Basis b = basis();
     auto chosen = negativeKeywords(b.target, b.reference, b.targetSize, b.referenceSize, choice);
     if (chosen)
-        rows = std::move(chosen->rows);
+        m_negativeRows = std::move(chosen->rows);
     else
         m_observer->warned("No negative keywords: " + chosen.error().description);
     // The log's counts are tokens whatever was scored, as in the keywords log.
     if (byTexts()) {
-        for (KeywordRow& row : rows) {
+        for (KeywordRow& row : m_negativeRows) {
             row.freq = tarTypes.get(row.keyword);
             row.refFreq = refTypes.get(row.keyword);
         }
     }
-    Status written = sink().writeNegativeKeywords(m_settings.loggerNegativeKeywordsFile, rows);
+    clock.lap(Stage::Output);
+}
+
+Status Analysis::outputNegativeKeywords()
+{
+    if (!stillRunning.load())
+        return Ok {};
+    // Without a reference corpus there are none; the log is still emptied, so that one of an
+    // earlier run never stands beside this run's logs.
+    if (m_settings.tabIndex != AnalysisMode::ReferenceCorpus)
+        return sink().writeNegativeKeywords(m_settings.loggerNegativeKeywordsFile, {});
+    m_where = "while writing the negative keywords";
+    StageClock clock(m_timings);
+    Status written = sink().writeNegativeKeywords(m_settings.loggerNegativeKeywordsFile, m_negativeRows);
+    if (written && m_negativeDispersion.size() == m_negativeRows.size())
+        m_observer->negativeDispersed(m_negativeDispersion);
     clock.lap(Stage::Output);
     return written;
 }
@@ -639,15 +654,31 @@ Status Analysis::rankTexts()
     for (const auto& [keyword, value] : keywords)
         totals.push_back(tarTypes.get(keyword));
     DispersionTally dispersion(std::move(totals), targetTokenSum());
+    // The negative keywords' dispersion, measured on the same pass.
+    std::vector<std::string> negatives;
+    std::vector<std::int64_t> negativeTotals;
+    negatives.reserve(m_negativeRows.size());
+    negativeTotals.reserve(m_negativeRows.size());
+    for (const KeywordRow& row : m_negativeRows) {
+        negatives.push_back(row.keyword);
+        negativeTotals.push_back(tarTypes.get(row.keyword));
+    }
+    DispersionTally negativeDispersion(std::move(negativeTotals), targetTokenSum());
+    const Ranking::AlsoDispersed also {negatives, negativeDispersion};
 
     Ranking ranking(tokenizer(), threads, counting().scratch(threads), m_timings);
     ranking.setPieceBytes(m_pieceBytes);
-    if (Status s = ranking.rank(target, keywords, sink(), stillRunning, m_where, &dispersion); !s)
+    if (Status s = ranking.rank(target, keywords, sink(), stillRunning, m_where, &dispersion,
+                                negatives.empty() ? nullptr : &also);
+        !s)
         return s;
     // Dispersion is a property of the whole corpus: a ranking cut short by a stop gives none, also
     // when the files after the stop were measured but not reported.
     if (dispersion.files() != files.size() || sink().rankedFiles() != files.size())
         return Ok {};
+    for (std::size_t i = 0; i < negatives.size(); ++i)
+        m_negativeDispersion.push_back(
+            KeywordDispersion {negatives[i], negativeDispersion.range(i), negativeDispersion.dp(i)});
     m_where = "while writing the dispersion log";
     std::vector<KeywordDispersion> rows;
     std::size_t place = 0;

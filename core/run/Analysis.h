@@ -100,12 +100,15 @@ public:
     // Writes and reports every keyword of the keyword files that occurs in the target corpus, then
     // makes all of them the keyword list.
     Status outputKeywordsFromKeywordFile();
+    // Chooses the negative keywords (reference-corpus mode), before the ranking, which measures
+    // their dispersion beside the keywords'. Types that cannot be scored this way (a corpus
+    // without tokens) give a warning and none, not a failure: the keywords and the ranking stand
+    // without them.
+    void chooseNegativeKeywords();
     // Writes and reports the keywords and measures of every target file; once all are ranked, the
-    // dispersion of the keywords.
+    // dispersion of the keywords and of the negative keywords.
     Status rankTexts();
-    // Writes and reports the negative keywords (in keyword-list mode none). Types that cannot be scored
-    // this way (a corpus without tokens) give a warning and no rows, not a failure: the keywords
-    // and the ranking stand without them.
+    // Writes and reports the negative keywords (in keyword-list mode none), then their dispersion.
     Status outputNegativeKeywords();
 
     // What the steps have found so far, for a summary after the run.
@@ -175,6 +178,8 @@ private:
     std::vector<FileFacts> m_referenceFacts, m_targetFacts, m_keywordFacts, m_stopListFacts;
     std::future<std::string> m_manifestInputs; // see startManifestInputs()
     std::int64_t m_keywordsKept = 0;
+    std::vector<KeywordRow> m_negativeRows;
+    std::vector<KeywordDispersion> m_negativeDispersion; // empty unless every target file was ranked
     std::vector<LeftOutFile> m_leftOut; // see leaveOutUnreadable
     std::string m_program = "Zizezir", m_version;
     std::int64_t refTokenCount = 0;

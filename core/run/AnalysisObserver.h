@@ -38,6 +38,9 @@ public:
     // The negative keywords (reference-corpus mode, after the ranking), once their log is written.
     // Optional.
     virtual void negativeKeyed(const std::vector<KeywordRow>& rows) { (void)rows; }
+    // Then, when every target file was ranked, the Range and DP of each of them, in their order (a
+    // negative keyword absent from the target has a Range of 0 and no DP). Optional.
+    virtual void negativeDispersed(const std::vector<KeywordDispersion>& rows) { (void)rows; }
     // Something the user should know that does not stop the run (an input file whose decoded text
     // holds NUL characters), one sentence. Optional.
     virtual void warned(const std::string& text) { (void)text; }

@@ -49,17 +49,19 @@ std::string describeSelection(const KeywordSelectionCounts& counts, bool keyword
 
 namespace zz {
 
-std::string describeCorpus(std::int64_t files, std::int64_t tokens, std::int64_t types)
+std::string describeCorpus(std::int64_t files, std::int64_t tokens, std::int64_t types, bool sequences)
 {
-    return std::to_string(files) + " files, " + std::to_string(tokens) + " tokens, " + std::to_string(types) + " types";
+    return std::to_string(files) + " files, " + std::to_string(tokens) + (sequences ? " word sequences, " : " tokens, ")
+        + std::to_string(types) + " types";
 }
 
-std::string describeTotals(const CorpusTotals& totals, bool keywordList)
+std::string describeTotals(const CorpusTotals& totals, bool keywordList, bool sequences)
 {
-    std::string text = "Target corpus: " + describeCorpus(totals.targetFiles, totals.targetTokens, totals.targetTypes);
+    std::string text
+        = "Target corpus: " + describeCorpus(totals.targetFiles, totals.targetTokens, totals.targetTypes, sequences);
     if (!keywordList)
         text += "; reference corpus: "
-            + describeCorpus(totals.referenceFiles, totals.referenceTokens, totals.referenceTypes);
+            + describeCorpus(totals.referenceFiles, totals.referenceTokens, totals.referenceTypes, sequences);
     return text;
 }
 

@@ -129,9 +129,10 @@ std::string describeSelection(const KeywordSelectionCounts& counts, bool keyword
 
 // One corpus's size as the batch tool's summary and the window's status bar give it:
 // "27 files, 180665 tokens, 5959 types".
-std::string describeCorpus(std::int64_t files, std::int64_t tokens, std::int64_t types);
+// With sequences, the tokens are word sequences: "27 files, 494255 word sequences, 297798 types".
+std::string describeCorpus(std::int64_t files, std::int64_t tokens, std::int64_t types, bool sequences = false);
 // Both corpora in one line, for the window: "Target corpus: 27 files, 180665 tokens, 5959 types;
 // reference corpus: 39 files, 610785 tokens, 10619 types"; keyword-list mode names the target only.
-std::string describeTotals(const CorpusTotals& totals, bool keywordList);
+std::string describeTotals(const CorpusTotals& totals, bool keywordList, bool sequences = false);
 
 } // namespace zz

@@ -21,6 +21,8 @@ struct RankedFile
     FileRankRow rankRow;
     // (place in the keyword list, count) of each keyword of the file, in list order.
     std::vector<std::pair<std::int32_t, std::int64_t>> found;
+    // The same for the types measured for their dispersion only.
+    std::vector<std::pair<std::int32_t, std::int64_t>> alsoFound;
 };
 
 // The measures of a file whose keywords are in ranked.keywordsRow and ranked.found; allCounts: how
@@ -89,7 +91,8 @@ Result<std::int64_t> Ranking::readAgain(const std::string& path, bool listFormat
 }
 
 Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList, LogSink& sink,
-                     const std::atomic<bool>& stillRunning, std::string& where, DispersionTally* dispersion)
+                     const std::atomic<bool>& stillRunning, std::string& where, DispersionTally* dispersion,
+                     const AlsoDispersed* also)
 {
     const std::int64_t rarefySample = target.rarefySample;
     const std::vector<std::string>& files = target.files;
@@ -98,7 +101,8 @@ Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList
     StageTimings* timings = m_timings;
 
     // For the files kept while reading the target corpus: each keyword's place in the list, by its
-    // entry number in tarTypes (-1 for the other types).
+    // entry number in tarTypes (-1 for the other types; a type measured for its dispersion only
+    // holds -2 - its place in also's types).
     const bool useKept = kept.size() == files.size()
         && std::any_of(kept.begin(), kept.end(), [](const KeptFile& f) { return f.kept; });
     std::vector<std::int32_t> keywordPlace;
@@ -112,17 +116,23 @@ Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList
                 keywordPlace[*type] = static_cast<std::int32_t>(keywordAt.size());
             keywordAt.push_back(keyword);
         }
+        if (also)
+            for (std::size_t i = 0; i < also->types.size(); ++i)
+                if (const std::optional<std::uint32_t> type = target.tarTypes.indexOf(also->types[i]))
+                    keywordPlace[*type] = -2 - static_cast<std::int32_t>(i);
         clock.lap(Stage::Rank);
     }
     auto fromKept = [&](std::size_t i) -> Result<RankedFile> {
         const KeptFile& file = kept[i];
-        RankedFile ranked {FileKeywordsRow {makeFileRef(files[i]), {}}, {}, {}};
+        RankedFile ranked {FileKeywordsRow {makeFileRef(files[i]), {}}, {}, {}, {}};
         std::vector<std::pair<std::int32_t, std::int64_t>>& found = ranked.found;
         CountHistogram allCounts;
         for (const KeptType& t : file.types) {
             allCounts.add(t.count);
             if (const std::int32_t place = keywordPlace[t.type]; place >= 0)
                 found.emplace_back(place, t.count);
+            else if (place <= -2)
+                ranked.alsoFound.emplace_back(-2 - place, t.count);
         }
         std::sort(found.begin(), found.end());
         std::int64_t keyTokens = 0;
@@ -151,7 +161,7 @@ Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList
             return std::move(tokens).error();
         const TypeTally& types = *read;
         StageClock clock(timings);
-        RankedFile ranked {FileKeywordsRow {makeFileRef(files[i]), {}}, {}, {}};
+        RankedFile ranked {FileKeywordsRow {makeFileRef(files[i]), {}}, {}, {}, {}};
         std::int64_t keyTokens = 0;
         std::int32_t place = 0;
         for (const auto& [keyword, value] : keywordList) {
@@ -163,6 +173,10 @@ Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList
             }
             ++place;
         }
+        if (also)
+            for (std::size_t i = 0; i < also->types.size(); ++i)
+                if (const std::int64_t* count = types.find(also->types[i]))
+                    ranked.alsoFound.emplace_back(static_cast<std::int32_t>(i), *count);
         CountHistogram allCounts;
         if (rarefySample >= 1 && *tokens >= rarefySample)
             for (const TypeTally::Entry& e : types.entries())
@@ -207,6 +221,8 @@ Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList
         }
         if (dispersion)
             dispersion->addFile(ranked->rankRow.allTokens, ranked->found);
+        if (also)
+            also->dispersion.addFile(ranked->rankRow.allTokens, ranked->alsoFound);
         Status added = sink.addRankedFile(i, !keptFile, std::move(ranked->keywordsRow), std::move(ranked->rankRow));
         clock.lap(Stage::Rank);
         if (!added)

@@ -51,8 +51,16 @@ public:
     // overflow) in context, after the files before it are written and reported, or with a write
     // failure of the sink. dispersion, when given, receives every file measured, its keywords
     // numbered by their place in keywordList.
+    // also, when given, is measured for its dispersion only (the negative keywords): its types,
+    // which must not be keywords, rank no file.
+    struct AlsoDispersed
+    {
+        const std::vector<std::string>& types;
+        DispersionTally& dispersion; // the types numbered by their place in types
+    };
     Status rank(const Target& target, const OrderedMap<double>& keywordList, LogSink& sink,
-                const std::atomic<bool>& stillRunning, std::string& where, DispersionTally* dispersion = nullptr);
+                const std::atomic<bool>& stillRunning, std::string& where, DispersionTally* dispersion = nullptr,
+                const AlsoDispersed* also = nullptr);
 
 private:
     const Tokenizer& m_tokenizer;

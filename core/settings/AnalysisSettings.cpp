@@ -5,11 +5,28 @@
 
 namespace zz {
 
+SequenceLengths sequenceLengths(CountingUnit unit)
+{
+    switch (unit) {
+        case CountingUnit::Words:
+            break;
+        case CountingUnit::Sequences2:
+            return {2, 2};
+        case CountingUnit::Sequences2To3:
+            return {2, 3};
+        case CountingUnit::Sequences2To4:
+            return {2, 4};
+        case CountingUnit::Sequences2To5:
+            return {2, 5};
+    }
+    return {1, 1};
+}
+
 Status checkSettings(const AnalysisSettings& settings)
 {
-    for (Status s :
-         {checkSetting(settings.tabIndex), checkSetting(settings.keyness_measure), checkSetting(settings.threshold),
-          checkSetting(settings.effect_measure), checkSetting(settings.sort_section), checkSetting(settings.basis)}) {
+    for (Status s : {checkSetting(settings.tabIndex), checkSetting(settings.keyness_measure),
+                     checkSetting(settings.threshold), checkSetting(settings.effect_measure),
+                     checkSetting(settings.sort_section), checkSetting(settings.basis), checkSetting(settings.unit)}) {
         if (!s) {
             Error error = std::move(s).error();
             error.detail += "\nFound while checking the settings, before any file was read.";

@@ -4,6 +4,7 @@
 
 #include "common/Error.h"
 #include "settings/SettingLabels.h"
+#include "text/WordSequences.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,9 @@ struct AnalysisSettings
     // Texts: keyness over the number of files holding a type, each corpus's size its number of
     // files (a frequency list counts as one file).
     KeynessBasis basis = defaultSetting<KeynessBasis>();
+    // Words, or sequences of consecutive tokens within a line, counted, scored and ranked as words
+    // are (the corpus sizes are then numbers of sequences).
+    CountingUnit unit = defaultSetting<CountingUnit>();
     std::int64_t cutoff = 1000; // -1: no limit; 0: no keyword is output
     std::int64_t normValue = 1000;
     bool ignoreCase = true;
@@ -64,6 +68,9 @@ struct AnalysisSettings
 
 // The option that sets skipUnreadable, as the window and the run manifest name it.
 inline constexpr const char* kSkipUnreadableLabel = "Leave out files that cannot be read or decoded";
+
+// The lengths of the sequences that unit counts.
+SequenceLengths sequenceLengths(CountingUnit unit);
 
 // Ok when every choice of settings is one of its table's values; otherwise InvalidSetting for the
 // first that is not, so that a run refuses it before it reads any file.

@@ -74,6 +74,16 @@ enum class KeynessBasis {
     Texts,
 };
 
+// What the run counts as a unit: words, or sequences of 2 to N consecutive tokens within a line,
+// all lengths in one list (see SequenceLengths).
+enum class CountingUnit {
+    Words,
+    Sequences2,
+    Sequences2To3,
+    Sequences2To4,
+    Sequences2To5,
+};
+
 // The keyword table's columns, in their order.
 enum class SortSection {
     Keyword,
@@ -193,6 +203,18 @@ inline constexpr SettingTable<SettingLabel<KeynessBasis>, 2> KEYNESS_BASES {
     }},
 };
 
+inline constexpr SettingTable<SettingLabel<CountingUnit>, 5> COUNTING_UNITS {
+    "unit",
+    CountingUnit::Words,
+    {{
+        {CountingUnit::Words, "Words", "1"},
+        {CountingUnit::Sequences2, "2-word sequences", "2"},
+        {CountingUnit::Sequences2To3, "2 to 3 word sequences", "2-3"},
+        {CountingUnit::Sequences2To4, "2 to 4 word sequences", "2-4"},
+        {CountingUnit::Sequences2To5, "2 to 5 word sequences", "2-5"},
+    }},
+};
+
 // The table of each setting, found by its enumeration.
 constexpr const auto& settingTable(AnalysisMode)
 {
@@ -217,6 +239,10 @@ constexpr const auto& settingTable(SortSection)
 constexpr const auto& settingTable(KeynessBasis)
 {
     return KEYNESS_BASES;
+}
+constexpr const auto& settingTable(CountingUnit)
+{
+    return COUNTING_UNITS;
 }
 
 template <class E>

@@ -320,7 +320,7 @@ bool Tokenizer::usesLetterScanner() const
 std::string_view Tokenizer::cutBytes() const
 {
     if (usesLetterScanner())
-        return " \t\n\v\f\r";
+        return m_sequences.words() ? " \t\n\v\f\r" : "\n";
     if (m_impl && m_impl->code && m_impl->singleLine)
         return "\n";
     return {};

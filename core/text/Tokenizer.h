@@ -2,6 +2,8 @@
 // properties). Compile once per run; a compiled Tokenizer is read-only and can be shared by threads.
 #pragma once
 
+#include "text/WordSequences.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -37,6 +39,12 @@ public:
     // Whether the text is lower-cased before it is tokenised.
     bool ignoresCase() const { return m_ignoreCase; }
 
+    // What the run counts: words (the default), or sequences of consecutive tokens within a line
+    // (see SequenceJoiner), which the counting and the locating of tokens then join. The tokens
+    // this class hands over are always single tokens.
+    void setSequences(SequenceLengths lengths) { m_sequences = lengths; }
+    SequenceLengths sequences() const { return m_sequences; }
+
     // True when the dedicated scanner finds the tokens instead of PCRE2.
     bool usesLetterScanner() const;
 
@@ -44,7 +52,8 @@ public:
     // tokens of the whole: before any byte of the result, or nowhere when it is empty. The scanner
     // cuts at ASCII white space, which is no letter and ends every context of lower-casing; a
     // definition that can match neither a line feed nor an empty string, and looks at no more than
-    // the next character around a match, at line feeds. Any other definition is never cut.
+    // the next character around a match, at line feeds. Any other definition is never cut. When
+    // sequences are counted, only at line feeds, which no sequence crosses.
     std::string_view cutBytes() const;
 
     // Tokens of text in text order: lower-cased first when ignoreCase; each match gives its whole
@@ -79,6 +88,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     bool m_ignoreCase = false;
+    SequenceLengths m_sequences;
 };
 
 } // namespace zz

@@ -4,6 +4,7 @@
 #include "MainWindowProbe.h"
 #include "TableCells.h"
 #include "concordance/ConcordancePanel.h"
+#include "concordance/TextLocator.h"
 #include "concordance/TextViewDialog.h"
 #include "results/CopyContentsTableWidget.h"
 #include "run/WorkThread.h"
@@ -55,8 +56,9 @@ struct RunFixture
     QString crlf = dir.filePath(u"crlf.txt"_s);
     QString plain = dir.filePath(u"plain.txt"_s);
 
-    void run(bool keywordList = false)
+    void run(bool keywordList = false, const QString& unit = u"Words"_s)
     {
+        window.comboBoxUnit->setCurrentText(unit);
         writeFile(crlf, kCrlf);
         writeFile(plain, kPlain);
         writeFile(dir.filePath(u"ref.txt"_s), kReference);
@@ -150,6 +152,7 @@ private slots:
     void vanishedFileShowsItsMessage();
     void theTablesOfferTheView();
     void concordanceLineOpensTheViewAtItsHit();
+    void overlappingSequencesAreAllHighlighted();
 
 private:
     ModalRecorder recorder;
@@ -457,4 +460,49 @@ void TestTextView::concordanceLineOpensTheViewAtItsHit()
 }
 
 QTEST_MAIN(TestTextView)
+void TestTextView::overlappingSequencesAreAllHighlighted()
+{
+    // With 2 to 3 word sequences every keyword overlaps others ("the cat", "the cat sat", "cat
+    // sat"): each occurrence is still one highlight, over its words as written, in text order.
+    RunFixture fixture;
+    fixture.run(false, u"2 to 3 word sequences"_s);
+    TextViewDialog* view = fixture.open(fixture.plain);
+    QVERIFY(view != nullptr);
+    std::set<QString> keywords;
+    for (const zz::KeywordRow& row : fixture.window.shownResults->lastRunKeywords)
+        keywords.insert(QString::fromStdString(row.keyword));
+    // The key sequences of the file as the run counts them.
+    zz::Tokenizer tokenizer(fixture.window.shownResults->lastRunSettings.tokenDef, true);
+    tokenizer.setSequences({2, 3});
+    std::string text;
+    QStringList located;
+    QVERIFY(zz::locateTokens(fixture.plain.toStdString(), tokenizer, text, [&](const zz::LocatedToken& t) {
+        const QString phrase = QString::fromUtf8(t.token.data(), static_cast<qsizetype>(t.token.size()));
+        if (keywords.count(phrase))
+            located << phrase;
+    }));
+    const int expected = static_cast<int>(located.size());
+    QVERIFY(expected > 2);
+    int total = 0;
+    for (int row = 0; row < view->keywordTable->rowCount(); ++row)
+        total += view->keywordTable->item(row, TextViewDialog::InFileColumn)->data(Qt::DisplayRole).toInt();
+    QCOMPARE(total, expected);
+    QCOMPARE(view->occurrenceCount(), expected);
+    QTRY_COMPARE(view->textEdit->extraSelections().size(), expected);
+    int previousStart = -1, previousEnd = -1;
+    bool overlapped = false;
+    QStringList highlighted;
+    for (const QTextEdit::ExtraSelection& selection : view->textEdit->extraSelections()) {
+        highlighted << selection.cursor.selectedText().toLower().remove(u'.').simplified();
+        QVERIFY(selection.cursor.selectionStart() >= previousStart);
+        overlapped = overlapped || selection.cursor.selectionStart() < previousEnd;
+        previousStart = selection.cursor.selectionStart();
+        previousEnd = std::max(previousEnd, selection.cursor.selectionEnd());
+    }
+    QVERIFY(overlapped);
+    located.sort();
+    highlighted.sort();
+    QCOMPARE(highlighted, located);
+}
+
 #include "tst_text_view.moc"

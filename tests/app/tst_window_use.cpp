@@ -4,6 +4,8 @@
 #include "MainWindowProbe.h"
 #include "OffscreenScreens.h"
 #include "concordance/ConcordanceController.h"
+#include "concordance/ConcordanceModel.h"
+#include "concordance/ConcordancePanel.h"
 #include "results/CopyContentsTableWidget.h"
 #include "run/WorkThread.h"
 
@@ -99,6 +101,7 @@ private slots:
     void concordanceDockTakesAThirdAndFitsTheScreen();
     void unreadableFilesAreLeftOutWhenAsked();
     void negativeKeywordsAndTheBasisOfKeyness();
+    void keyPhrasesAreCountedShownAndFound();
 
 private:
     ModalRecorder recorder;
@@ -440,21 +443,33 @@ void TestWindowUse::negativeKeywordsAndTheBasisOfKeyness()
         QStringList headers;
         for (int column = 0; column < negative->columnCount(); ++column)
             headers << negative->model()->headerData(column, Qt::Horizontal).toString();
-        QCOMPARE(headers, (QStringList {u"Keyword"_s, u"Freq"_s, u"RefFreq"_s, u"Keyness"_s, u"Effect"_s}));
+        QCOMPARE(headers,
+                 (QStringList {u"Keyword"_s, u"Freq"_s, u"RefFreq"_s, u"Keyness"_s, u"Effect"_s, u"Range"_s, u"DP"_s}));
         QFile log(window.loggerNegativeKeywordsFile);
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(lines.size() > 1);
         QCOMPARE(negative->rowCount(), lines.size() - 1);
         QCOMPARE(negative->cellText(0, 0), lines[1].section(u'\t', 0, 0));
+        // Range after the run: in no more files than the target has; a word the target never uses
+        // is in none and has no DP.
+        for (int row = 0; row < negative->rowCount(); ++row) {
+            const qint64 freq = negative->cellText(row, 1).toLongLong();
+            const qint64 range = negative->cellText(row, 5).toLongLong();
+            QVERIFY(range >= 0 && range <= window.listWidgetTarCorpus->count());
+            QCOMPARE(range == 0, freq == 0);
+            QCOMPARE(negative->cellText(row, 6).isEmpty(), freq == 0);
+        }
 
-        // Open Results brings them back; emptied tables take them along.
+        // Open Results brings them back, without Range and DP, which the log does not hold;
+        // emptied tables take them along.
         window.clear_tables();
         QCOMPARE(negative->rowCount(), 0);
         QSignalSpy opened(&window, &MainWindow::resultsOpened);
         QVERIFY(window.openResultsFrom(QFileInfo(window.loggerStatsFile).absolutePath()));
         QVERIFY(opened.wait(20000));
         QCOMPARE(negative->rowCount(), lines.size() - 1);
+        QVERIFY(negative->cellText(0, 5).isEmpty());
 
         // Texts: the run takes it, and the window remembers it.
         QCOMPARE(window.comboBoxKeynessBasis->currentText(), u"Tokens"_s);
@@ -465,6 +480,41 @@ void TestWindowUse::negativeKeywordsAndTheBasisOfKeyness()
     }
     ProbeWindow again(dir);
     QCOMPARE(again.comboBoxKeynessBasis->currentText(), u"Texts"_s);
+}
+
+void TestWindowUse::keyPhrasesAreCountedShownAndFound()
+{
+    QTemporaryDir dir;
+    {
+        ProbeWindow window(dir);
+        loadRunFiles(window);
+        QCOMPARE(window.comboBoxUnit->currentText(), u"Words"_s);
+        window.comboBoxKeynessThreshold->setCurrentText(u"0.0"_s);
+        window.comboBoxUnit->setCurrentText(u"2 to 3 word sequences"_s);
+        window.startProcessing();
+        QVERIFY(waitForIdle(window));
+        QVERIFY(recorder.boxes.empty());
+        QCOMPARE(window.settingsSeen.back().unit, zz::CountingUnit::Sequences2To3);
+        QVERIFY2(window.labelTotals->text().contains(u" word sequences, "_s), qPrintable(window.labelTotals->text()));
+
+        // Each keyword is a phrase, and choosing it finds its occurrences as the run counted them.
+        CopyContentsTableWidget* keywords = window.tableWidgetKeywords;
+        QVERIFY(keywords->rowCount() > 0);
+        const QString phrase = keywords->cellText(0, 0);
+        const int words = static_cast<int>(phrase.split(u' ').size());
+        QVERIFY2(words == 2 || words == 3, qPrintable(phrase));
+        ConcordancePanel& panel = *window.concordance->concordancePanel;
+        QSignalSpy finished(&panel, &ConcordancePanel::finished);
+        keywords->setCurrentCell(0, 0);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toLongLong(), keywords->cellText(0, 1).toLongLong());
+        for (int row = 0; row < panel.model->rowCount(); ++row) {
+            const QString hit = panel.model->index(row, ConcordanceModel::HitColumn).data().toString();
+            QCOMPARE(hit.toLower().simplified(), phrase);
+        }
+    }
+    ProbeWindow again(dir);
+    QCOMPARE(again.comboBoxUnit->currentText(), u"2 to 3 word sequences"_s);
 }
 
 #include "tst_window_use.moc"

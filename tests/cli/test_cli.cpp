@@ -408,6 +408,19 @@ TEST_F(CliRun, KwicPrintsTheConcordance)
     ASSERT_EQ(run({"--kwic", "dog", "--target", crlf}, false), CLI_OK);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "zizezir-cli: no occurrence of \"dog\" in the target file\n");
+
+    // A phrase: found as a word sequence with --ngrams, within a line only; without, the message
+    // says how to count it.
+    ASSERT_EQ(run({"--kwic", "Cat  One", "--ngrams", "2-3", "--context", "4", "--target", crlf}, false), CLI_OK);
+    EXPECT_EQ(out.str(), crlf + "\t1\t\tCat one\t two\n");
+    ASSERT_EQ(run({"--kwic", "cat one", "--target", crlf}, false), CLI_OK);
+    EXPECT_EQ(err.str(),
+              "zizezir-cli: no occurrence of \"cat one\" in the target file; it holds 2 words, and single "
+              "words are counted: --ngrams 2 counts and finds such sequences\n");
+    // "one" ends line 1 and "two" begins line 2.
+    ASSERT_EQ(run({"--kwic", "one two", "--ngrams", "2-3", "--target", crlf}, false), CLI_OK);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(run({"--kwic", "cat one", "--ngrams", "2-9", "--target", crlf}, false), CLI_USAGE_ERROR);
 }
 
 // --timings adds the stage split on standard error and changes nothing else.

@@ -118,6 +118,10 @@ public:
     // Not events: the order of the other reports stays as it was.
     void warned(const std::string& text) override { warnings.push_back(text); }
     void negativeKeyed(const std::vector<zz::KeywordRow>& rows) override { negativeRows.push_back(rows); }
+    void negativeDispersed(const std::vector<zz::KeywordDispersion>& rows) override
+    {
+        negativeDispersionRows.push_back(rows);
+    }
     void leftOut(const std::string& path, const std::string& reason) override
     {
         note("leftOut:" + path + ": " + reason);
@@ -147,6 +151,7 @@ public:
     std::vector<std::vector<zz::KeywordDispersion>> dispersionRows; // one entry per report
     std::vector<std::string> warnings;
     std::vector<std::vector<zz::KeywordRow>> negativeRows; // one entry per report
+    std::vector<std::vector<zz::KeywordDispersion>> negativeDispersionRows; // one entry per report
     std::vector<std::string> errors;
     std::function<void(const std::string& event)> onEvent;
 

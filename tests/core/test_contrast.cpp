@@ -1,6 +1,7 @@
 // The other side of the contrast and the finer controls of it: negative keywords, the conservative
 // Log Ratio, and Holm's and Benjamini and Hochberg's thresholds.
 #include "AnalysisTestSupport.h"
+#include "common/Tuning.h"
 #include "logs/ResultLogs.h"
 #include "run/Analysis.h"
 #include "statistics/EffectMeasures.h"
@@ -237,6 +238,58 @@ TEST(NegativeKeywords, RunWritesTheirLogAndLeavesTheOthers)
     ASSERT_FALSE(empty.warnings.empty());
     EXPECT_NE(empty.warnings.back().find("No negative keywords"), std::string::npos);
     EXPECT_EQ(readAll(settings.loggerNegativeKeywordsFile), "Keyword\tFreq\tRefFreq\tKeyness\tEffect\n");
+}
+
+TEST(NegativeKeywords, RangeAndDpOverTheTargetFiles)
+{
+    TempDir dir;
+    writeAll(dir.file("t1.txt"), "a a a a b");
+    writeAll(dir.file("t2.txt"), "a a a a a b");
+    std::string reference = "a c";
+    for (int i = 0; i < 20; ++i)
+        reference += " b";
+    writeAll(dir.file("r.txt"), reference);
+    zz::AnalysisSettings settings = settingsIn(dir);
+    settings.tarFilenames = {dir.file("t1.txt"), dir.file("t2.txt")};
+    settings.refFilenames = {dir.file("r.txt")};
+    settings.tokenDef = "[a-z]";
+    settings.threshold = zz::KeynessThreshold::None;
+    settings.sort_section = zz::SortSection::Keyword;
+    settings.reverse_order = false;
+    // Measured from what the reading kept of each file, and from the files read again.
+    for (const std::size_t keptBytes : {zz::tuning::kRankingMemoryBudget, std::size_t(0)}) {
+        zz::Analysis analysis(settings);
+        analysis.setRankingMemoryBudget(keptBytes);
+        RecordingObserver observer;
+        analysis.run(observer);
+        ASSERT_TRUE(observer.errors.empty()) << observer.errors[0];
+        ASSERT_EQ(observer.negativeRows.size(), 1u);
+        ASSERT_EQ(observer.negativeDispersionRows.size(), 1u);
+        std::vector<std::string> keywords;
+        for (const zz::KeywordRow& row : observer.negativeRows[0])
+            keywords.push_back(row.keyword);
+        ASSERT_EQ(keywords, (std::vector<std::string> {"b", "c"}));
+        const std::vector<zz::KeywordDispersion>& rows = observer.negativeDispersionRows[0];
+        ASSERT_EQ(rows.size(), 2u);
+        // b: once in each file of 5 and 6 tokens: DP = (|1/2 - 5/11| + |1/2 - 6/11|) / 2 = 1/22.
+        EXPECT_EQ(rows[0].keyword, "b");
+        EXPECT_EQ(rows[0].range, 2);
+        ASSERT_TRUE(rows[0].dp);
+        EXPECT_NEAR(*rows[0].dp, 1.0 / 22, 1e-15);
+        // c is not in the target: in no file, and no DP.
+        EXPECT_EQ(rows[1].keyword, "c");
+        EXPECT_EQ(rows[1].range, 0);
+        EXPECT_FALSE(rows[1].dp);
+    }
+    // A stopped ranking gives none.
+    zz::Analysis analysis(settings);
+    RecordingObserver stopped;
+    stopped.onEvent = [&](const std::string& event) {
+        if (event.rfind("ranked:", 0) == 0)
+            analysis.mystop();
+    };
+    analysis.run(stopped);
+    EXPECT_TRUE(stopped.negativeDispersionRows.empty());
 }
 
 TEST(StepwiseThreshold, RunReportsTheFamilyAndItsCriticalValue)

@@ -250,6 +250,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  s.sort_section = zz::SortSection::Freq;
                                  return s;
                              }},
+                    RunCase {"WordSequences",
+                             [] {
+                                 zz::AnalysisSettings s = referenceRun();
+                                 s.unit = zz::CountingUnit::Sequences2To4;
+                                 s.threshold = zz::KeynessThreshold::None;
+                                 return s;
+                             }},
                     RunCase {"FiltersAndSample",
                              [] {
                                  zz::AnalysisSettings s = referenceRun();
