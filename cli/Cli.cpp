@@ -281,8 +281,7 @@ void printTimings(std::ostream& err, const zz::StageTimings& timings, unsigned t
 int runKwic(const zz::AnalysisSettings& settings, const std::string& word, int contextChars, unsigned threads,
             std::ostream& out, std::ostream& err)
 {
-    zz::Tokenizer tokenizer(settings.tokenDef, settings.ignoreCase);
-    tokenizer.setSequences(zz::sequenceLengths(settings.unit));
+    const zz::Tokenizer tokenizer = zz::makeTokenizer(zz::tokenRules(settings));
     const zz::ConcordanceRequest request {settings.tarFilenames, word, contextChars};
     bool problems = false;
     std::string text;
@@ -366,6 +365,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     std::string sort = defaultShortName<zz::SortSection>();
     std::string basis = defaultShortName<zz::KeynessBasis>();
     std::string ngrams = defaultShortName<zz::CountingUnit>();
+    std::string words = defaultShortName<zz::WordMode>();
     bool ascending = false;
     std::string outDir = ".";
     bool quiet = false;
@@ -425,6 +425,11 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     app.add_flag("--ignore-case,!--no-ignore-case", settings.ignoreCase,
                  "lower-case the text before tokenising (default on)");
     app.add_option("--token-def", settings.tokenDef, "token definition, a regular expression")->capture_default_str();
+    app.add_option("--words", words,
+                   "how words are found: regex (by --token-def) or unicode (Unicode's word boundaries, with "
+                   "dictionaries for Chinese, Japanese, Thai, Khmer, Lao and Burmese, on NFC text)")
+        ->check(settingValidator<zz::WordMode>(false))
+        ->capture_default_str();
     app.add_flag("--skip-unreadable", settings.skipUnreadable,
                  std::string(zz::kSkipUnreadableLabel)
                      + ", each named with its reason on standard error and in the manifest (default off: such a "
@@ -520,6 +525,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
             settings.sort_section = *zz::settingFromShortName<zz::SortSection>(sort);
             settings.basis = *zz::settingFromShortName<zz::KeynessBasis>(basis);
             settings.unit = *zz::settingFromShortName<zz::CountingUnit>(ngrams);
+            settings.words = *zz::settingFromShortName<zz::WordMode>(words);
             settings.reverse_order = !ascending;
             settings.minEffect = minEffect;
             warnAboutIdleOptions(app, settings.tabIndex, err);
@@ -542,12 +548,16 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
             if (!replay)
                 settings.refFilenames = expandFolders(settings.refFilenames, "--reference", err);
         }
-        if (settings.tokenDef.empty())
+        // With Unicode words the definition finds no tokens and is not checked.
+        const bool byDefinition = settings.words == zz::WordMode::RegularExpression;
+        if (byDefinition && settings.tokenDef.empty())
             throw UsageError {"--token-def: the token definition is empty"};
-        if (auto problem = zz::Tokenizer::validate(settings.tokenDef))
+        if (auto problem = zz::Tokenizer::validate(settings.tokenDef); byDefinition && problem)
             throw UsageError {"--token-def: " + *problem};
-        if (auto warning = zz::Tokenizer::whitespaceWarning(settings.tokenDef))
+        if (auto warning = zz::Tokenizer::whitespaceWarning(settings.tokenDef); byDefinition && warning)
             err << "warning: --token-def: " << *warning << "\n";
+        if (!byDefinition && app.count("--token-def") > 0)
+            err << "warning: --token-def has no effect with --words unicode\n";
         if (kwic) {
             if (settings.useTarCorpusList)
                 throw UsageError {"--kwic: frequency lists (--target-list) hold no running text to show in context"};

@@ -704,7 +704,7 @@ inline Finding checkTextLocator(std::string_view bytes)
             return;
         const std::string_view range = std::string_view(text).substr(t.begin, t.end - t.begin);
         std::string folded(range);
-        tokenizer.foldCase(folded);
+        tokenizer.prepare(folded);
         if (!isValidUtf8(range))
             finding = "a range that is not valid UTF-8";
         else if (folded != t.token && sigmaAsOne(folded) != sigmaAsOne(std::string(t.token))

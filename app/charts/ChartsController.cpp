@@ -113,6 +113,5 @@ void ChartsController::updateDispersionKeyword()
     if (keyword.isEmpty())
         return;
     const zz::AnalysisSettings& settings = m_shown.lastRunSettings;
-    chartsWindow->setDispersionKeyword(
-        keyword, {settings.tokenDef, settings.ignoreCase, settings.useTarCorpusList, settings.unit});
+    chartsWindow->setDispersionKeyword(keyword, {zz::tokenRules(settings), settings.useTarCorpusList});
 }

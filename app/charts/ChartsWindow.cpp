@@ -380,8 +380,7 @@ void ChartsWindow::startDispersionSearch()
     // Everything the thread uses is its own copy, or shared and kept alive by it.
     watcher->setFuture(QtConcurrent::run([files = std::move(files), keyword = m_dispersionKeyword.toStdString(),
                                           settings = m_textSettings, running]() -> Positions {
-        zz::Tokenizer tokenizer(settings.tokenDef, settings.ignoreCase);
-        tokenizer.setSequences(zz::sequenceLengths(settings.unit));
+        const zz::Tokenizer tokenizer = zz::makeTokenizer(settings.rules);
         zz::Result<std::vector<zz::KeywordPositions>> found = zz::keywordPositions(files, keyword, tokenizer, *running);
         if (!found)
             return std::nullopt;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "concordance/KeywordPositions.h"
-#include "settings/SettingLabels.h"
+#include "settings/AnalysisSettings.h"
 
 #include <QFutureWatcher>
 #include <QList>
@@ -58,10 +58,8 @@ public:
     // and whether its targets were frequency lists (which have no running text).
     struct TextSettings
     {
-        std::string tokenDef;
-        bool ignoreCase = false;
+        zz::TokenRules rules;
         bool frequencyLists = false;
-        zz::CountingUnit unit = zz::CountingUnit::Words;
         friend bool operator==(const TextSettings&, const TextSettings&) = default;
     };
     // One file's row of the dispersion plot.

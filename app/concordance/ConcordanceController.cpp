@@ -91,9 +91,7 @@ TextViewDialog* ConcordanceController::openTextView(const QString& path)
         return open;
     }
     TextViewRun run;
-    run.tokenDef = settings.tokenDef;
-    run.ignoreCase = settings.ignoreCase;
-    run.unit = settings.unit;
+    run.rules = zz::tokenRules(settings);
     run.normValue = settings.normValue;
     run.keywordList = settings.tabIndex == zz::AnalysisMode::KeywordList;
     run.totals = m_shown.lastRunTotals;

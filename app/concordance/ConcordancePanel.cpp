@@ -161,13 +161,11 @@ ConcordancePanel::~ConcordancePanel() = default;
 void ConcordancePanel::search(const zz::AnalysisSettings& run, const QString& keyword)
 {
     // The tables report the current cell again whenever they sort; that must not restart a search.
-    if (m_generation > 0 && keyword == m_keyword && run.tarFilenames == m_files && run.tokenDef == m_tokenDef
-        && run.ignoreCase == m_ignoreCase && run.unit == m_unit && run.useTarCorpusList == m_frequencyLists)
+    if (m_generation > 0 && keyword == m_keyword && run.tarFilenames == m_files && zz::tokenRules(run) == m_rules
+        && run.useTarCorpusList == m_frequencyLists)
         return;
     m_files = run.tarFilenames;
-    m_tokenDef = run.tokenDef;
-    m_ignoreCase = run.ignoreCase;
-    m_unit = run.unit;
+    m_rules = zz::tokenRules(run);
     m_frequencyLists = run.useTarCorpusList;
     m_keyword = keyword;
     startSearch();
@@ -193,8 +191,8 @@ void ConcordancePanel::startSearch()
         statusLabel->setText(u"The target files are frequency lists: there is no running text to show in context."_s);
         return;
     }
-    m_search = new ConcordanceSearch(m_generation, m_files, m_keyword.toStdString(), contextSpinBox->value(),
-                                     m_tokenDef, m_ignoreCase, m_unit, ConcordanceModel::kMaxLines, this);
+    m_search = new ConcordanceSearch(m_generation, m_files, m_keyword.toStdString(), contextSpinBox->value(), m_rules,
+                                     ConcordanceModel::kMaxLines, this);
     connect(m_search, &ConcordanceSearch::fileSearched, this, &ConcordancePanel::addFile);
     connect(m_search, &ConcordanceSearch::searched, this, &ConcordancePanel::endSearch);
     connect(m_search, &QThread::finished, m_search, &QObject::deleteLater);

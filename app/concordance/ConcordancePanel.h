@@ -69,9 +69,7 @@ private:
 
     // The request on show.
     std::vector<std::string> m_files;
-    std::string m_tokenDef;
-    bool m_ignoreCase = true;
-    zz::CountingUnit m_unit = zz::CountingUnit::Words;
+    zz::TokenRules m_rules;
     bool m_frequencyLists = false;
     QString m_keyword;
 

@@ -6,16 +6,13 @@
 #include <utility>
 
 ConcordanceSearch::ConcordanceSearch(quint64 generation, std::vector<std::string> files, std::string keyword,
-                                     int contextChars, std::string tokenDef, bool ignoreCase, zz::CountingUnit unit,
-                                     int keepLines, QObject* parent)
+                                     int contextChars, zz::TokenRules rules, int keepLines, QObject* parent)
     : QThread(parent)
     , m_generation(generation)
     , m_files(std::move(files))
     , m_keyword(std::move(keyword))
     , m_contextChars(contextChars)
-    , m_tokenDef(std::move(tokenDef))
-    , m_ignoreCase(ignoreCase)
-    , m_unit(unit)
+    , m_rules(std::move(rules))
     , m_keepLines(std::max(0, keepLines))
 {
     // Queued delivery copies the payload through the meta-type system.
@@ -35,8 +32,7 @@ void ConcordanceSearch::stop()
 
 void ConcordanceSearch::run()
 {
-    zz::Tokenizer tokenizer(m_tokenDef, m_ignoreCase);
-    tokenizer.setSequences(zz::sequenceLengths(m_unit));
+    const zz::Tokenizer tokenizer = zz::makeTokenizer(m_rules);
     const zz::ConcordanceRequest request {m_files, m_keyword, m_contextChars};
     // Lines the panel would not keep are not worth copying across threads: past the limit only the
     // counts travel, so a frequent word over a large corpus cannot flood the event queue.

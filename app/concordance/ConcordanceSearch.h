@@ -4,7 +4,7 @@
 #pragma once
 
 #include "concordance/Concordance.h"
-#include "settings/SettingLabels.h"
+#include "settings/AnalysisSettings.h"
 
 #include <QString>
 #include <QThread>
@@ -21,8 +21,7 @@ public:
     // comes back with every signal, so the receiver can drop what an older search still sends.
     // At most keepLines lines in all are sent; later files send only their hit counts.
     ConcordanceSearch(quint64 generation, std::vector<std::string> files, std::string keyword, int contextChars,
-                      std::string tokenDef, bool ignoreCase, zz::CountingUnit unit, int keepLines,
-                      QObject* parent = nullptr);
+                      zz::TokenRules rules, int keepLines, QObject* parent = nullptr);
     // Stops the search and waits for it, so that no thread outlives its owner.
     ~ConcordanceSearch() override;
 
@@ -45,9 +44,7 @@ private:
     const std::vector<std::string> m_files;
     const std::string m_keyword;
     const int m_contextChars;
-    const std::string m_tokenDef;
-    const bool m_ignoreCase;
-    const zz::CountingUnit m_unit;
+    const zz::TokenRules m_rules;
     const int m_keepLines;
     std::atomic<bool> m_running {true}; // the only state shared with the GUI thread
 };

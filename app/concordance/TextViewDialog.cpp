@@ -185,9 +185,7 @@ TextViewDialog::TextViewDialog(const QString& path, TextViewRun run, QWidget* pa
 
     m_job = std::make_shared<Job>();
     m_job->path = path.toStdString(); // as the run was given it
-    m_job->tokenDef = m_run.tokenDef;
-    m_job->ignoreCase = m_run.ignoreCase;
-    m_job->unit = m_run.unit;
+    m_job->rules = m_run.rules;
     m_job->keywords.reserve(keywordCount);
     for (const zz::KeywordRow& row : m_run.keywords)
         m_job->keywords.push_back(row.keyword);

@@ -31,9 +31,7 @@ class QTableWidget;
 // What a view needs of the run whose keywords it shows.
 struct TextViewRun
 {
-    std::string tokenDef;
-    bool ignoreCase = true;
-    zz::CountingUnit unit = zz::CountingUnit::Words;
+    zz::TokenRules rules;
     std::int64_t normValue = 1000;
     bool keywordList = false; // no reference corpus: ranks by frequency, no reference rate
     zz::CorpusTotals totals;

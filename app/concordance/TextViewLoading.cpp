@@ -15,8 +15,7 @@ void loadTextView(TextViewJob& job)
 {
     auto out = std::make_shared<TextViewLoaded>();
     try {
-        zz::Tokenizer tokenizer(job.tokenDef, job.ignoreCase);
-        tokenizer.setSequences(zz::sequenceLengths(job.unit));
+        const zz::Tokenizer tokenizer = zz::makeTokenizer(job.rules);
         // Views into job.keywords, which outlives the search.
         std::unordered_map<std::string_view, int> keywordIndex;
         keywordIndex.reserve(job.keywords.size());

@@ -3,7 +3,7 @@
 // counts for the side table. The job is shared by the dialog (GUI thread) and the loading thread.
 #pragma once
 
-#include "settings/SettingLabels.h"
+#include "settings/AnalysisSettings.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -62,9 +62,7 @@ private:
 struct TextViewJob
 {
     std::string path;
-    std::string tokenDef;
-    bool ignoreCase = true;
-    zz::CountingUnit unit = zz::CountingUnit::Words;
+    zz::TokenRules rules;
     std::vector<std::string> keywords;
     std::atomic<bool> running {true};
     std::function<void(std::shared_ptr<TextViewLoaded>)> deliver; // called on the loading thread

@@ -40,8 +40,10 @@ void RunController::startProcessing()
         return;
     }
     zz::AnalysisSettings settings = m_needs.settings();
-    // The engine's own compile, so that what passes here is what the run tokenises with.
-    if (const std::optional<std::string> reason = zz::Tokenizer::validate(settings.tokenDef)) {
+    // The engine's own compile, so that what passes here is what the run tokenises with. Unicode
+    // words do not use the definition.
+    const bool byDefinition = settings.words == zz::WordMode::RegularExpression;
+    if (const std::optional<std::string> reason = zz::Tokenizer::validate(settings.tokenDef); reason && byDefinition) {
         // The sentence users know, then what the engine found and where.
         statusbar->showMessage(u"The token defintion is not valid regex. %1"_s.arg(QString::fromStdString(*reason)));
         return;
@@ -62,14 +64,14 @@ void RunController::startProcessing()
         problem = u"No reference files loaded."_s;
     else if (keywordPage && noKeywords)
         problem = u"No keyword files loaded."_s;
-    else if (settings.tokenDef.empty())
+    else if (byDefinition && settings.tokenDef.empty())
         problem = u"No token definition given."_s;
     if (!problem.isEmpty()) {
         m_needs.criticalBox(problem);
         return;
     }
     if (const std::optional<std::string> warning = zz::Tokenizer::whitespaceWarning(settings.tokenDef);
-        warning && m_needs.confirm && !m_needs.confirm(QString::fromStdString(*warning)))
+        warning && byDefinition && m_needs.confirm && !m_needs.confirm(QString::fromStdString(*warning)))
         return;
 
     // One run per log folder, across windows and the batch tool: taken before any log is emptied,

@@ -98,6 +98,7 @@ WidgetSettings SettingsPanel::widgetSettings() const
     settings.effectMeasure = chosenSetting<zz::EffectMeasure>(m_w.effectMeasure);
     settings.basis = chosenSetting<zz::KeynessBasis>(m_w.keynessBasis);
     settings.unit = chosenSetting<zz::CountingUnit>(m_w.unit);
+    settings.words = chosenSetting<zz::WordMode>(m_w.words);
     settings.cutoff = m_w.cutoff->value();
     settings.normValue = m_w.normValue->value();
     settings.rarefySample = m_w.rarefySample->value();
@@ -125,6 +126,7 @@ void SettingsPanel::applyWidgetSettings(const WidgetSettings& settings)
     select(m_w.effectMeasure, static_cast<int>(settings.effectMeasure));
     select(m_w.keynessBasis, static_cast<int>(settings.basis));
     select(m_w.unit, static_cast<int>(settings.unit));
+    select(m_w.words, static_cast<int>(settings.words));
     m_w.cutoff->setValue(settings.cutoff);
     m_w.normValue->setValue(settings.normValue);
     m_w.rarefySample->setValue(settings.rarefySample);
@@ -151,6 +153,7 @@ WidgetSettings SettingsPanel::widgetSettingsOf(const zz::AnalysisSettings& s) co
     w.effectMeasure = s.effect_measure;
     w.basis = s.basis;
     w.unit = s.unit;
+    w.words = s.words;
     w.cutoff = clampedInt(s.cutoff, m_w.cutoff);
     w.normValue = clampedInt(s.normValue, m_w.normValue);
     w.rarefySample = clampedInt(s.rarefySample, m_w.rarefySample);
@@ -191,6 +194,7 @@ void SettingsPanel::fillAnalysisSettings(zz::AnalysisSettings& settings) const
     settings.effect_measure = w.effectMeasure;
     settings.basis = w.basis;
     settings.unit = w.unit;
+    settings.words = w.words;
     settings.cutoff = w.cutoff;
     settings.normValue = w.normValue;
     settings.ignoreCase = w.ignoreCase;

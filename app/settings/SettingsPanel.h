@@ -37,6 +37,7 @@ public:
         QComboBox* effectMeasure = nullptr;
         QComboBox* keynessBasis = nullptr;
         QComboBox* unit = nullptr;
+        QComboBox* words = nullptr;
         QSpinBox* cutoff = nullptr;
         QSpinBox* normValue = nullptr;
         QSpinBox* rarefySample = nullptr;

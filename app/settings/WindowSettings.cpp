@@ -128,6 +128,7 @@ const std::vector<SettingRow>& settingsTable()
         choice(u"analysis/effectMeasure"_s, &W::effectMeasure),
         choice(u"analysis/keynessBasis"_s, &W::basis),
         choice(u"analysis/unit"_s, &W::unit),
+        choice(u"analysis/words"_s, &W::words),
         integer(u"analysis/rankThreshold"_s, &W::cutoff, &R::cutoff),
         integer(u"analysis/normValue"_s, &W::normValue, &R::normValue),
         integer(u"analysis/sampleSize"_s, &W::rarefySample, &R::rarefySample),

@@ -19,6 +19,7 @@ struct WidgetSettings
     zz::EffectMeasure effectMeasure = zz::defaultSetting<zz::EffectMeasure>();
     zz::KeynessBasis basis = zz::defaultSetting<zz::KeynessBasis>();
     zz::CountingUnit unit = zz::defaultSetting<zz::CountingUnit>();
+    zz::WordMode words = zz::defaultSetting<zz::WordMode>();
     int cutoff = 0;
     int normValue = 0;
     int rarefySample = 0;

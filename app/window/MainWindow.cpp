@@ -139,6 +139,7 @@ void MainWindow::makeFeatures()
                                        comboBoxEffectMeasure,
                                        comboBoxKeynessBasis,
                                        comboBoxUnit,
+                                       comboBoxWords,
                                        spinBoxEffectCutOff,
                                        spinBoxNormValue,
                                        spinBoxRarefySample,

@@ -315,11 +315,26 @@ void MainWindowUI::_build_settings_area()
     unreadableRow->addStretch(1);
     form->addRow(QStringLiteral("Files"), unreadableRow);
 
+    auto* wordsRow = new QHBoxLayout;
+    comboBoxWords = new QComboBox(m_leftPanel);
+    addSettingItems<zz::WordMode>(comboBoxWords);
+    comboBoxWords->setToolTip(
+        QStringLiteral("Regular expression: the token definition below finds the words. Unicode words: Unicode's "
+                       "word boundaries find them, with dictionaries for Chinese, Japanese, Thai, Khmer, Lao and "
+                       "Burmese, which are written without spaces."));
+    wordsRow->addWidget(comboBoxWords);
+    wordsRow->addStretch(1);
+    form->addRow(buddyLabel(QStringLiteral("Words"), comboBoxWords, m_leftPanel), wordsRow);
+
     plainTextEditTokenDefinition = new QPlainTextEdit(m_leftPanel);
     plainTextEditTokenDefinition->setMaximumHeight(50);
     // A definition is one line: Tab moves on to the next control instead of typing a tab into it.
     plainTextEditTokenDefinition->setTabChangesFocus(true);
     form->addRow(QStringLiteral("Token Def (Regex)"), plainTextEditTokenDefinition);
+    // The definition finds no words with Unicode words.
+    QObject::connect(comboBoxWords, &QComboBox::currentIndexChanged, plainTextEditTokenDefinition, [this](int index) {
+        plainTextEditTokenDefinition->setEnabled(index == static_cast<int>(zz::WordMode::RegularExpression));
+    });
 
     _build_filters_group();
     form->addRow(groupBoxFilters);
@@ -515,6 +530,7 @@ void MainWindowUI::_configure_defaults()
     selectDefaultSetting<zz::EffectMeasure>(comboBoxEffectMeasure);
     selectDefaultSetting<zz::KeynessBasis>(comboBoxKeynessBasis);
     selectDefaultSetting<zz::CountingUnit>(comboBoxUnit);
+    selectDefaultSetting<zz::WordMode>(comboBoxWords);
 
     // Extra width goes to the results.
     splitterMain->setStretchFactor(0, 0);

@@ -63,6 +63,7 @@ public:
     QComboBox* comboBoxEffectMeasure = nullptr;
     QComboBox* comboBoxKeynessBasis = nullptr;
     QComboBox* comboBoxUnit = nullptr;
+    QComboBox* comboBoxWords = nullptr;
     QTabWidget* tabWidgetKeywords = nullptr;
     CopyContentsTableWidget* tableWidgetNegativeKeywords = nullptr;
     QSpinBox* spinBoxEffectCutOff = nullptr;

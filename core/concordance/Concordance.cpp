@@ -106,7 +106,7 @@ std::string foldKeyword(const std::string& keyword, const Tokenizer& tokenizer)
 {
     std::string folded = keyword;
     if (isValidUtf8(folded))
-        tokenizer.foldCase(folded);
+        tokenizer.prepare(folded);
     return folded;
 }
 

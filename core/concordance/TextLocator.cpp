@@ -1,6 +1,7 @@
 #include "concordance/TextLocator.h"
 
 #include "text/CaseFolding.h"
+#include "text/Normalization.h"
 #include "text/TextDecoding.h"
 
 #include <algorithm>
@@ -85,6 +86,16 @@ Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& toke
     // where the lengths change, all blocks in one record. A block ends before white space, which
     // ends every context of lower-casing, so blocks lower-case as the whole text does; a stray
     // character then costs only its block.
+    // With Unicode words the text is first brought to NFC, as the run does, and the places of the
+    // lower-cased form are mapped through both changes.
+    std::string normalized;
+    icu::Edits nfcEdits;
+    bool nfcMapped = false;
+    if (tokenizer.unicodeWords() && !isNfc(text)) {
+        normalized = toNfc(text, &nfcEdits);
+        nfcMapped = changesLength(nfcEdits);
+        text = normalized;
+    }
     std::string folded;
     std::string_view subject = text;
     icu::Edits edits;
@@ -119,7 +130,15 @@ Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& toke
             mapped = changesLength(edits);
         subject = folded;
     }
-    OffsetMap map(mapped ? &edits : nullptr);
+    icu::Edits both;
+    const icu::Edits* toWritten = mapped ? &edits : nullptr;
+    if (nfcMapped) {
+        UErrorCode error = U_ZERO_ERROR;
+        if (mapped)
+            both.mergeAndAppend(nfcEdits, edits, error);
+        toWritten = mapped ? (U_SUCCESS(error) ? &both : nullptr) : &nfcEdits;
+    }
+    OffsetMap map(toWritten);
     std::int64_t tokens = 0;
     const SequenceLengths lengths = unit == LocatedUnit::Words ? SequenceLengths {} : tokenizer.sequences();
     // Sequences are joined a token at a time, so that each token's place in the text as written is

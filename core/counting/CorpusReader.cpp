@@ -2,6 +2,7 @@
 
 #include "common/StageTimings.h"
 #include "counting/TypeTally.h"
+#include "text/ScriptHints.h"
 #include "text/TextDecoding.h"
 
 #include <algorithm>
@@ -273,7 +274,7 @@ Result<std::int64_t> tallyTextTokens(std::string& text, const Tokenizer& tokeniz
                                      const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr,
                                      const std::atomic<bool>* stillRunning = nullptr, bool* matched = nullptr)
 {
-    tokenizer.foldCase(text, spare);
+    tokenizer.prepare(text, spare);
     if (text.capacity() < text.size() + kTextPadding)
         text.reserve(text.size() + kTextPadding);
     clock.lap(Stage::LowerCase);
@@ -484,6 +485,7 @@ Result<PieceCounts> tallyFilePiece(const std::string& path, const FilePiece& pie
     if (!counts.decoded)
         return counts;
     counts.holdsNul = std::memchr(text.data(), '\0', text.size()) != nullptr;
+    counts.needsUnicodeWords = piece.first && needsUnicodeWords(text);
     Result<std::int64_t> tokens
         = tallyTextTokens(text, tokenizer, tally, clock, spare, nullptr, stillRunning, &counts.matched);
     if (!tokens)
@@ -525,6 +527,7 @@ Result<PieceCounts> tallyFileInPieces(const std::string& path, std::uint64_t siz
         whole.size += counts->size;
         whole.withMark = whole.withMark || counts->withMark;
         whole.holdsNul = whole.holdsNul || counts->holdsNul;
+        whole.needsUnicodeWords = whole.needsUnicodeWords || counts->needsUnicodeWords;
         if (from == 0)
             whole.modified = counts->modified;
         clock.lap(Stage::Count);
@@ -644,6 +647,7 @@ Result<std::int64_t> tallyListFile(const std::string& path, std::uint64_t pieceB
             facts->modified = counts->modified;
             facts->decoding = windows1252 ? "Windows-1252" : counts->withMark ? "UTF-8 with byte-order mark" : "UTF-8";
             facts->holdsNul = counts->holdsNul;
+            facts->needsUnicodeWords = counts->needsUnicodeWords;
             std::string hex = hash->hex();
             if (hashes)
                 hashes->addDone(std::move(hex));

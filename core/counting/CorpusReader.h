@@ -95,6 +95,7 @@ struct PieceCounts
     std::int64_t size = 0; // of the piece's bytes in the file
     bool withMark = false; // a UTF-8 byte-order mark was removed
     bool holdsNul = false;
+    bool needsUnicodeWords = false; // of a first piece: see FileFacts
     std::optional<std::int64_t> modified; // as FileAtOffsets::modified()
 };
 

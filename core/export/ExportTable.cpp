@@ -58,6 +58,7 @@ ExportTable settingsTable(const AnalysisSettings& s)
         add("Sample size (tokens)", std::string("Automatic"));
     add("Ignore case", yesNo(s.ignoreCase));
     add("Token Def (Regex)", s.tokenDef);
+    add("Words", std::string(settingLabel(s.words)));
     add("Unit", std::string(settingLabel(s.unit)));
     add("Sort key", std::string(settingLabel(s.sort_section)) + (s.reverse_order ? " (descending)" : " (ascending)"));
     add("Min. range (files)", s.minRange);

@@ -1,6 +1,7 @@
 #include "manifest/FileFacts.h"
 
 #include "manifest/Sha256Lanes.h"
+#include "text/ScriptHints.h"
 
 #include <cstring>
 #include <openssl/evp.h>
@@ -100,6 +101,7 @@ void noteDecodedText(FileFacts& facts, std::string_view text, const char* decodi
 {
     facts.decoding = decoding ? decoding : "";
     facts.holdsNul = std::memchr(text.data(), '\0', text.size()) != nullptr;
+    facts.needsUnicodeWords = needsUnicodeWords(text);
 }
 
 } // namespace zz

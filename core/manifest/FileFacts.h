@@ -18,6 +18,8 @@ struct FileFacts
     std::string sha256; // lower-case hexadecimal
     std::string decoding;
     bool holdsNul = false;
+    // Its text shows a script that the default token definition cuts wrongly (needsUnicodeWords).
+    bool needsUnicodeWords = false;
     // The modification time the open file had when it was read, in seconds since 1970 (UTC); none
     // where the reading did not learn it (the manifest then asks the file system).
     std::optional<std::int64_t> modified;

@@ -3,8 +3,10 @@
 #include "corpus/CorpusFiles.h"
 #include "logs/LogFile.h"
 #include "settings/SettingLabels.h"
+#include "text/ScriptHints.h"
 #include "text/TextDecoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -95,6 +97,7 @@ Json settingsJson(const AnalysisSettings& s)
     j["Norm Freq."] = s.normValue;
     j["Ignore case"] = s.ignoreCase;
     j["Token Def (Regex)"] = s.tokenDef;
+    j["Words"] = label(s.words);
     j["Target Corpus format"] = s.useTarCorpusList ? "List" : "Raw";
     j["Reference Corpus format"] = s.useRefCorpusList ? "List" : "Raw";
     j["Treat files separately"] = s.useTarFilesSep;
@@ -184,6 +187,8 @@ std::string runManifestText(const RunRecord& r, const std::string* inputsText, c
         if (input.facts.read && input.facts.holdsNul)
             warnings.push_back("The decoded text of " + input.path
                                + " holds NUL characters: it is most likely UTF-16 without a byte-order mark.");
+    for (std::string& warning : unicodeWordsWarnings(r))
+        warnings.push_back(std::move(warning));
     j["inputs"] = nullptr; // the place of the inputs' text, put in below
     j["totals"]
         = Json {{"targetFiles", r.settings.tarFilenames.size()},
@@ -238,6 +243,25 @@ Status writeRunManifest(const std::string& path, const RunRecord& record, const 
                       "while renaming " + temporary + ": " + error.message()};
     }
     return Ok {};
+}
+
+std::vector<std::string> unicodeWordsWarnings(const RunRecord& record)
+{
+    const AnalysisSettings& s = record.settings;
+    std::vector<std::string> warnings;
+    if (s.words != WordMode::RegularExpression || s.tokenDef != AnalysisSettings {}.tokenDef)
+        return warnings;
+    std::vector<std::string> warned; // the roles
+    for (const ManifestInput& input : record.inputs) {
+        const bool runningText = input.role == "keyword list" || (input.role == "target" && !s.useTarCorpusList)
+            || (input.role == "reference" && !s.useRefCorpusList);
+        if (!runningText || !input.facts.read || !input.facts.needsUnicodeWords
+            || std::find(warned.begin(), warned.end(), input.role) != warned.end())
+            continue;
+        warned.push_back(input.role);
+        warnings.push_back(unicodeWordsWarning(input.path));
+    }
+    return warnings;
 }
 
 std::vector<std::string> filesHoldingNul(const RunRecord& record)
@@ -320,6 +344,9 @@ AnalysisSettings settingsFrom(const Json& j)
     s.normValue = valueOf<std::int64_t>(j, "Norm Freq.");
     s.ignoreCase = valueOf<bool>(j, "Ignore case");
     s.tokenDef = valueOf<std::string>(j, "Token Def (Regex)");
+    // Manifests from before Unicode words found them by the definition.
+    if (j.contains("Words"))
+        s.words = labelled<WordMode>(j, "Words");
     s.useTarCorpusList = listFormat(j, "Target Corpus format");
     s.useRefCorpusList = listFormat(j, "Reference Corpus format");
     s.useTarFilesSep = valueOf<bool>(j, "Treat files separately");

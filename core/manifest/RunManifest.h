@@ -67,6 +67,11 @@ Status writeRunManifest(const std::string& path, const RunRecord& record, const 
 // The inputs whose decoded text holds NUL characters, for the warnings of the front ends.
 std::vector<std::string> filesHoldingNul(const RunRecord& record);
 
+// The warnings that a corpus's text is in a script the default token definition cuts wrongly
+// (see needsUnicodeWords): one for the first such file of each corpus of running text, when the run
+// finds its words with the default definition.
+std::vector<std::string> unicodeWordsWarnings(const RunRecord& record);
+
 // Reads a manifest written by writeRunManifest back: the program, version, outcome and message, the
 // settings (by their labels) with the file lists put back from the inputs' roles in their recorded
 // order, the inputs with their facts as recorded, and the totals; the times are not read back. Fails

@@ -64,10 +64,8 @@ unsigned Analysis::workerThreads() const
 
 const Tokenizer& Analysis::tokenizer()
 {
-    if (!m_tokenizer) {
-        m_tokenizer.emplace(m_settings.tokenDef, m_settings.ignoreCase);
-        m_tokenizer->setSequences(sequenceLengths(m_settings.unit));
-    }
+    if (!m_tokenizer)
+        m_tokenizer.emplace(makeTokenizer(tokenRules(m_settings)));
     return *m_tokenizer;
 }
 
@@ -125,6 +123,13 @@ void Analysis::run(AnalysisObserver& observer)
                     observer.warned("The text of " + (*paths)[i]
                                     + " holds NUL characters: it is most likely UTF-16 without a byte-order mark, "
                                       "which is read as single letters.");
+        if (message.empty()) {
+            RunRecord inputs;
+            inputs.settings = m_settings;
+            inputs.inputs = manifestInputs();
+            for (const std::string& warning : unicodeWordsWarnings(inputs))
+                observer.warned(warning);
+        }
         const std::string outcome = !message.empty() ? "failed" : (stillRunning.load() ? "finished" : "stopped");
         try {
             // A run that failed keeps its own message; otherwise a manifest that cannot be written is
@@ -311,7 +316,7 @@ Status Analysis::readStopLists()
                 continue;
             line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
             std::string word(line);
-            tokenizer().foldCase(word);
+            tokenizer().prepare(word);
             m_stopWords->set(word, 1);
         }
     }

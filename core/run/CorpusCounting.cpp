@@ -450,6 +450,7 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
             matched = matched && counts.matched;
             facts.size += counts.size;
             facts.holdsNul = facts.holdsNul || counts.holdsNul;
+            facts.needsUnicodeWords = facts.needsUnicodeWords || counts.needsUnicodeWords;
         };
         for (std::size_t item = plan.firstItem[c]; item < plan.firstItem[c + 1]; ++item) {
             ChunkCounts piece = pipeline.take(item);
@@ -499,6 +500,7 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
                     matched = counts->matched;
                     facts.size = counts->size;
                     facts.holdsNul = counts->holdsNul;
+                    facts.needsUnicodeWords = counts->needsUnicodeWords;
                     facts.modified = counts->modified;
                 }
                 m_tallies.give(std::move(pieceTypes));

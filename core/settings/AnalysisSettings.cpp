@@ -22,11 +22,25 @@ SequenceLengths sequenceLengths(CountingUnit unit)
     return {1, 1};
 }
 
+TokenRules tokenRules(const AnalysisSettings& settings)
+{
+    return TokenRules {settings.tokenDef, settings.ignoreCase, settings.words, settings.unit};
+}
+
+Tokenizer makeTokenizer(const TokenRules& rules)
+{
+    Tokenizer tokenizer(rules.tokenDef, rules.ignoreCase);
+    tokenizer.setUnicodeWords(rules.words == WordMode::UnicodeWords);
+    tokenizer.setSequences(sequenceLengths(rules.unit));
+    return tokenizer;
+}
+
 Status checkSettings(const AnalysisSettings& settings)
 {
-    for (Status s : {checkSetting(settings.tabIndex), checkSetting(settings.keyness_measure),
-                     checkSetting(settings.threshold), checkSetting(settings.effect_measure),
-                     checkSetting(settings.sort_section), checkSetting(settings.basis), checkSetting(settings.unit)}) {
+    for (Status s :
+         {checkSetting(settings.tabIndex), checkSetting(settings.keyness_measure), checkSetting(settings.threshold),
+          checkSetting(settings.effect_measure), checkSetting(settings.sort_section), checkSetting(settings.basis),
+          checkSetting(settings.unit), checkSetting(settings.words)}) {
         if (!s) {
             Error error = std::move(s).error();
             error.detail += "\nFound while checking the settings, before any file was read.";

@@ -4,6 +4,7 @@
 
 #include "common/Error.h"
 #include "settings/SettingLabels.h"
+#include "text/Tokenizer.h"
 #include "text/WordSequences.h"
 
 #include <cstdint>
@@ -32,6 +33,8 @@ struct AnalysisSettings
     std::int64_t normValue = 1000;
     bool ignoreCase = true;
     std::string tokenDef = "[\\p{L}]+";
+    // Unicode words: ICU's word boundaries find the words (tokenDef is then not used).
+    WordMode words = defaultSetting<WordMode>();
     bool useTarCorpusList = false;
     bool useRefCorpusList = false;
     bool useTarFilesSep = false;
@@ -71,6 +74,21 @@ inline constexpr const char* kSkipUnreadableLabel = "Leave out files that cannot
 
 // The lengths of the sequences that unit counts.
 SequenceLengths sequenceLengths(CountingUnit unit);
+
+// What decides the tokens of a text: the settings that every reader of the target files after the
+// run (the concordance, the text view, the dispersion plot) must take from the run.
+struct TokenRules
+{
+    std::string tokenDef = "[\\p{L}]+";
+    bool ignoreCase = true;
+    WordMode words = defaultSetting<WordMode>();
+    CountingUnit unit = defaultSetting<CountingUnit>();
+
+    friend bool operator==(const TokenRules&, const TokenRules&) = default;
+};
+TokenRules tokenRules(const AnalysisSettings& settings);
+// The tokenizer the rules describe.
+Tokenizer makeTokenizer(const TokenRules& rules);
 
 // Ok when every choice of settings is one of its table's values; otherwise InvalidSetting for the
 // first that is not, so that a run refuses it before it reads any file.

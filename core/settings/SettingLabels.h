@@ -74,6 +74,13 @@ enum class KeynessBasis {
     Texts,
 };
 
+// How the words of a text are found: by the token definition (a regular expression), or by
+// Unicode's word boundaries, which know the scripts written without spaces.
+enum class WordMode {
+    RegularExpression,
+    UnicodeWords,
+};
+
 // What the run counts as a unit: words, or sequences of 2 to N consecutive tokens within a line,
 // all lengths in one list (see SequenceLengths).
 enum class CountingUnit {
@@ -215,6 +222,15 @@ inline constexpr SettingTable<SettingLabel<CountingUnit>, 5> COUNTING_UNITS {
     }},
 };
 
+inline constexpr SettingTable<SettingLabel<WordMode>, 2> WORD_MODES {
+    "token mode",
+    WordMode::RegularExpression,
+    {{
+        {WordMode::RegularExpression, "Regular expression", "regex"},
+        {WordMode::UnicodeWords, "Unicode words", "unicode"},
+    }},
+};
+
 // The table of each setting, found by its enumeration.
 constexpr const auto& settingTable(AnalysisMode)
 {
@@ -243,6 +259,10 @@ constexpr const auto& settingTable(KeynessBasis)
 constexpr const auto& settingTable(CountingUnit)
 {
     return COUNTING_UNITS;
+}
+constexpr const auto& settingTable(WordMode)
+{
+    return WORD_MODES;
 }
 
 template <class E>

@@ -2,6 +2,7 @@
 
 #include "text/CaseFolding.h"
 #include "text/LetterScanner.h"
+#include "text/Normalization.h"
 #include "text/Pcre2Code.h"
 #include "text/TextDecoding.h"
 #include "text/UnicodeWordClasses.h"
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <pcre2.h>
 #include <string>
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
 #include <utility>
 
 namespace zz {
@@ -252,7 +255,63 @@ struct Tokenizer::Impl
     uint32_t captureCount = 0;
     const LetterTable* letters = nullptr; // set when the scanner finds the tokens
     bool singleLine = false; // the definition passes SingleLineTest
+    bool unicodeWords = false;
+    // ICU's word boundaries, cloned for each text (an iterator serves one thread); null when ICU
+    // could not make one, which gives no tokens, as a definition that does not compile.
+    std::unique_ptr<icu::BreakIterator> wordBoundaries;
 };
+
+namespace {
+
+// Whether a segment between two word boundaries is a word: letters, kana or ideographs.
+bool isWordSegment(int32_t status)
+{
+    return status >= UBRK_WORD_LETTER && status < UBRK_WORD_IDEO_LIMIT;
+}
+
+// The word segments of subject, to out; false when ICU fails or the stop comes. ICU's places are
+// of 32 bits: a longer subject goes in stretches that end after a line feed, which is always a
+// word boundary.
+bool segmentWords(const icu::BreakIterator& prototype, std::string_view subject, BatchBuffer& out,
+                  const std::atomic<bool>* stillRunning)
+{
+    std::unique_ptr<icu::BreakIterator> boundaries(prototype.clone());
+    if (!boundaries)
+        return false;
+    constexpr std::size_t kStretch = std::size_t(1) << 30;
+    std::size_t offset = 0;
+    std::size_t segments = 0;
+    while (offset < subject.size()) {
+        std::size_t length = subject.size() - offset;
+        if (length > kStretch) {
+            const std::size_t lineFeed = subject.rfind('\n', offset + kStretch);
+            length = lineFeed == std::string_view::npos || lineFeed < offset ? kStretch : lineFeed + 1 - offset;
+        }
+        UErrorCode error = U_ZERO_ERROR;
+        UText text = UTEXT_INITIALIZER;
+        utext_openUTF8(&text, subject.data() + offset, static_cast<int64_t>(length), &error);
+        boundaries->setText(&text, error);
+        if (U_FAILURE(error)) {
+            utext_close(&text);
+            return false;
+        }
+        int32_t start = boundaries->first();
+        for (int32_t end = boundaries->next(); end != icu::BreakIterator::DONE; start = end, end = boundaries->next()) {
+            if (isWordSegment(boundaries->getRuleStatus()))
+                out.add(
+                    subject.substr(offset + static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+            if (stillRunning && (++segments & 0xFFF) == 0 && !stillRunning->load(std::memory_order_relaxed)) {
+                utext_close(&text);
+                return false;
+            }
+        }
+        utext_close(&text);
+        offset += length;
+    }
+    return true;
+}
+
+} // namespace
 
 Tokenizer::Tokenizer(std::string_view tokenDef, bool ignoreCase, Matcher matcher)
     : m_impl(std::make_unique<Impl>())
@@ -312,13 +371,34 @@ std::optional<std::string> Tokenizer::whitespaceWarning(std::string_view tokenDe
           "token will be found.";
 }
 
+void Tokenizer::setUnicodeWords(bool on)
+{
+    m_impl->unicodeWords = on;
+    m_impl->wordBoundaries.reset();
+    if (!on)
+        return;
+    UErrorCode error = U_ZERO_ERROR;
+    m_impl->wordBoundaries.reset(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), error));
+    if (U_FAILURE(error))
+        m_impl->wordBoundaries.reset();
+}
+
+bool Tokenizer::unicodeWords() const
+{
+    return m_impl && m_impl->unicodeWords;
+}
+
 bool Tokenizer::usesLetterScanner() const
 {
-    return m_impl && m_impl->code && m_impl->letters;
+    return m_impl && m_impl->code && m_impl->letters && !m_impl->unicodeWords;
 }
 
 std::string_view Tokenizer::cutBytes() const
 {
+    // A line feed is a word boundary, ends every context of lower-casing and neither composes nor
+    // reorders in NFC.
+    if (unicodeWords())
+        return m_impl->wordBoundaries ? "\n" : "";
     if (usesLetterScanner())
         return m_sequences.words() ? " \t\n\v\f\r" : "\n";
     if (m_impl && m_impl->code && m_impl->singleLine)
@@ -326,15 +406,17 @@ std::string_view Tokenizer::cutBytes() const
     return {};
 }
 
-void Tokenizer::foldCase(std::string& text, std::string* spare) const
+void Tokenizer::prepare(std::string& text, std::string* spare) const
 {
+    if (unicodeWords() && !isNfc(text))
+        text = toNfc(text);
     if (m_ignoreCase)
         toLowerFullInPlace(text, spare);
 }
 
 bool Tokenizer::forEachToken(std::string_view text, const std::function<void(std::string_view)>& onToken) const
 {
-    if (!m_impl || !m_impl->code)
+    if (!m_impl || (!m_impl->code && !m_impl->unicodeWords))
         return false;
     // Lower-casing keeps ill-formed bytes as they are, so checking the text before it is the same as
     // checking the lowered text, and spares lowering what gives no tokens anyway.
@@ -342,8 +424,9 @@ bool Tokenizer::forEachToken(std::string_view text, const std::function<void(std
         return false;
     std::string owned;
     std::string_view subject = text;
-    if (m_ignoreCase) {
-        owned = toLowerFull(text);
+    if (m_ignoreCase || unicodeWords()) {
+        owned = text;
+        prepare(owned);
         subject = owned;
     }
     return forEachTokenBatch(subject, true, [&](TokenBatch batch) {
@@ -356,6 +439,15 @@ bool Tokenizer::forEachTokenBatch(std::string_view subject, bool subjectIsValidU
                                   const std::function<void(TokenBatch)>& onBatch,
                                   const std::atomic<bool>* stillRunning) const
 {
+    if (m_impl && m_impl->unicodeWords) {
+        if (!m_impl->wordBoundaries || (!subjectIsValidUtf8 && !isValidUtf8(subject)))
+            return false;
+        BatchBuffer out(onBatch);
+        if (!segmentWords(*m_impl->wordBoundaries, subject, out, stillRunning))
+            return false;
+        out.flush();
+        return true;
+    }
     if (!m_impl || !m_impl->code)
         return false;
     const bool stoppable = stillRunning && m_impl->stoppable;

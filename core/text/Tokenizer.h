@@ -39,6 +39,12 @@ public:
     // Whether the text is lower-cased before it is tokenised.
     bool ignoresCase() const { return m_ignoreCase; }
 
+    // Unicode words: the tokens are the word-like segments between ICU's word boundaries (letters,
+    // ideographs, kana; not spaces, punctuation or numbers), with its dictionaries for the scripts
+    // written without spaces, on NFC text; the definition is then not used. Off by default.
+    void setUnicodeWords(bool on);
+    bool unicodeWords() const;
+
     // What the run counts: words (the default), or sequences of consecutive tokens within a line
     // (see SequenceJoiner), which the counting and the locating of tokens then join. The tokens
     // this class hands over are always single tokens.
@@ -70,10 +76,11 @@ public:
     bool forEachToken(std::string_view text, const std::function<void(std::string_view)>& onToken) const;
 
     // The two halves of forEachToken, for callers that own the text and count in bulk.
-    // foldCase lower-cases text when ignoreCase (in place where it can, else with the memory of
-    // spare, see toLowerFullInPlace) and leaves it otherwise.
-    void foldCase(std::string& text, std::string* spare = nullptr) const;
-    // The tokens of subject as it stands (no lower-casing), handed over in batches of views into
+    // prepare brings text to the form its tokens are found in: NFC with Unicode words, then
+    // lower-cased when ignoreCase (in place where it can, else with the memory of spare, see
+    // toLowerFullInPlace); otherwise it leaves it.
+    void prepare(std::string& text, std::string* spare = nullptr) const;
+    // The tokens of subject as it stands (no lower-casing, no normalisation), handed over in batches of views into
     // subject, in text order. subjectIsValidUtf8 skips the UTF-8 check for text known to be valid
     // (decoded text is). Returns false as forEachToken does; the batches then do not count.
     // stillRunning, when given, is tested between searches, which then try the places where a

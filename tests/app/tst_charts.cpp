@@ -334,7 +334,7 @@ void TestCharts::frequencyListsHaveNoDispersion()
 {
     ChartsWindow charts;
     charts.setRanking(u"NormKeyTypes"_s, {{u"a.txt"_s, windowFixture(u"run/tar1.txt"_s), 1.0}});
-    charts.setDispersionKeyword(u"cat"_s, {"[\\p{L}]+", true, true});
+    charts.setDispersionKeyword(u"cat"_s, {zz::TokenRules {}, true});
     QVERIFY(!charts.isSearching());
     QVERIFY(charts.message(ChartsWindow::Dispersion).contains(u"frequency lists"_s));
     QCOMPARE(charts.dispersionTickCount(), 0);
@@ -424,7 +424,7 @@ void TestCharts::exportedFiguresHoldEveryFileName()
     QVERIFY(names.contains(u"file00.txt \u2014 en/"_s));
     window.refreshCharts();
     ChartsWindow* charts = window.charts->chartsWindow;
-    charts->setDispersionKeyword(u"cat"_s, {"[\\p{L}]+", true, false});
+    charts->setDispersionKeyword(u"cat"_s, {zz::TokenRules {}, false});
     QVERIFY(waitForDispersion(*charts));
     QCOMPARE(charts->rankingBarCount(), 30);
     QVERIFY(charts->message(ChartsWindow::Dispersion).isEmpty());

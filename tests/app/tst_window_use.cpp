@@ -102,6 +102,7 @@ private slots:
     void unreadableFilesAreLeftOutWhenAsked();
     void negativeKeywordsAndTheBasisOfKeyness();
     void keyPhrasesAreCountedShownAndFound();
+    void unicodeWordsForScriptsWithoutSpaces();
 
 private:
     ModalRecorder recorder;
@@ -515,6 +516,44 @@ void TestWindowUse::keyPhrasesAreCountedShownAndFound()
     }
     ProbeWindow again(dir);
     QCOMPARE(again.comboBoxUnit->currentText(), u"2 to 3 word sequences"_s);
+}
+
+void TestWindowUse::unicodeWordsForScriptsWithoutSpaces()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"zh.txt"_s), reference = dir.filePath(u"ref.txt"_s);
+    for (const auto& [path, text] : {std::pair {target, "我们今天去北京大学参观了图书馆。我们回家。\n"},
+                                     std::pair {reference, "今天去上海参观了博物馆。\n"}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    {
+        ProbeWindow window(dir);
+        window.listWidgetTarCorpus->addFiles({target});
+        window.listWidgetRefCorpus->addFiles({reference});
+        window.comboBoxKeynessThreshold->setCurrentText(u"0.0"_s);
+
+        // The default definition: one "word" a clause, and the status bar says what to do.
+        window.startProcessing();
+        QVERIFY(waitForIdle(window));
+        QVERIFY(recorder.boxes.empty());
+        QVERIFY2(window.statusbar->currentMessage().contains(u"choose \"Unicode words\""_s),
+                 qPrintable(window.statusbar->currentMessage()));
+
+        // Unicode words: the definition is set aside, and the words are words.
+        QVERIFY(window.plainTextEditTokenDefinition->isEnabled());
+        window.comboBoxWords->setCurrentText(u"Unicode words"_s);
+        QVERIFY(!window.plainTextEditTokenDefinition->isEnabled());
+        window.startProcessing();
+        QVERIFY(waitForIdle(window));
+        QCOMPARE(window.settingsSeen.back().words, zz::WordMode::UnicodeWords);
+        QVERIFY(!window.statusbar->currentMessage().contains(u"Unicode words"_s));
+        QCOMPARE(window.tableWidgetKeywords->cellText(0, 0), u"我们"_s);
+    }
+    ProbeWindow again(dir);
+    QCOMPARE(again.comboBoxWords->currentText(), u"Unicode words"_s);
+    QVERIFY(!again.plainTextEditTokenDefinition->isEnabled());
 }
 
 #include "tst_window_use.moc"

@@ -257,6 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  s.threshold = zz::KeynessThreshold::None;
                                  return s;
                              }},
+                    RunCase {"UnicodeWords",
+                             [] {
+                                 zz::AnalysisSettings s = referenceRun();
+                                 s.words = zz::WordMode::UnicodeWords;
+                                 s.unit = zz::CountingUnit::Sequences2;
+                                 return s;
+                             }},
                     RunCase {"FiltersAndSample",
                              [] {
                                  zz::AnalysisSettings s = referenceRun();

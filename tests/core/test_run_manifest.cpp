@@ -139,6 +139,7 @@ TEST(RunManifest, ReadsBackTheSettingsAndFilesItRecorded)
     run.settings.minEffect = 0.5;
     run.settings.rarefySample = 3;
     run.settings.unit = zz::CountingUnit::Sequences2To3;
+    run.settings.words = zz::WordMode::UnicodeWords;
     writeAll(run.dir.file("stop.txt"), "q\n");
     run.settings.stopListFilenames = {run.dir.file("stop.txt")};
     run.run();

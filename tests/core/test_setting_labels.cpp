@@ -14,7 +14,7 @@ class SettingTable : public ::testing::Test
 };
 
 using Settings = ::testing::Types<zz::AnalysisMode, zz::KeynessMeasure, zz::KeynessThreshold, zz::EffectMeasure,
-                                  zz::SortSection, zz::KeynessBasis, zz::CountingUnit>;
+                                  zz::SortSection, zz::KeynessBasis, zz::CountingUnit, zz::WordMode>;
 TYPED_TEST_SUITE(SettingTable, Settings);
 
 // Every value goes to its label and short name and back, and no two values share either.
@@ -79,6 +79,7 @@ TEST(SettingLabels, DefaultsAreTheWindowsFirstChoices)
     EXPECT_EQ(zz::settingShortName(s.sort_section), "effect_size");
     EXPECT_TRUE(s.reverse_order);
     EXPECT_EQ(zz::settingLabel(s.unit), "Words");
+    EXPECT_EQ(zz::settingLabel(s.words), "Regular expression");
     EXPECT_TRUE(zz::sequenceLengths(s.unit).words());
     EXPECT_TRUE(zz::checkSettings(s).ok());
 }

@@ -71,7 +71,7 @@ TEST_P(Tokenize, GivesTokensInTextOrder)
 
     // So does the search that a stop can cut short, while nobody stops it.
     std::string subject = c.text;
-    tokenizer.foldCase(subject);
+    tokenizer.prepare(subject);
     const std::atomic<bool> running {true};
     Tokens stoppable;
     tokenizer.forEachTokenBatch(
