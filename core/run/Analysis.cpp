@@ -654,7 +654,7 @@ Status Analysis::rankTexts()
     for (const auto& [keyword, value] : keywords) {
         // In keyword-list mode the keywords log holds only the keywords found in the target.
         if (tarTypes.contains(keyword))
-            rows.push_back(KeywordDispersion {keyword, dispersion.range(place), dispersion.dp(place)});
+            rows.push_back(KeywordDispersion {std::string(keyword), dispersion.range(place), dispersion.dp(place)});
         ++place;
     }
     return sink().writeDispersion(rows);

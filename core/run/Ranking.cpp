@@ -156,7 +156,7 @@ Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList
         std::int32_t place = 0;
         for (const auto& [keyword, value] : keywordList) {
             if (const std::int64_t* count = types.find(keyword)) {
-                ranked.keywordsRow.keywords.push_back(keyword);
+                ranked.keywordsRow.keywords.emplace_back(keyword);
                 ranked.found.emplace_back(place, *count);
                 if (__builtin_add_overflow(keyTokens, *count, &keyTokens))
                     return countOverflow("The keyword tokens of the file");

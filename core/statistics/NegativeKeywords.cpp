@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace zz {
@@ -42,7 +43,7 @@ Result<NegativeKeywords> negativeKeywords(const TypeCounts& tarTypes, const Type
         double g2, effect;
     };
     const std::size_t nTarget = tarTypes.size();
-    const auto typeAt = [&](std::size_t i) -> const std::string& {
+    const auto typeAt = [&](std::size_t i) -> std::string_view {
         return i < nTarget ? tarTypes.keyAt(static_cast<std::uint32_t>(i))
                            : refTypes.keyAt(scores->referenceOnly[i - nTarget]);
     };
@@ -50,7 +51,7 @@ Result<NegativeKeywords> negativeKeywords(const TypeCounts& tarTypes, const Type
     for (std::size_t i = 0; i < scores->g2.size(); ++i) {
         if (scores->positive[i] || (out.family.critical && !(scores->g2[i] > *out.family.critical)))
             continue;
-        const std::string& type = typeAt(i);
+        const std::string_view type = typeAt(i);
         if (choice.stopWords && choice.stopWords->contains(type))
             continue;
         const std::int64_t o11 = i < nTarget ? tarTypes.valueAt(static_cast<std::uint32_t>(i)) : 0;
@@ -82,7 +83,7 @@ Result<NegativeKeywords> negativeKeywords(const TypeCounts& tarTypes, const Type
                                                   choice.cutoff < 0 ? 0 : static_cast<std::uint64_t>(choice.cutoff)));
     out.rows.reserve(candidates.size());
     for (const Candidate& c : candidates)
-        out.rows.push_back(KeywordRow {typeAt(c.place), c.o11, c.g2, c.effect, c.o21});
+        out.rows.push_back(KeywordRow {std::string(typeAt(c.place)), c.o11, c.g2, c.effect, c.o21});
     return out;
 }
 

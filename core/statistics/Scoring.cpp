@@ -12,6 +12,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -55,9 +56,9 @@ constexpr bool coversEveryMeasure()
 static_assert(coversEveryMeasure());
 
 // Names the type being scored, so that a failing run tells the user where it stopped.
-Error withType(Error error, const std::string& type)
+Error withType(Error error, std::string_view type)
 {
-    error.detail += "\nWhile scoring the type \"" + type + "\".";
+    error.detail += "\nWhile scoring the type \"" + std::string(type) + "\".";
     return error;
 }
 
@@ -68,7 +69,7 @@ template <class V>
 std::vector<std::int64_t> countsOfTypes(const OrderedMap<V>& types, const TypeCounts& counts, std::size_t begin,
                                         std::size_t end)
 {
-    auto keyAt = [&types](std::size_t i) -> const std::string& {
+    auto keyAt = [&types](std::size_t i) {
         return types.keyAt(static_cast<std::uint32_t>(i));
     };
     std::vector<std::uint32_t> hashes;
@@ -321,7 +322,7 @@ Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::
         if (threshold && !(keyness > *threshold))
             continue;
         // A keyword of an earlier pass keeps its place and its highest keyness.
-        const std::string& type = tarTypes.keyAt(static_cast<std::uint32_t>(i));
+        const std::string_view type = tarTypes.keyAt(static_cast<std::uint32_t>(i));
         if (double* stored = keywords.find(type)) {
             if (keyness > *stored)
                 *stored = keyness;
@@ -426,7 +427,7 @@ Status calcEffect(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::i
     const std::vector<std::int64_t> inReference = countsOfTypes(keywords, refTypes, 0, keywords.size());
     std::size_t i = 0;
     for (const auto& entry : keywords) {
-        const std::string& type = entry.first;
+        const std::string_view type = entry.first;
         const auto effect = effectOf(inTarget[i], inReference[i], tarTokenCount, refTokenCount);
         ++i;
         if (!effect)
