@@ -91,6 +91,16 @@ std::vector<ReadingScratch>& CorpusCounting::scratch(unsigned threads)
     return m_scratch;
 }
 
+void CorpusCounting::releaseReading()
+{
+    m_tallies.clear();
+    for (ReadingScratch& mine : m_scratch) {
+        mine.seenIn = {};
+        mine.placeIn = {};
+        mine.listed = {};
+    }
+}
+
 void CorpusCounting::release()
 {
     m_scratch.clear();

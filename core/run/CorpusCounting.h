@@ -111,6 +111,9 @@ public:
 
     // At least threads scratch buffers, for the ranking's reading threads.
     std::vector<ReadingScratch>& scratch(unsigned threads);
+    // Gives back the memory that only reading takes, the chunk tallies and the lists of the reading
+    // threads, once the last corpus is read; the buffers that the ranking borrows stay.
+    void releaseReading();
     // Gives back the memory of the largest files read and of the tallies.
     void release();
 
