@@ -29,9 +29,14 @@ double term(Int128 o, double expected)
     return od * std::log(ratio);
 }
 
-// G2 and its direction; with onlyPositive a negative type returns before its terms are formed.
+// Which direction's types get their G2; the others' return before their terms are formed, with 0.
+enum class Wanted { Both, Positive, Negative };
+
+// G2 and its direction. Once the direction is known, r1 and r2 are positive (token totals are
+// never negative), so N is too and nothing more can fail: the failures are the same whichever
+// direction is wanted.
 Result<KeynessMeasures::Signed> signedG2(std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
-                                         std::string_view form, bool onlyPositive)
+                                         std::string_view form, Wanted wanted)
 {
     // Built only for a failure: every type of the target is scored.
     const auto where = [&] {
@@ -67,8 +72,8 @@ Result<KeynessMeasures::Signed> signedG2(std::int64_t o11, std::int64_t o21, std
     if (!referenceShare)
         return referenceShare.error();
     const bool positive = !(*targetShare < *referenceShare);
-    if (!positive && onlyPositive)
-        return KeynessMeasures::Signed {0.0, false};
+    if ((!positive && wanted == Wanted::Positive) || (positive && wanted == Wanted::Negative))
+        return KeynessMeasures::Signed {0.0, positive};
 
     const char* nIsZero = "N = r1 + r2";
     const auto e11 = divide(p11.value(), n.value(), nIsZero);
@@ -92,7 +97,7 @@ Result<KeynessMeasures::Signed> signedG2(std::int64_t o11, std::int64_t o21, std
 Result<std::optional<double>> KeynessMeasures::LL(std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
                                                   std::string_view form)
 {
-    auto g2 = signedG2(o11, o21, r1, r2, form, true);
+    auto g2 = signedG2(o11, o21, r1, r2, form, Wanted::Positive);
     if (!g2)
         return std::move(g2).error();
     if (!g2->positive)
@@ -103,7 +108,13 @@ Result<std::optional<double>> KeynessMeasures::LL(std::int64_t o11, std::int64_t
 Result<KeynessMeasures::Signed> KeynessMeasures::G2(std::int64_t o11, std::int64_t o21, std::int64_t r1,
                                                     std::int64_t r2, std::string_view form)
 {
-    return signedG2(o11, o21, r1, r2, form, false);
+    return signedG2(o11, o21, r1, r2, form, Wanted::Both);
+}
+
+Result<KeynessMeasures::Signed> KeynessMeasures::negativeG2(std::int64_t o11, std::int64_t o21, std::int64_t r1,
+                                                            std::int64_t r2, std::string_view form)
+{
+    return signedG2(o11, o21, r1, r2, form, Wanted::Negative);
 }
 
 } // namespace zz

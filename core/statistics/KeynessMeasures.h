@@ -29,6 +29,12 @@ public:
     };
     static Result<Signed> G2(std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
                              std::string_view form = "LL4");
+
+    // G2 as above for a type of the negative direction; a positive type returns before its terms
+    // are formed, with g2 0 (negative keywords whose threshold needs no other value of the family).
+    // The same failures as G2.
+    static Result<Signed> negativeG2(std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
+                                     std::string_view form = "LL4");
 };
 
 } // namespace zz

@@ -87,6 +87,21 @@ void forEachCountOf(const OrderedMap<V>& types, const TypeCounts& counts, std::s
     }
 }
 
+// Calls each(i, o11, o21) for the places i in [begin, end) of a family of both directions, until
+// each returns false: the types of tarTypes, then the entries of refTypes that referenceOnly names
+// (o11 = 0).
+template <class Each>
+void forEachOfFamily(const TypeCounts& tarTypes, const TypeCounts& refTypes,
+                     const std::vector<std::uint32_t>& referenceOnly, std::size_t begin, std::size_t end, Each each)
+{
+    const std::size_t nTarget = tarTypes.size();
+    bool going = true;
+    forEachCountOf(tarTypes, refTypes, begin, std::min(end, nTarget),
+                   [&](std::uint32_t i, std::int64_t o21) { return going = each(i, tarTypes.valueAt(i), o21); });
+    for (std::size_t i = std::max(begin, nTarget); going && i < end; ++i)
+        going = each(i, 0, refTypes.valueAt(referenceOnly[i - nTarget]));
+}
+
 // The count in counts of each of types' entries, in order (0 for those absent).
 template <class V>
 std::vector<std::int64_t> countsOfTypes(const OrderedMap<V>& types, const TypeCounts& counts)
@@ -222,38 +237,86 @@ Result<SignedScores> scoreBothDirections(const TypeCounts& tarTypes, const TypeC
     const std::string_view form = settingEntry(measure).form;
     SignedScores out;
     if (withReferenceOnly)
-        for (std::uint32_t i = 0; i < refTypes.size(); ++i)
-            if (!tarTypes.contains(refTypes.keyAt(i)))
-                out.referenceOnly.push_back(i);
+        out.referenceOnly = referenceOnlyTypes(tarTypes, refTypes);
     const std::size_t nTarget = tarTypes.size(), n = nTarget + out.referenceOnly.size();
     out.g2.assign(n, 0.0);
     out.positive.assign(n, 0);
     std::mutex failureGuard;
     std::optional<std::pair<std::size_t, Error>> failure;
     inRanges(n, threads, [&](std::size_t begin, std::size_t end) {
-        const auto score = [&](std::size_t i, std::int64_t o11, std::int64_t o21) {
-            const auto g2 = KeynessMeasures::G2(o11, o21, tarTokenCount, refTokenCount, form);
-            if (!g2) {
-                std::lock_guard lock(failureGuard);
-                if (!failure || i < failure->first)
-                    failure.emplace(i, g2.error());
-                return false;
-            }
-            out.g2[i] = g2->g2;
-            out.positive[i] = g2->positive ? 1 : 0;
-            return true;
-        };
-        bool going = true;
-        forEachCountOf(tarTypes, refTypes, begin, std::min(end, nTarget),
-                       [&](std::uint32_t i, std::int64_t o21) { return going = score(i, tarTypes.valueAt(i), o21); });
-        for (std::size_t i = std::max(begin, nTarget); going && i < end; ++i)
-            going = score(i, 0, refTypes.valueAt(out.referenceOnly[i - nTarget]));
+        forEachOfFamily(tarTypes, refTypes, out.referenceOnly, begin, end,
+                        [&](std::size_t i, std::int64_t o11, std::int64_t o21) {
+                            const auto g2 = KeynessMeasures::G2(o11, o21, tarTokenCount, refTokenCount, form);
+                            if (!g2) {
+                                std::lock_guard lock(failureGuard);
+                                if (!failure || i < failure->first)
+                                    failure.emplace(i, g2.error());
+                                return false;
+                            }
+                            out.g2[i] = g2->g2;
+                            out.positive[i] = g2->positive ? 1 : 0;
+                            return true;
+                        });
     });
     if (failure) {
         const std::size_t i = failure->first;
         return withType(std::move(failure->second),
                         i < nTarget ? tarTypes.keyAt(static_cast<std::uint32_t>(i))
                                     : refTypes.keyAt(out.referenceOnly[i - nTarget]));
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> referenceOnlyTypes(const TypeCounts& tarTypes, const TypeCounts& refTypes)
+{
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i = 0; i < refTypes.size(); ++i)
+        if (!tarTypes.contains(refTypes.keyAt(i)))
+            out.push_back(i);
+    return out;
+}
+
+Result<std::vector<NegativeScore>> scoreNegativeDirection(const TypeCounts& tarTypes, const TypeCounts& refTypes,
+                                                          const std::vector<std::uint32_t>& referenceOnly,
+                                                          std::int64_t tarTokenCount, std::int64_t refTokenCount,
+                                                          KeynessMeasure measure, std::optional<double> critical,
+                                                          unsigned threads)
+{
+    if (Status s = checkSetting(measure); !s)
+        return std::move(s).error();
+    const std::string_view form = settingEntry(measure).form;
+    // Each range keeps its own types and its first failure; joined in order, they are what one
+    // thread going through the types would have found.
+    struct Part
+    {
+        std::vector<NegativeScore> found;
+        std::optional<std::pair<std::size_t, Error>> failure;
+    };
+    const std::size_t nTarget = tarTypes.size(), n = nTarget + referenceOnly.size();
+    std::vector<Part> parts(partsFor(n, threads));
+    inParts(n, threads, [&](std::size_t at, std::size_t begin, std::size_t end) {
+        Part& part = parts[at];
+        forEachOfFamily(tarTypes, refTypes, referenceOnly, begin, end,
+                        [&](std::size_t i, std::int64_t o11, std::int64_t o21) {
+                            const auto g2 = KeynessMeasures::negativeG2(o11, o21, tarTokenCount, refTokenCount, form);
+                            if (!g2) {
+                                part.failure.emplace(i, g2.error());
+                                return false;
+                            }
+                            if (!g2->positive && (!critical || g2->g2 > *critical))
+                                part.found.push_back(NegativeScore {static_cast<std::uint32_t>(i), g2->g2});
+                            return true;
+                        });
+    });
+    std::vector<NegativeScore> out;
+    for (Part& part : parts) {
+        if (part.failure) {
+            const std::size_t i = part.failure->first;
+            return withType(std::move(part.failure->second),
+                            i < nTarget ? tarTypes.keyAt(static_cast<std::uint32_t>(i))
+                                        : refTypes.keyAt(referenceOnly[i - nTarget]));
+        }
+        out.insert(out.end(), part.found.begin(), part.found.end());
     }
     return out;
 }

@@ -51,6 +51,26 @@ Result<SignedScores> scoreBothDirections(const TypeCounts& tarTypes, const TypeC
                                          std::int64_t tarTokenCount, std::int64_t refTokenCount, KeynessMeasure measure,
                                          bool withReferenceOnly, unsigned threads = 1);
 
+// The entries of refTypes absent from tarTypes, in order.
+std::vector<std::uint32_t> referenceOnlyTypes(const TypeCounts& tarTypes, const TypeCounts& refTypes);
+
+// A type of the negative direction: its place as scoreBothDirections numbers the types (those of
+// tarTypes, then those of refTypes in referenceOnly) and its G2.
+struct NegativeScore
+{
+    std::uint32_t place;
+    double g2;
+};
+
+// The types of the negative direction whose G2 is above critical (every one without it), in order:
+// what scoreBothDirections with withReferenceOnly tells of them, with the same failure, for a
+// threshold known before the scores are. Takes memory for these types only.
+Result<std::vector<NegativeScore>> scoreNegativeDirection(const TypeCounts& tarTypes, const TypeCounts& refTypes,
+                                                          const std::vector<std::uint32_t>& referenceOnly,
+                                                          std::int64_t tarTokenCount, std::int64_t refTokenCount,
+                                                          KeynessMeasure measure, std::optional<double> critical,
+                                                          unsigned threads = 1);
+
 // The critical value of threshold over a family of G2 values (see stepwiseThreshold), for any
 // threshold: a fixed p-value ignores the family, Bonferroni divides by its size.
 Result<ThresholdFamily> familyThreshold(KeynessThreshold threshold, const std::vector<double>& g2s);
