@@ -438,13 +438,15 @@ Status scoreKeywords(const TypeCounts& tarTypes, const TypeCounts& refTypes, std
     std::vector<Part> found(partsFor(n, threads));
     inParts(n, threads, [&](std::size_t at, std::size_t begin, std::size_t end) {
         Part& part = found[at];
-        // Room for every type of the range, and in the first range for every type, as it takes
-        // the others' keywords after its own: neither growing nor joining the lists moves them,
-        // and only the keywords found touch their memory.
-        const std::size_t room = at == 0 ? n : end - begin;
-        part.found.types.reserve(room);
-        part.found.keyness.reserve(room);
-        part.found.effect.reserve(room);
+        // Without a threshold nearly every type of the target's direction is a keyword: room for
+        // every type of the range ahead, and in the first range for every type, as it takes the
+        // others' keywords after its own, so that neither growing nor joining the lists moves them.
+        if (!threshold) {
+            const std::size_t room = at == 0 ? n : end - begin;
+            part.found.types.reserve(room);
+            part.found.keyness.reserve(room);
+            part.found.effect.reserve(room);
+        }
         forEachCountOf(tarTypes, refTypes, begin, end, [&](std::uint32_t i, std::int64_t o21) {
             const std::int64_t o11 = tarTypes.valueAt(i);
             const auto g2 = KeynessMeasures::LL(o11, o21, tarTokenCount, refTokenCount, form);
