@@ -1,5 +1,7 @@
 #include "statistics/KeywordSelection.h"
 
+#include "common/LargeBlock.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -138,7 +140,8 @@ std::vector<KeywordRow> selectScoredKeywords(const TypeCounts& tarTypes, const S
     const auto keywordAt = [&](std::uint32_t at) {
         return tarTypes.keyAt(scored.types[at]);
     };
-    std::vector<std::uint32_t> order; // places in scored, in the order of the keyword list
+    // Places in scored, in the order of the keyword list; as long as the list, on large pages.
+    std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> order;
     order.reserve(n);
     for (std::uint32_t at = 0; at < n; ++at) {
         if (filters.active()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "common/LargeBlock.h"
 #include "counting/OrderedMap.h"
 #include "settings/SettingLabels.h"
 
@@ -91,12 +92,13 @@ Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::
 // The keywords of one scoring pass over every type, by their place among the target's types
 // (ascending), with their keyness and effect size: what calcKeyness and calcEffect put in their
 // maps for a first pass, without a copy of each keyword's text. A corpus of millions of types
-// keeps 20 bytes a keyword here instead of two map entries.
+// keeps 20 bytes a keyword here instead of two map entries, on large pages once the lists are large
+// (see LargeBlockAllocator).
 struct ScoredKeywords
 {
-    std::vector<std::uint32_t> types;
-    std::vector<double> keyness;
-    std::vector<double> effect;
+    std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> types;
+    std::vector<double, LargeBlockAllocator<double>> keyness;
+    std::vector<double, LargeBlockAllocator<double>> effect;
 };
 
 // calcKeyness and then calcEffect into empty maps, as one step into scored: the same keywords in
