@@ -1,5 +1,6 @@
 #include "run/Ranking.h"
 
+#include "common/LargeBlock.h"
 #include "common/Tuning.h"
 #include "counting/CorpusReader.h"
 #include "run/OrderedPipeline.h"
@@ -101,7 +102,7 @@ Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList
     // entry number in tarTypes (-1 for the other types).
     const bool useKept = kept.size() == files.size()
         && std::any_of(kept.begin(), kept.end(), [](const KeptFile& f) { return f.kept; });
-    std::vector<std::int32_t> keywordPlace;
+    std::vector<std::int32_t, LargeBlockAllocator<std::int32_t>> keywordPlace; // as long as the corpus's types
     std::vector<std::string_view> keywordAt;
     if (useKept) {
         StageClock clock(timings);
