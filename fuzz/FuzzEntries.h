@@ -298,10 +298,10 @@ inline Finding checkFrequencyList(std::string_view bytes)
     __int128 sum = 0;
     for (const auto& [type, count] : counts) {
         if (count < 0)
-            return "a negative count for " + type;
+            return "a negative count for " + std::string(type);
         sum += count;
         if (bytes.find(type) == std::string_view::npos)
-            return "a type that is not in the text: " + type;
+            return "a type that is not in the text: " + std::string(type);
     }
     if (sum != *total)
         return std::string("the counts do not add up to the total");

@@ -1,7 +1,6 @@
 #include "common/LargeBlock.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -26,10 +25,21 @@ void* allocateLargeBlock(std::size_t bytes)
 {
 #ifdef __linux__
     if (bytes >= kHugeFrom) {
+        // Mapped on its own, a huge page longer than needed and cut to the alignment. Taken from
+        // the C library's heap (aligned_alloc), the pieces cut off around aligned blocks and the
+        // blocks freed stayed resident: tens of megabytes on a corpus of millions of types.
         const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-        void* block = std::aligned_alloc(kHugePage, rounded);
-        if (!block)
+        const std::size_t mapped = rounded + kHugePage;
+        void* at = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
             throw std::bad_alloc();
+        const auto start = (reinterpret_cast<std::uintptr_t>(at) + kHugePage - 1) & ~(kHugePage - 1);
+        const std::size_t lead = start - reinterpret_cast<std::uintptr_t>(at);
+        if (lead > 0)
+            ::munmap(at, lead);
+        if (mapped - lead > rounded)
+            ::munmap(reinterpret_cast<void*>(start + rounded), mapped - lead - rounded);
+        void* block = reinterpret_cast<void*>(start);
         // Only advice: where huge pages are off or short, the block simply keeps small ones.
         ::madvise(block, rounded, MADV_HUGEPAGE);
         return block;
@@ -54,7 +64,7 @@ void freeLargeBlock(void* block, std::size_t bytes) noexcept
 {
 #ifdef __linux__
     if (bytes >= kHugeFrom) {
-        std::free(block);
+        ::munmap(block, (bytes + kHugePage - 1) & ~(kHugePage - 1));
         return;
     }
 #endif

@@ -1,5 +1,6 @@
-// Memory for the engine's large tables (the index and the entries of a corpus's type counts).
-// Any thread; each block belongs to whoever allocated it.
+// Memory for the engine's large tables and lists (the index, entries and keys of a corpus's type
+// counts, the types kept of each file, the keywords of a scoring pass). Any thread; each block
+// belongs to whoever allocated it.
 #pragma once
 
 #include <cstddef>
@@ -7,10 +8,11 @@
 
 namespace zz {
 
-// Allocates bytes; throws std::bad_alloc on failure. Blocks of a huge page (2 MB) and more are aligned
-// to and backed by huge pages where the system offers them on request (Linux): a corpus's counts
-// are looked up at random all over such a block, and with small pages nearly every lookup misses
-// the address cache, and every page costs a fault when first touched.
+// Allocates bytes; throws std::bad_alloc on failure. Blocks of half a huge page (1 MB) and more are
+// mapped on their own, aligned to and backed by huge pages where the system offers them on request
+// (Linux), and given back to the system when freed: a corpus's counts are looked up at random all
+// over such a block, and with small pages nearly every lookup misses the address cache, and every
+// page costs a fault when first touched.
 void* allocateLargeBlock(std::size_t bytes);
 // Frees a block from allocateLargeBlock() of that size.
 void freeLargeBlock(void* block, std::size_t bytes) noexcept;

@@ -10,8 +10,10 @@ namespace zz::tuning {
 // How many files each reading thread may be ahead of the file being merged: enough to keep the
 // threads busy while the run merges and reports, few enough that memory stays bounded.
 inline constexpr unsigned kFilesAheadPerThread = 8;
-// The same for chunks of files, which are far larger than single files.
-inline constexpr unsigned kChunksAheadPerThread = 2;
+// The same for chunks of files, which are far larger than single files: a chunk's tally of a corpus
+// of many types holds tens of megabytes until it is merged, and a second chunk ahead per thread
+// made no run faster.
+inline constexpr unsigned kChunksAheadPerThread = 1;
 
 // About how many bytes of text a chunk of files holds. A stop inside a chunk has its files read
 // again, which must stay quick with large files.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/LargeBlock.h"
+#include "counting/KeyArena.h"
 #include "counting/SlotIndex.h"
 #include "counting/TextHash.h"
 
@@ -13,7 +14,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -22,13 +22,20 @@ namespace zz {
 // Every token of a corpus is looked up here, so the layout is chosen for that: the entries sit in
 // segments that double in size and never move (no copy of the whole map when it grows, stable
 // addresses), and a SlotIndex finds them. The standard unordered_map allocates a node per key and
-// chases a pointer per probe, which made counting the slowest part of a run. A map moves but does
-// not copy: nothing needs a second copy of a corpus's counts.
+// chases a pointer per probe, which made counting the slowest part of a run. The keys' texts sit
+// side by side in a KeyArena and an entry views its key: a corpus of millions of types takes a
+// few bytes a type beside its texts. A map moves but does not copy: nothing needs a second copy of
+// a corpus's counts.
 template <class V>
 class OrderedMap
 {
 public:
-    using Entry = std::pair<std::string, V>;
+    // A key and its value; the key's text belongs to the map and stays put until it is cleared.
+    struct Entry
+    {
+        std::string_view first;
+        V second;
+    };
 
     class const_iterator
     {
@@ -141,7 +148,7 @@ public:
     }
 
     // The key and the value of entry number index (below size()).
-    const std::string& keyAt(std::uint32_t index) const { return entry(index).first; }
+    std::string_view keyAt(std::uint32_t index) const { return entry(index).first; }
     V& valueAt(std::uint32_t index) { return entry(index).second; }
     const V& valueAt(std::uint32_t index) const { return entry(index).second; }
 
@@ -165,6 +172,7 @@ public:
     {
         release();
         m_index.release();
+        m_keys.release();
     }
 
     const_iterator begin() const { return const_iterator(this, 0); }
@@ -195,7 +203,7 @@ private:
         if (!m_segments[s])
             m_segments[s] = LargeBlockAllocator<Entry>().allocate(segmentSize(s));
         Entry* at = m_segments[s] + (m_size - segmentBase(s));
-        std::construct_at(at, std::string(key), value);
+        std::construct_at(at, Entry {m_keys.copy(key), value});
         ++m_size;
         return *at;
     }
@@ -218,11 +226,13 @@ private:
         std::swap(m_segments, other.m_segments);
         std::swap(m_size, other.m_size);
         m_index.swap(other.m_index);
+        m_keys.swap(other.m_keys);
     }
 
     Entry* m_segments[kSegments] = {};
     std::size_t m_size = 0;
     SlotIndex m_index {16};
+    KeyArena m_keys;
 };
 
 // Counts of word types, in order of first appearance.

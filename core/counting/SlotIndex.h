@@ -12,9 +12,11 @@
 
 namespace zz {
 
-// A flat array of (entry number, hash) slots, a power of two in size, at most half full, probed
-// linearly: a lookup reads one slot in the common case and touches an entry only when the hashes
-// agree. The standard unordered containers allocate a node per key and chase a pointer per probe.
+// A flat array of (entry number, hash) slots, a power of two in size, at most three quarters full,
+// probed linearly: a lookup reads one slot or a few neighbours in the same cache line in the common
+// case, and touches an entry only when the hashes agree. The standard unordered containers allocate
+// a node per key and chase a pointer per probe. (At most half full, the index of a corpus of
+// millions of types took twice the memory, and filling it took longer than the probes it saved.)
 class SlotIndex
 {
 public:
@@ -48,7 +50,7 @@ public:
     template <class Same, class Add>
     std::uint32_t findOrAdd(std::uint32_t hash, std::size_t entries, Same same, Add added)
     {
-        if (2 * (entries + 1) > m_slots.size())
+        if (!holds(entries + 1, m_slots.size()))
             rehash(m_slots.empty() ? m_firstCapacity : m_slots.size() * 2);
         const std::size_t mask = m_slots.size() - 1;
         std::size_t pos = hash & mask;
@@ -86,7 +88,7 @@ public:
     void reserve(std::size_t n)
     {
         std::size_t capacity = m_firstCapacity;
-        while (capacity < 2 * n)
+        while (!holds(n, capacity))
             capacity *= 2;
         if (capacity > m_slots.size())
             rehash(capacity);
@@ -118,6 +120,10 @@ private:
         std::uint32_t index; // entry number, kNone for a free slot
         std::uint32_t hash; // of its entry: most mismatches end here, and growing needs no rehashing
     };
+
+    // Whether an array of capacity slots may hold entries entries: at most three quarters full,
+    // so that a probe soon meets a free slot.
+    static bool holds(std::size_t entries, std::size_t capacity) { return 4 * entries <= 3 * capacity; }
 
     void rehash(std::size_t capacity)
     {

@@ -5,6 +5,7 @@
 
 #include "common/LargeBlock.h"
 #include "common/Tuning.h"
+#include "counting/KeyArena.h"
 #include "counting/SlotIndex.h"
 #include "counting/TextHash.h"
 
@@ -21,48 +22,6 @@
 #include <vector>
 
 namespace zz {
-
-// Copies of texts at addresses that stay put until clear(): the keys of a tally that outlives the
-// text it counts. Memory is kept from one clear() to the next.
-class KeyArena
-{
-public:
-    std::string_view copy(std::string_view text)
-    {
-        if (text.empty())
-            return std::string_view("", 0);
-        if (m_used + text.size() > m_blockSize) {
-            ++m_current;
-            if (m_current == m_blocks.size() || m_blockSizes[m_current] < text.size()) {
-                const std::size_t size = text.size() > kBlock ? text.size() : kBlock;
-                m_blocks.insert(m_blocks.begin() + static_cast<std::ptrdiff_t>(m_current),
-                                std::unique_ptr<char[]>(new char[size])); // not zeroed: written before read
-                m_blockSizes.insert(m_blockSizes.begin() + static_cast<std::ptrdiff_t>(m_current), size);
-            }
-            m_blockSize = m_blockSizes[m_current];
-            m_used = 0;
-        }
-        char* at = m_blocks[m_current].get() + m_used;
-        std::memcpy(at, text.data(), text.size());
-        m_used += text.size();
-        return {at, text.size()};
-    }
-
-    void clear()
-    {
-        m_current = static_cast<std::size_t>(-1);
-        m_used = 0;
-        m_blockSize = 0;
-    }
-
-private:
-    static constexpr std::size_t kBlock = std::size_t(1) << 16;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    std::vector<std::size_t> m_blockSizes;
-    std::size_t m_current = static_cast<std::size_t>(-1); // block being filled, -1 before the first
-    std::size_t m_used = 0; // bytes used in it
-    std::size_t m_blockSize = 0;
-};
 
 // Nearly every token of a corpus is counted here. Nothing is allocated per type (a key is a view
 // into the text, which outlives the count), the memory of one file is reused for the next, and a

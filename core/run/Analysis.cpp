@@ -238,12 +238,16 @@ Status Analysis::readTargetCorpus()
                                          true,
                                          m_settings.minRange > 1 || byTexts() ? &m_ranges : nullptr,
                                          collectFacts()};
-    // The facts of the files read, whichever way the reading ends.
-    struct KeepFacts
+    // The facts of the files read, whichever way the reading ends; the target is the last corpus read.
+    struct AfterReading
     {
         Analysis& run;
-        ~KeepFacts() { run.m_targetFacts = run.counting().facts(); }
-    } keepFacts {*this};
+        ~AfterReading()
+        {
+            run.m_targetFacts = run.counting().facts();
+            run.counting().releaseReading();
+        }
+    } afterReading {*this};
     if (m_settings.tabIndex == AnalysisMode::KeywordList)
         return counting().read(target, tarTypes, nullptr, stillRunning, *m_observer, m_where);
     if (!m_settings.useTarFilesSep)
@@ -690,7 +694,7 @@ Status Analysis::rankTexts()
     for (const auto& [keyword, value] : keywords) {
         // In keyword-list mode the keywords log holds only the keywords found in the target.
         if (tarTypes.contains(keyword))
-            rows.push_back(KeywordDispersion {keyword, dispersion.range(place), dispersion.dp(place)});
+            rows.push_back(KeywordDispersion {std::string(keyword), dispersion.range(place), dispersion.dp(place)});
         ++place;
     }
     return sink().writeDispersion(rows);

@@ -66,7 +66,7 @@ struct CorpusCounting::ChunkCounts
         // When the run keeps what it reads for the ranking: the file's types in order of first
         // appearance, as entry numbers in types, with their counts; renumbered as in the corpus
         // counts when the chunk is merged. Empty, with fits false, when a count does not fit 32 bits.
-        std::vector<KeptType> types;
+        KeptTypes types;
         bool fits = true;
         FileFacts facts;
     };
@@ -89,6 +89,16 @@ std::vector<ReadingScratch>& CorpusCounting::scratch(unsigned threads)
     if (m_scratch.size() < threads)
         m_scratch.resize(threads);
     return m_scratch;
+}
+
+void CorpusCounting::releaseReading()
+{
+    m_tallies.clear();
+    for (ReadingScratch& mine : m_scratch) {
+        mine.seenIn = {};
+        mine.placeIn = {};
+        mine.listed = {};
+    }
 }
 
 void CorpusCounting::release()
@@ -185,7 +195,7 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
     TypeTally& chunk = *out.types;
     chunk.reset();
     if (direct) {
-        std::vector<KeptType>& listed = mine.listed;
+        KeptTypes& listed = mine.listed;
         for (std::size_t f = begin; f < end; ++f) {
             ChunkCounts::File file;
             // Stamps only grow, so that no mark of an earlier file or chunk needs clearing.
@@ -348,7 +358,7 @@ Status CorpusCounting::mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCou
 {
     const bool keep = corpus.keepForRanking;
     std::vector<std::uint32_t>* ranges = keep ? corpus.ranges : nullptr;
-    std::vector<std::uint32_t> corpusIndex; // of each of the chunk's types
+    std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> corpusIndex; // of each of the chunk's types
     if (keep)
         corpusIndex.reserve(chunk.types->size());
     Status merged = mergeInOrder(into, chunk.types->entries(), tallyView,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "common/LargeBlock.h"
 #include "common/StageTimings.h"
 #include "common/Tuning.h"
 #include "counting/OrderedMap.h"
@@ -35,6 +36,10 @@ struct KeptType
     std::uint32_t count;
 };
 
+// The types of a file, on large pages once the list is large: a corpus of many types keeps
+// megabytes of them for each file (see LargeBlockAllocator).
+using KeptTypes = std::vector<KeptType, LargeBlockAllocator<KeptType>>;
+
 // What reading the target corpus learnt of one of its files, so that the ranking need not read it
 // again: the file's types in order of first appearance, with their counts, and its token total.
 // A file whose counts do not fit 32 bits, or that came after the memory budget ran out, is not kept.
@@ -42,7 +47,7 @@ struct KeptFile
 {
     bool kept = false;
     std::int64_t tokens = 0;
-    std::vector<KeptType> types;
+    KeptTypes types;
 };
 
 // What a reading thread keeps from file to file and from pass to pass (fresh memory is slow to
@@ -52,9 +57,10 @@ struct ReadingScratch
     std::string text;
     std::string spare;
     TypeTally tally; // of one file, viewing text
-    std::vector<std::uint32_t> seenIn, placeIn; // per type of a chunk: the stamp of the file that last met it
+    // Per type of a chunk: the stamp of the file that last met it, and its place in that file's list.
+    std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> seenIn, placeIn;
     std::uint32_t stamp = 0; // the last one given to a file in seenIn
-    std::vector<KeptType> listed; // the types of the file being read
+    KeptTypes listed; // the types of the file being read
     Sha256Batch hashes; // of the files of the chunk being read, two at a time
     // A file read again piece by piece for the ranking: its counts, and those of the piece in hand.
     TypeTally owned {true}, piece {true};
@@ -111,6 +117,9 @@ public:
 
     // At least threads scratch buffers, for the ranking's reading threads.
     std::vector<ReadingScratch>& scratch(unsigned threads);
+    // Gives back the memory that only reading takes, the chunk tallies and the lists of the reading
+    // threads, once the last corpus is read; the buffers that the ranking borrows stay.
+    void releaseReading();
     // Gives back the memory of the largest files read and of the tallies.
     void release();
 

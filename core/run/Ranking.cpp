@@ -1,5 +1,6 @@
 #include "run/Ranking.h"
 
+#include "common/LargeBlock.h"
 #include "common/Tuning.h"
 #include "counting/CorpusReader.h"
 #include "run/OrderedPipeline.h"
@@ -105,7 +106,7 @@ Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList
     // holds -2 - its place in also's types).
     const bool useKept = kept.size() == files.size()
         && std::any_of(kept.begin(), kept.end(), [](const KeptFile& f) { return f.kept; });
-    std::vector<std::int32_t> keywordPlace;
+    std::vector<std::int32_t, LargeBlockAllocator<std::int32_t>> keywordPlace; // as long as the corpus's types
     std::vector<std::string_view> keywordAt;
     if (useKept) {
         StageClock clock(timings);
@@ -166,7 +167,7 @@ Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList
         std::int32_t place = 0;
         for (const auto& [keyword, value] : keywordList) {
             if (const std::int64_t* count = types.find(keyword)) {
-                ranked.keywordsRow.keywords.push_back(keyword);
+                ranked.keywordsRow.keywords.emplace_back(keyword);
                 ranked.found.emplace_back(place, *count);
                 if (__builtin_add_overflow(keyTokens, *count, &keyTokens))
                     return countOverflow("The keyword tokens of the file");

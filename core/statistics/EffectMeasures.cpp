@@ -23,26 +23,30 @@ std::string shortest(double x)
 // The substitute for a reference count of 0 in the measures that would otherwise divide by it.
 constexpr double kZeroSubstitute = 0.5;
 
-// Formula context of one measure call: names the measure and its operands in every error.
+// Formula context of one measure call: names the measure and its operands in every error. The
+// operands are spelt out only for an error: a measure is taken of every keyword, and spelling them
+// took longer than the measure.
 class Measure
 {
 public:
     Measure(const char* name, Count o11, Count o21, Count r1, Count r2)
         : m_name(name)
-        , m_operands("o11 = " + std::to_string(o11) + ", o21 = " + std::to_string(o21) + ", r1 = " + std::to_string(r1)
-                     + ", r2 = " + std::to_string(r2))
+        , m_o11(o11)
+        , m_o21(o21)
+        , m_r1(r1)
+        , m_r2(r2)
     { }
 
     Error divisionByZero(const char* divisor) const
     {
         return {ErrorCode::DivisionByZero, std::string("Division by zero in ") + m_name,
-                std::string(divisor) + " is 0 (" + m_operands + ")"};
+                std::string(divisor) + " is 0 (" + operands() + ")"};
     }
 
     Error invalidLogarithm(double x) const
     {
         return {ErrorCode::InvalidLogarithm, std::string("Logarithm of a non-positive number in ") + m_name,
-                "ln(" + shortest(x) + ") (" + m_operands + ")"};
+                "ln(" + shortest(x) + ") (" + operands() + ")"};
     }
 
     // The correctly rounded quotient of two exact integers.
@@ -84,12 +88,18 @@ public:
     Error tooLarge() const
     {
         return {ErrorCode::CountOverflow, std::string("Counts too large for exact arithmetic in ") + m_name,
-                m_operands};
+                operands()};
     }
 
 private:
+    std::string operands() const
+    {
+        return "o11 = " + std::to_string(m_o11) + ", o21 = " + std::to_string(m_o21) + ", r1 = " + std::to_string(m_r1)
+            + ", r2 = " + std::to_string(m_r2);
+    }
+
     const char* m_name;
-    std::string m_operands;
+    Count m_o11, m_o21, m_r1, m_r2;
 };
 
 // (r2 * o11) / (r1 * o21), with 0.5 for an o21 of 0.

@@ -29,6 +29,18 @@ public:
     };
     static Result<Signed> G2(std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
                              std::string_view form = "LL4");
+
+    // G2 as above for a type of the negative direction; a positive type returns before its terms
+    // are formed, with g2 0 (negative keywords whose threshold needs no other value of the family).
+    // The same failures as G2.
+    static Result<Signed> negativeG2(std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
+                                     std::string_view form = "LL4");
+
+    // G2 formed through 128-bit integers and correctly rounded quotients whatever the counts. LL,
+    // G2 and negativeG2 take a shorter way to the same value, and the same failure, where the
+    // counts are small enough: this is what they must agree with.
+    static Result<Signed> exactG2(std::int64_t o11, std::int64_t o21, std::int64_t r1, std::int64_t r2,
+                                  std::string_view form = "LL4");
 };
 
 } // namespace zz

@@ -1,5 +1,7 @@
 #include "statistics/KeywordSelection.h"
 
+#include "common/LargeBlock.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -135,10 +137,11 @@ std::vector<KeywordRow> selectScoredKeywords(const TypeCounts& tarTypes, const S
     KeywordSelectionCounts tally;
     const std::size_t n = scored.types.size();
     tally.passed = static_cast<std::int64_t>(n);
-    const auto keywordAt = [&](std::uint32_t at) -> const std::string& {
+    const auto keywordAt = [&](std::uint32_t at) {
         return tarTypes.keyAt(scored.types[at]);
     };
-    std::vector<std::uint32_t> order; // places in scored, in the order of the keyword list
+    // Places in scored, in the order of the keyword list; as long as the list, on large pages.
+    std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> order;
     order.reserve(n);
     for (std::uint32_t at = 0; at < n; ++at) {
         if (filters.active()) {
@@ -172,7 +175,7 @@ std::vector<KeywordRow> selectScoredKeywords(const TypeCounts& tarTypes, const S
     };
     switch (sortSection) {
         case SortSection::Keyword:
-            sortBy(byKey([&](std::uint32_t at) { return std::string_view(keywordAt(at)); }));
+            sortBy(byKey([&](std::uint32_t at) { return keywordAt(at); }));
             break;
         case SortSection::Freq:
             sortBy(byKey([&](std::uint32_t at) { return tarTypes.valueAt(scored.types[at]); }));
@@ -195,8 +198,8 @@ std::vector<KeywordRow> selectScoredKeywords(const TypeCounts& tarTypes, const S
     std::vector<KeywordRow> rows;
     rows.reserve(order.size());
     for (const std::uint32_t at : order)
-        rows.push_back(
-            KeywordRow {keywordAt(at), tarTypes.valueAt(scored.types[at]), scored.keyness[at], scored.effect[at]});
+        rows.push_back(KeywordRow {std::string(keywordAt(at)), tarTypes.valueAt(scored.types[at]), scored.keyness[at],
+                                   scored.effect[at]});
     return rows;
 }
 
@@ -213,7 +216,7 @@ std::vector<KeywordRow> listedKeywords(const TypeCounts& keywordMap, const TypeC
         const FilteredBy by = filteredBy(keyword, tarTypes, std::nullopt, filters);
         countRemoval(by, tally);
         if (by == FilteredBy::None)
-            rows.push_back(KeywordRow {keyword, *freq, *freq, *freq});
+            rows.push_back(KeywordRow {std::string(keyword), *freq, *freq, *freq});
     }
     tally.kept = static_cast<std::int64_t>(rows.size());
     if (counts)

@@ -12,6 +12,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -55,35 +56,62 @@ constexpr bool coversEveryMeasure()
 static_assert(coversEveryMeasure());
 
 // Names the type being scored, so that a failing run tells the user where it stopped.
-Error withType(Error error, const std::string& type)
+Error withType(Error error, std::string_view type)
 {
-    error.detail += "\nWhile scoring the type \"" + type + "\".";
+    error.detail += "\nWhile scoring the type \"" + std::string(type) + "\".";
     return error;
 }
 
-// The count in counts of types' entries [begin, end), in order (0 for those absent). counts is
-// usually far larger than the caches: the slot of a type is fetched some types before it is
-// looked up, and the entry that the slot names a few types later.
-template <class V>
-std::vector<std::int64_t> countsOfTypes(const OrderedMap<V>& types, const TypeCounts& counts, std::size_t begin,
-                                        std::size_t end)
+// Calls each(i, count) for types' entries i in [begin, end), in order, with the count in counts of
+// each (0 when absent), until each returns false. counts is usually far larger than the caches: the
+// slot of a type is fetched some types before it is looked up, and the entry that the slot names a
+// few types later. A block of types at a time, so that no memory grows with the number of types.
+template <class V, class Each>
+void forEachCountOf(const OrderedMap<V>& types, const TypeCounts& counts, std::size_t begin, std::size_t end, Each each)
 {
-    auto keyAt = [&types](std::size_t i) -> const std::string& {
-        return types.keyAt(static_cast<std::uint32_t>(i));
-    };
-    std::vector<std::uint32_t> hashes;
-    hashes.reserve(end - begin);
-    for (std::size_t i = begin; i < end; ++i)
-        hashes.push_back(hashText(keyAt(i)));
-    std::vector<std::int64_t> out;
-    out.reserve(end - begin);
-    for (std::size_t k = 0; k < hashes.size(); ++k) {
-        if (k + tuning::kSlotAhead < hashes.size())
-            counts.prefetch(hashes[k + tuning::kSlotAhead]);
-        if (k + tuning::kEntryAhead < hashes.size())
-            counts.prefetchEntry(hashes[k + tuning::kEntryAhead]);
-        out.push_back(counts.getWithHash(keyAt(begin + k), hashes[k]));
+    constexpr std::size_t kBlock = 1024;
+    std::uint32_t hashes[kBlock];
+    for (std::size_t from = begin; from < end; from += kBlock) {
+        const std::size_t n = std::min(kBlock, end - from);
+        for (std::size_t k = 0; k < n; ++k)
+            hashes[k] = hashText(types.keyAt(static_cast<std::uint32_t>(from + k)));
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + tuning::kSlotAhead < n)
+                counts.prefetch(hashes[k + tuning::kSlotAhead]);
+            if (k + tuning::kEntryAhead < n)
+                counts.prefetchEntry(hashes[k + tuning::kEntryAhead]);
+            const auto i = static_cast<std::uint32_t>(from + k);
+            if (!each(i, counts.getWithHash(types.keyAt(i), hashes[k])))
+                return;
+        }
     }
+}
+
+// Calls each(i, o11, o21) for the places i in [begin, end) of a family of both directions, until
+// each returns false: the types of tarTypes, then the entries of refTypes that referenceOnly names
+// (o11 = 0).
+template <class Each>
+void forEachOfFamily(const TypeCounts& tarTypes, const TypeCounts& refTypes,
+                     const std::vector<std::uint32_t>& referenceOnly, std::size_t begin, std::size_t end, Each each)
+{
+    const std::size_t nTarget = tarTypes.size();
+    bool going = true;
+    forEachCountOf(tarTypes, refTypes, begin, std::min(end, nTarget),
+                   [&](std::uint32_t i, std::int64_t o21) { return going = each(i, tarTypes.valueAt(i), o21); });
+    for (std::size_t i = std::max(begin, nTarget); going && i < end; ++i)
+        going = each(i, 0, refTypes.valueAt(referenceOnly[i - nTarget]));
+}
+
+// The count in counts of each of types' entries, in order (0 for those absent).
+template <class V>
+std::vector<std::int64_t> countsOfTypes(const OrderedMap<V>& types, const TypeCounts& counts)
+{
+    std::vector<std::int64_t> out;
+    out.reserve(types.size());
+    forEachCountOf(types, counts, 0, types.size(), [&out](std::uint32_t, std::int64_t count) {
+        out.push_back(count);
+        return true;
+    });
     return out;
 }
 
@@ -209,39 +237,86 @@ Result<SignedScores> scoreBothDirections(const TypeCounts& tarTypes, const TypeC
     const std::string_view form = settingEntry(measure).form;
     SignedScores out;
     if (withReferenceOnly)
-        for (std::uint32_t i = 0; i < refTypes.size(); ++i)
-            if (!tarTypes.contains(refTypes.keyAt(i)))
-                out.referenceOnly.push_back(i);
+        out.referenceOnly = referenceOnlyTypes(tarTypes, refTypes);
     const std::size_t nTarget = tarTypes.size(), n = nTarget + out.referenceOnly.size();
     out.g2.assign(n, 0.0);
     out.positive.assign(n, 0);
     std::mutex failureGuard;
     std::optional<std::pair<std::size_t, Error>> failure;
     inRanges(n, threads, [&](std::size_t begin, std::size_t end) {
-        const std::size_t targetEnd = std::min(end, nTarget);
-        const std::vector<std::int64_t> inReference
-            = begin < targetEnd ? countsOfTypes(tarTypes, refTypes, begin, targetEnd) : std::vector<std::int64_t> {};
-        for (std::size_t i = begin; i < end; ++i) {
-            const bool inTarget = i < nTarget;
-            const std::int64_t o11 = inTarget ? tarTypes.valueAt(static_cast<std::uint32_t>(i)) : 0;
-            const std::int64_t o21
-                = inTarget ? inReference[i - begin] : refTypes.valueAt(out.referenceOnly[i - nTarget]);
-            const auto g2 = KeynessMeasures::G2(o11, o21, tarTokenCount, refTokenCount, form);
-            if (!g2) {
-                std::lock_guard lock(failureGuard);
-                if (!failure || i < failure->first)
-                    failure.emplace(i, g2.error());
-                return;
-            }
-            out.g2[i] = g2->g2;
-            out.positive[i] = g2->positive ? 1 : 0;
-        }
+        forEachOfFamily(tarTypes, refTypes, out.referenceOnly, begin, end,
+                        [&](std::size_t i, std::int64_t o11, std::int64_t o21) {
+                            const auto g2 = KeynessMeasures::G2(o11, o21, tarTokenCount, refTokenCount, form);
+                            if (!g2) {
+                                std::lock_guard lock(failureGuard);
+                                if (!failure || i < failure->first)
+                                    failure.emplace(i, g2.error());
+                                return false;
+                            }
+                            out.g2[i] = g2->g2;
+                            out.positive[i] = g2->positive ? 1 : 0;
+                            return true;
+                        });
     });
     if (failure) {
         const std::size_t i = failure->first;
         return withType(std::move(failure->second),
                         i < nTarget ? tarTypes.keyAt(static_cast<std::uint32_t>(i))
                                     : refTypes.keyAt(out.referenceOnly[i - nTarget]));
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> referenceOnlyTypes(const TypeCounts& tarTypes, const TypeCounts& refTypes)
+{
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i = 0; i < refTypes.size(); ++i)
+        if (!tarTypes.contains(refTypes.keyAt(i)))
+            out.push_back(i);
+    return out;
+}
+
+Result<std::vector<NegativeScore>> scoreNegativeDirection(const TypeCounts& tarTypes, const TypeCounts& refTypes,
+                                                          const std::vector<std::uint32_t>& referenceOnly,
+                                                          std::int64_t tarTokenCount, std::int64_t refTokenCount,
+                                                          KeynessMeasure measure, std::optional<double> critical,
+                                                          unsigned threads)
+{
+    if (Status s = checkSetting(measure); !s)
+        return std::move(s).error();
+    const std::string_view form = settingEntry(measure).form;
+    // Each range keeps its own types and its first failure; joined in order, they are what one
+    // thread going through the types would have found.
+    struct Part
+    {
+        std::vector<NegativeScore> found;
+        std::optional<std::pair<std::size_t, Error>> failure;
+    };
+    const std::size_t nTarget = tarTypes.size(), n = nTarget + referenceOnly.size();
+    std::vector<Part> parts(partsFor(n, threads));
+    inParts(n, threads, [&](std::size_t at, std::size_t begin, std::size_t end) {
+        Part& part = parts[at];
+        forEachOfFamily(tarTypes, refTypes, referenceOnly, begin, end,
+                        [&](std::size_t i, std::int64_t o11, std::int64_t o21) {
+                            const auto g2 = KeynessMeasures::negativeG2(o11, o21, tarTokenCount, refTokenCount, form);
+                            if (!g2) {
+                                part.failure.emplace(i, g2.error());
+                                return false;
+                            }
+                            if (!g2->positive && (!critical || g2->g2 > *critical))
+                                part.found.push_back(NegativeScore {static_cast<std::uint32_t>(i), g2->g2});
+                            return true;
+                        });
+    });
+    std::vector<NegativeScore> out;
+    for (Part& part : parts) {
+        if (part.failure) {
+            const std::size_t i = part.failure->first;
+            return withType(std::move(part.failure->second),
+                            i < nTarget ? tarTypes.keyAt(static_cast<std::uint32_t>(i))
+                                        : refTypes.keyAt(referenceOnly[i - nTarget]));
+        }
+        out.insert(out.end(), part.found.begin(), part.found.end());
     }
     return out;
 }
@@ -297,21 +372,20 @@ Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::
     std::mutex failureGuard;
     std::optional<std::pair<std::size_t, Error>> failure; // the first failing type, by place
     inRanges(n, threads, [&](std::size_t begin, std::size_t end) {
-        const std::vector<std::int64_t> inReference = countsOfTypes(tarTypes, refTypes, begin, end);
-        for (std::size_t i = begin; i < end; ++i) {
-            const auto g2 = KeynessMeasures::LL(tarTypes.valueAt(static_cast<std::uint32_t>(i)), inReference[i - begin],
-                                                tarTokenCount, refTokenCount, form);
+        forEachCountOf(tarTypes, refTypes, begin, end, [&](std::uint32_t i, std::int64_t o21) {
+            const auto g2 = KeynessMeasures::LL(tarTypes.valueAt(i), o21, tarTokenCount, refTokenCount, form);
             if (!g2) {
                 std::lock_guard lock(failureGuard);
                 if (!failure || i < failure->first)
                     failure.emplace(i, g2.error());
-                return;
+                return false;
             }
             if (g2->has_value()) {
                 scores[i] = **g2;
                 scored[i] = 1;
             }
-        }
+            return true;
+        });
     });
     const std::size_t failingAt = failure ? failure->first : n;
     for (std::size_t i = 0; i < failingAt; ++i) {
@@ -321,7 +395,7 @@ Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::
         if (threshold && !(keyness > *threshold))
             continue;
         // A keyword of an earlier pass keeps its place and its highest keyness.
-        const std::string& type = tarTypes.keyAt(static_cast<std::uint32_t>(i));
+        const std::string_view type = tarTypes.keyAt(static_cast<std::uint32_t>(i));
         if (double* stored = keywords.find(type)) {
             if (keyness > *stored)
                 *stored = keyness;
@@ -364,17 +438,24 @@ Status scoreKeywords(const TypeCounts& tarTypes, const TypeCounts& refTypes, std
     std::vector<Part> found(partsFor(n, threads));
     inParts(n, threads, [&](std::size_t at, std::size_t begin, std::size_t end) {
         Part& part = found[at];
-        const std::vector<std::int64_t> inReference = countsOfTypes(tarTypes, refTypes, begin, end);
-        for (std::size_t i = begin; i < end; ++i) {
-            const std::int64_t o11 = tarTypes.valueAt(static_cast<std::uint32_t>(i));
-            const std::int64_t o21 = inReference[i - begin];
+        // Without a threshold nearly every type of the target's direction is a keyword: room for
+        // every type of the range ahead, and in the first range for every type, as it takes the
+        // others' keywords after its own, so that neither growing nor joining the lists moves them.
+        if (!threshold) {
+            const std::size_t room = at == 0 ? n : end - begin;
+            part.found.types.reserve(room);
+            part.found.keyness.reserve(room);
+            part.found.effect.reserve(room);
+        }
+        forEachCountOf(tarTypes, refTypes, begin, end, [&](std::uint32_t i, std::int64_t o21) {
+            const std::int64_t o11 = tarTypes.valueAt(i);
             const auto g2 = KeynessMeasures::LL(o11, o21, tarTokenCount, refTokenCount, form);
             if (!g2) {
                 part.keynessFailure.emplace(i, g2.error());
-                return;
+                return false;
             }
             if (!g2->has_value() || (threshold && !(**g2 > *threshold)))
-                continue;
+                return true;
             if (!part.effectFailure) {
                 const auto effect = function ? function(o11, o21, tarTokenCount, refTokenCount)
                                              : EffectMeasures::LRC(o11, o21, tarTokenCount, refTokenCount, lrcAlpha);
@@ -383,9 +464,10 @@ Status scoreKeywords(const TypeCounts& tarTypes, const TypeCounts& refTypes, std
                 else
                     part.found.effect.push_back(*effect);
             }
-            part.found.types.push_back(static_cast<std::uint32_t>(i));
+            part.found.types.push_back(i);
             part.found.keyness.push_back(**g2);
-        }
+            return true;
+        });
     });
     for (Part& part : found)
         if (part.keynessFailure)
@@ -395,18 +477,13 @@ Status scoreKeywords(const TypeCounts& tarTypes, const TypeCounts& refTypes, std
         if (part.effectFailure)
             return withType(std::move(part.effectFailure->second),
                             tarTypes.keyAt(static_cast<std::uint32_t>(part.effectFailure->first)));
-    scored = ScoredKeywords {};
-    std::size_t total = 0;
-    for (const Part& part : found)
-        total += part.found.types.size();
-    scored.types.reserve(total);
-    scored.keyness.reserve(total);
-    scored.effect.reserve(total);
-    for (Part& part : found) {
-        scored.types.insert(scored.types.end(), part.found.types.begin(), part.found.types.end());
-        scored.keyness.insert(scored.keyness.end(), part.found.keyness.begin(), part.found.keyness.end());
-        scored.effect.insert(scored.effect.end(), part.found.effect.begin(), part.found.effect.end());
-        part.found = ScoredKeywords {};
+    scored = std::move(found[0].found);
+    for (std::size_t at = 1; at < found.size(); ++at) {
+        ScoredKeywords& part = found[at].found;
+        scored.types.insert(scored.types.end(), part.types.begin(), part.types.end());
+        scored.keyness.insert(scored.keyness.end(), part.keyness.begin(), part.keyness.end());
+        scored.effect.insert(scored.effect.end(), part.effect.begin(), part.effect.end());
+        part = ScoredKeywords {};
     }
     return Ok {};
 }
@@ -422,11 +499,11 @@ Status calcEffect(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::i
         return function ? function(o11, o21, r1, r2) : EffectMeasures::LRC(o11, o21, r1, r2, lrcAlpha);
     };
 
-    const std::vector<std::int64_t> inTarget = countsOfTypes(keywords, tarTypes, 0, keywords.size());
-    const std::vector<std::int64_t> inReference = countsOfTypes(keywords, refTypes, 0, keywords.size());
+    const std::vector<std::int64_t> inTarget = countsOfTypes(keywords, tarTypes);
+    const std::vector<std::int64_t> inReference = countsOfTypes(keywords, refTypes);
     std::size_t i = 0;
     for (const auto& entry : keywords) {
-        const std::string& type = entry.first;
+        const std::string_view type = entry.first;
         const auto effect = effectOf(inTarget[i], inReference[i], tarTokenCount, refTokenCount);
         ++i;
         if (!effect)

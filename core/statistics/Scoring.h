@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "common/LargeBlock.h"
 #include "counting/OrderedMap.h"
 #include "settings/SettingLabels.h"
 
@@ -51,6 +52,26 @@ Result<SignedScores> scoreBothDirections(const TypeCounts& tarTypes, const TypeC
                                          std::int64_t tarTokenCount, std::int64_t refTokenCount, KeynessMeasure measure,
                                          bool withReferenceOnly, unsigned threads = 1);
 
+// The entries of refTypes absent from tarTypes, in order.
+std::vector<std::uint32_t> referenceOnlyTypes(const TypeCounts& tarTypes, const TypeCounts& refTypes);
+
+// A type of the negative direction: its place as scoreBothDirections numbers the types (those of
+// tarTypes, then those of refTypes in referenceOnly) and its G2.
+struct NegativeScore
+{
+    std::uint32_t place;
+    double g2;
+};
+
+// The types of the negative direction whose G2 is above critical (every one without it), in order:
+// what scoreBothDirections with withReferenceOnly tells of them, with the same failure, for a
+// threshold known before the scores are. Takes memory for these types only.
+Result<std::vector<NegativeScore>> scoreNegativeDirection(const TypeCounts& tarTypes, const TypeCounts& refTypes,
+                                                          const std::vector<std::uint32_t>& referenceOnly,
+                                                          std::int64_t tarTokenCount, std::int64_t refTokenCount,
+                                                          KeynessMeasure measure, std::optional<double> critical,
+                                                          unsigned threads = 1);
+
 // The critical value of threshold over a family of G2 values (see stepwiseThreshold), for any
 // threshold: a fixed p-value ignores the family, Bonferroni divides by its size.
 Result<ThresholdFamily> familyThreshold(KeynessThreshold threshold, const std::vector<double>& g2s);
@@ -71,12 +92,13 @@ Status calcKeyness(const TypeCounts& tarTypes, const TypeCounts& refTypes, std::
 // The keywords of one scoring pass over every type, by their place among the target's types
 // (ascending), with their keyness and effect size: what calcKeyness and calcEffect put in their
 // maps for a first pass, without a copy of each keyword's text. A corpus of millions of types
-// keeps 20 bytes a keyword here instead of two map entries.
+// keeps 20 bytes a keyword here instead of two map entries, on large pages once the lists are large
+// (see LargeBlockAllocator).
 struct ScoredKeywords
 {
-    std::vector<std::uint32_t> types;
-    std::vector<double> keyness;
-    std::vector<double> effect;
+    std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> types;
+    std::vector<double, LargeBlockAllocator<double>> keyness;
+    std::vector<double, LargeBlockAllocator<double>> effect;
 };
 
 // calcKeyness and then calcEffect into empty maps, as one step into scored: the same keywords in

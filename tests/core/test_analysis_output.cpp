@@ -319,8 +319,10 @@ TEST(MergeCounts, AddsInFirstAppearanceOrderAndRefusesOverflow)
     file.set("b", 2);
     file.set("a", 3);
     ASSERT_TRUE(zz::mergeCounts(into, file).ok());
-    EXPECT_EQ((std::vector<std::pair<std::string, std::int64_t>>(into.begin(), into.end())),
-              (std::vector<std::pair<std::string, std::int64_t>> {{"a", 4}, {"b", 2}}));
+    std::vector<std::pair<std::string, std::int64_t>> merged;
+    for (const auto& [type, count] : into)
+        merged.emplace_back(type, count);
+    EXPECT_EQ(merged, (std::vector<std::pair<std::string, std::int64_t>> {{"a", 4}, {"b", 2}}));
 
     zz::TypeCounts huge;
     huge.set("a", std::numeric_limits<std::int64_t>::max());

@@ -9,8 +9,12 @@
 #include "statistics/Scoring.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace testsupport;
@@ -194,6 +198,65 @@ TEST(NegativeKeywords, StrongestFirstByEffectAndStopWords)
     ASSERT_TRUE(kept.ok());
     ASSERT_EQ(kept->rows.size(), 1u);
     EXPECT_EQ(kept->rows[0].keyword, "b");
+}
+
+// Scoring only the negative direction against a threshold known beforehand keeps the types, the
+// values and the failure that scoring every type in both directions and then filtering gives, on
+// one thread and on several (a family large enough for several ranges).
+TEST(NegativeKeywords, NegativeDirectionAloneMatchesBothDirections)
+{
+    // With totals at the 64-bit limit, counts this far below zero make r1 * (o12 + o22) leave the
+    // 128 bits of the exact arithmetic.
+    constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kFailing = std::numeric_limits<std::int64_t>::min() + 1;
+    struct Case
+    {
+        const char* name;
+        int targetTypes, referenceTypes; // generated: type i with counts from i
+        std::int64_t tarTokens, refTokens;
+        std::optional<double> critical;
+        int failingAt = -1; // a type whose counts leave the exact arithmetic, failing the scoring there
+    };
+    const Case cases[] = {
+        {"small, every negative type", 3, 5, 10, 20, std::nullopt},
+        {"small, above a critical value", 3, 5, 10, 20, 1.0},
+        {"several ranges", 30000, 30000, 1000000, 2000000, 3.84},
+        {"several ranges, reference only", 20000, 45000, 1000000, 2000000, std::nullopt},
+        {"a failing type in a later range", 30000, 30000, kHuge, kHuge, 3.84, 25000},
+        {"no reference tokens", 40, 0, 100, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        zz::TypeCounts tar, ref;
+        for (int i = 0; i < c.targetTypes; ++i)
+            tar.set("t" + std::to_string(i), i == c.failingAt ? kFailing : std::int64_t(1 + i % 7));
+        for (int i = 0; i < c.referenceTypes; ++i)
+            ref.set((i % 3 == 0 ? "r" : "t") + std::to_string(i),
+                    i == c.failingAt ? kFailing : std::int64_t(1 + i % 11));
+        for (const unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            const auto both = zz::scoreBothDirections(tar, ref, c.tarTokens, c.refTokens,
+                                                      zz::KeynessMeasure::LogLikelihood4Term, true, threads);
+            const std::vector<std::uint32_t> referenceOnly = zz::referenceOnlyTypes(tar, ref);
+            const auto negative
+                = zz::scoreNegativeDirection(tar, ref, referenceOnly, c.tarTokens, c.refTokens,
+                                             zz::KeynessMeasure::LogLikelihood4Term, c.critical, threads);
+            ASSERT_EQ(both.ok(), c.failingAt < 0 && c.refTokens > 0);
+            ASSERT_EQ(negative.ok(), both.ok());
+            if (!both.ok()) {
+                EXPECT_EQ(negative.error().code, both.error().code);
+                EXPECT_EQ(negative.error().message(), both.error().message());
+                continue;
+            }
+            EXPECT_EQ(referenceOnly, both->referenceOnly);
+            std::vector<std::pair<std::uint32_t, double>> expected, got;
+            for (std::size_t i = 0; i < both->g2.size(); ++i)
+                if (!both->positive[i] && (!c.critical || both->g2[i] > *c.critical))
+                    expected.emplace_back(static_cast<std::uint32_t>(i), both->g2[i]);
+            for (const zz::NegativeScore& n : *negative)
+                got.emplace_back(n.place, n.g2);
+            EXPECT_EQ(got, expected);
+        }
+    }
 }
 
 // The small contrast above as files: one target and one reference file.

@@ -17,7 +17,10 @@ const char* const kDefault = "[\\p{L}]+";
 
 Pairs pairsOf(const zz::TypeCounts& counts)
 {
-    return Pairs(counts.begin(), counts.end());
+    Pairs pairs;
+    for (const auto& [type, count] : counts)
+        pairs.emplace_back(type, count);
+    return pairs;
 }
 
 TEST(CountTypes, AddsOnePerTokenInOrderOfFirstAppearance)

@@ -93,7 +93,8 @@ Reading readCorpus(const zz::Tokenizer& tokenizer, const std::vector<std::string
     const zz::Status status = counting.read(corpus, into, &r.tokens, running, observer, where);
     if (!status)
         r.error = status.error().message();
-    r.counts.assign(into.begin(), into.end());
+    for (const auto& [type, count] : into)
+        r.counts.emplace_back(type, count);
     for (const zz::KeptFile& file : counting.kept()) {
         r.kept.emplace_back();
         for (const zz::KeptType& t : file.types)

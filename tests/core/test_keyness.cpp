@@ -1,9 +1,12 @@
 #include "statistics/KeynessMeasures.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +83,51 @@ TEST(LogLikelihoodFailure, EmptyCorpusTotalIsADivisionByZero)
             EXPECT_EQ(g2.error().code, zz::ErrorCode::DivisionByZero);
             EXPECT_EQ(g2.error().description, "Division by zero in Log Likelihood");
             EXPECT_NE(g2.error().detail.find("r1 = " + std::to_string(c.r1)), std::string::npos);
+        }
+    }
+}
+
+// LL, G2 and negativeG2 take a shorter way for small counts: the same values to the last bit, and
+// the same failures, as exactG2 gives, on either side of the bounds of the shorter way (counts
+// below 2^31, expected-value products up to 2^53) and across a grid of small counts.
+TEST(LogLikelihoodShortWay, AgreesWithTheExactFormEverywhere)
+{
+    constexpr std::int64_t k26 = std::int64_t(1) << 26, k31 = std::int64_t(1) << 31;
+    std::vector<std::array<std::int64_t, 4>> cases = {
+        {10, 5, 50, 100},     {30, 5, 20, 100}, // more occurrences than tokens (a frequency list): o12 below 0
+        {0, 3, k26, k26}, // r1 * c2 = 2^53 exactly
+        {0, 0, k26, k26 + 1}, // r1 * c2 just above 2^53
+        {1, 1, k31 - 1, 2},   {1, 1, k31, 2},   {k31 - 1, 0, k31 - 1, 1},
+        {5, 0, 10, 0}, // division by zero, both ways
+        {0, 0, 0, 0},         {-1, 2, 10, 10},  {7502992, 7162778, 7325409174, 8382292512},
+    };
+    for (const std::int64_t r1 : {std::int64_t(20), std::int64_t(1000), k26})
+        for (const std::int64_t r2 : {std::int64_t(20), std::int64_t(7919), k26 + 5})
+            for (std::int64_t o11 = 0; o11 <= 20; ++o11)
+                for (std::int64_t o21 = 0; o21 <= 20; ++o21)
+                    cases.push_back({o11, o21, r1, r2});
+    for (const auto& [o11, o21, r1, r2] : cases) {
+        for (const char* form : {"LL4", "LL2"}) {
+            SCOPED_TRACE(std::to_string(o11) + " " + std::to_string(o21) + " " + std::to_string(r1) + " "
+                         + std::to_string(r2) + " " + form);
+            const auto exact = KeynessMeasures::exactG2(o11, o21, r1, r2, form);
+            const auto both = KeynessMeasures::G2(o11, o21, r1, r2, form);
+            const auto positive = KeynessMeasures::LL(o11, o21, r1, r2, form);
+            const auto negative = KeynessMeasures::negativeG2(o11, o21, r1, r2, form);
+            ASSERT_EQ(both.ok(), exact.ok());
+            ASSERT_EQ(positive.ok(), exact.ok());
+            ASSERT_EQ(negative.ok(), exact.ok());
+            if (!exact.ok()) {
+                EXPECT_EQ(both.error().message(), exact.error().message());
+                EXPECT_EQ(positive.error().message(), exact.error().message());
+                EXPECT_EQ(negative.error().message(), exact.error().message());
+                continue;
+            }
+            EXPECT_EQ(both->positive, exact->positive);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(both->g2), std::bit_cast<std::uint64_t>(exact->g2));
+            EXPECT_EQ(*positive, exact->positive ? std::optional<double>(exact->g2) : std::nullopt);
+            EXPECT_EQ(negative->positive, exact->positive);
+            EXPECT_EQ(negative->g2, exact->positive ? 0.0 : exact->g2);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -64,7 +65,7 @@ TEST(ScoredKeywords, SameKeywordsValuesAndRowsAsTheMaps)
                                 .ok());
                 ASSERT_EQ(scored.types.size(), keyness.size());
                 for (std::size_t i = 0; i < scored.types.size(); ++i) {
-                    const std::string& type = c.tar.keyAt(scored.types[i]);
+                    const std::string_view type = c.tar.keyAt(scored.types[i]);
                     ASSERT_EQ(keyness.keyAt(static_cast<std::uint32_t>(i)), type);
                     ASSERT_EQ(scored.keyness[i], keyness.get(type));
                     ASSERT_EQ(scored.effect[i], effects.get(type));

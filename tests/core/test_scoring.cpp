@@ -21,7 +21,10 @@ zz::TypeCounts counts(std::initializer_list<std::pair<const char*, std::int64_t>
 
 std::vector<std::pair<std::string, double>> entriesOf(const zz::OrderedMap<double>& m)
 {
-    return {m.begin(), m.end()};
+    std::vector<std::pair<std::string, double>> entries;
+    for (const auto& [type, value] : m)
+        entries.emplace_back(type, value);
+    return entries;
 }
 
 std::string lower(std::string s)
