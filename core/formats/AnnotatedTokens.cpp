@@ -153,6 +153,23 @@ Error layerWithoutColumn(const LayerChoice& choice, const std::string& path)
 
 } // namespace
 
+Status readAnnotatedTokens(std::string_view text, const std::string& path, const FormatChoice& choice,
+                           const OnAnnotatedTokens& onTokens)
+{
+    switch (choice.format) {
+        case CorpusFormat::Vertical:
+            return readVerticalTokens(text, path, choice.layers, onTokens);
+        case CorpusFormat::Conllu:
+            return readConlluTokens(text, path, choice.layers, onTokens);
+        case CorpusFormat::Tagged:
+            return readTaggedTokens(text, path, choice.layers, onTokens);
+        case CorpusFormat::Plain:
+            break;
+    }
+    return Error {ErrorCode::InvalidSetting, "Plain text has no annotated tokens: " + path,
+                  "Plain text is cut into tokens by the token definition."};
+}
+
 Status readVerticalTokens(std::string_view text, const std::string& path, const LayerChoice& choice,
                           const OnAnnotatedTokens& onTokens)
 {

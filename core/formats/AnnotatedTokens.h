@@ -14,6 +14,10 @@
 
 namespace zz {
 
+// How a corpus's files are read: as plain text, cut by the tokenizer, or as annotated files whose
+// tokens the format gives.
+enum class CorpusFormat { Plain, Vertical, Conllu, Tagged };
+
 // What of an annotated token is counted.
 enum class TokenLayer { Word, Lemma, Tag, LemmaTag };
 
@@ -44,6 +48,17 @@ struct AnnotatedToken
 };
 
 using OnAnnotatedTokens = std::function<void(std::span<const AnnotatedToken>)>;
+
+// A corpus's format and, for annotated formats, the layer counted.
+struct FormatChoice
+{
+    CorpusFormat format = CorpusFormat::Plain;
+    LayerChoice layers;
+};
+
+// The tokens of text in the format chosen (not Plain, which the tokenizer reads).
+Status readAnnotatedTokens(std::string_view text, const std::string& path, const FormatChoice& choice,
+                           const OnAnnotatedTokens& onTokens);
 
 // The tokens of a vertical file (one token a line, tab-separated columns; a line that starts with
 // "<" is structure, and "<s>", "</s>" and the like end a sentence). A line with fewer columns than

@@ -1,7 +1,12 @@
 // Tokens of annotated files: vertical, CoNLL-U and tagged text, each layer as chosen, with the
-// places of the forms and the sentence starts, and the lines a format does not allow.
+// places of the forms and the sentence starts, and the lines a format does not allow; and their
+// counting, which the definition filters but never cuts.
+#include "AnalysisTestSupport.h"
+#include "counting/CorpusReader.h"
+#include "formats/AnnotatedCounting.h"
 #include "formats/AnnotatedTokens.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -118,4 +123,65 @@ TEST(AnnotatedTokens, TaggedTextSplitsAtTheLastSeparator)
     std::string failure;
     readWith(zz::readTaggedTokens, "a_b", layer(TokenLayer::Lemma), &failure);
     EXPECT_EQ(failure, "Tagged text has no lemma: f");
+}
+
+// ---- Counting -----------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::pair<std::string, std::int64_t>> typesOf(const zz::TypeTally& tally)
+{
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    for (const zz::TypeTally::Entry& e : tally.entries())
+        out.emplace_back(std::string(e.type()), e.count);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST(AnnotatedCounting, WordFormsCountAsThePlainTextAndLayersAsAnnotated)
+{
+    testsupport::TempDir dir;
+    const std::string plain = "The cats ran, and the Cat ran.\n";
+    testsupport::writeAll(dir.file("plain.txt"), plain);
+    testsupport::writeAll(dir.file("text.vrt"),
+                          "<s>\nThe\tthe\tAT0\ncats\tcat\tNN2\nran\trun\tVVD\n,\t,\tPUN\n"
+                          "and\tand\tCJC\nthe\tthe\tAT0\nCat\tcat\tNN1\nran\trun\tVVD\n"
+                          ".\t.\tPUN\n</s>\n");
+    const zz::Tokenizer tokenizer("[\\p{L}]+", true);
+    // The plain tally views its own text, which must outlive it.
+    zz::TypeTally words;
+    std::string plainText, text;
+    ASSERT_TRUE(zz::tallyCorpusFile(dir.file("plain.txt"), false, tokenizer, plainText, words));
+
+    zz::FormatChoice vertical {zz::CorpusFormat::Vertical, layer(TokenLayer::Word, 2, 3)};
+    zz::TypeTally forms;
+    const zz::Result<zz::AnnotatedCounts> counted
+        = zz::tallyAnnotatedFile(dir.file("text.vrt"), vertical, tokenizer, text, forms);
+    ASSERT_TRUE(counted) << counted.error().message();
+    // Punctuation has no letter: the definition leaves it out, as in the plain text.
+    EXPECT_EQ(counted->tokens, 7);
+    EXPECT_EQ(typesOf(forms), typesOf(words));
+
+    vertical.layers.layer = TokenLayer::Lemma;
+    zz::TypeTally lemmas;
+    ASSERT_TRUE(zz::tallyAnnotatedFile(dir.file("text.vrt"), vertical, tokenizer, text, lemmas));
+    EXPECT_EQ(typesOf(lemmas),
+              (std::vector<std::pair<std::string, std::int64_t>> {{"and", 1}, {"cat", 2}, {"run", 2}, {"the", 2}}));
+    // Tags hold capitals and digits: the definition finds letters in each, and case is folded.
+    vertical.layers.layer = TokenLayer::Tag;
+    zz::TypeTally tags;
+    ASSERT_TRUE(zz::tallyAnnotatedFile(dir.file("text.vrt"), vertical, tokenizer, text, tags));
+    EXPECT_EQ(typesOf(tags),
+              (std::vector<std::pair<std::string, std::int64_t>> {
+                  {"at0", 2}, {"cjc", 1}, {"nn1", 1}, {"nn2", 1}, {"pun", 2}, {"vvd", 2}}));
+
+    // A word with the separator inside is one token, never cut by the definition.
+    testsupport::writeAll(dir.file("tagged.txt"), "cats/NNS and/or/CC dogs/NNS\n");
+    const zz::FormatChoice tagged {zz::CorpusFormat::Tagged, layer(TokenLayer::Word, 0, 0, "/")};
+    zz::TypeTally taggedWords;
+    ASSERT_TRUE(zz::tallyAnnotatedFile(dir.file("tagged.txt"), tagged, tokenizer, text, taggedWords));
+    EXPECT_EQ(typesOf(taggedWords),
+              (std::vector<std::pair<std::string, std::int64_t>> {{"and/or", 1}, {"cats", 1}, {"dogs", 1}}));
 }
