@@ -1,7 +1,7 @@
 #include "formats/AnnotatedCounting.h"
 
+#include "counting/CorpusReader.h"
 #include "counting/TextHash.h"
-#include "text/TextDecoding.h"
 
 #include <string_view>
 #include <utility>
@@ -11,20 +11,17 @@ namespace zz {
 
 Result<AnnotatedCounts> tallyAnnotatedFile(const std::string& path, const FormatChoice& format,
                                            const Tokenizer& tokenizer, std::string& text, TypeTally& tally,
-                                           StageTimings* timings)
+                                           StageTimings* timings, FileFacts* facts, Sha256Batch* hashes)
 {
     tally.reset();
     // The prepared values live only as long as their batch.
     const bool owned = tally.ownsKeys();
     tally.setOwnsKeys(true);
     StageClock clock(timings);
-    Result<std::string> decoded = readTextFile(path);
-    clock.lap(Stage::Read);
-    if (!decoded) {
+    if (Status decoded = readDecoded(path, text, clock, facts, hashes); !decoded) {
         tally.setOwnsKeys(owned);
         return std::move(decoded).error();
     }
-    text = std::move(*decoded);
     AnnotatedCounts counts;
     // The values of a batch, prepared, back to back, with room after them for the counting's reads
     // past a key's end.

@@ -6,6 +6,8 @@
 #include "common/StageTimings.h"
 #include "counting/TypeTally.h"
 #include "formats/AnnotatedTokens.h"
+#include "manifest/FileFacts.h"
+#include "manifest/Sha256Lanes.h"
 #include "text/Tokenizer.h"
 
 #include <cstdint>
@@ -23,9 +25,11 @@ struct AnnotatedCounts
 // Reads one annotated file (format not Plain) into tally, emptied first and made to own its keys:
 // each token's value, prepared as the tokenizer prepares text (lower-cased when it ignores case),
 // counts once when the tokenizer finds a token in it, and is never cut. text receives the decoded
-// file. Fails with the reading and decoding errors of readTextFile and the format's own.
+// file. Fails with the reading and decoding errors of readTextFile and the format's own. facts and
+// hashes as for tallyCorpusFile.
 Result<AnnotatedCounts> tallyAnnotatedFile(const std::string& path, const FormatChoice& format,
                                            const Tokenizer& tokenizer, std::string& text, TypeTally& tally,
-                                           StageTimings* timings = nullptr);
+                                           StageTimings* timings = nullptr, FileFacts* facts = nullptr,
+                                           Sha256Batch* hashes = nullptr);
 
 } // namespace zz

@@ -164,6 +164,7 @@ Status readAnnotatedTokens(std::string_view text, const std::string& path, const
         case CorpusFormat::Tagged:
             return readTaggedTokens(text, path, choice.layers, onTokens);
         case CorpusFormat::Plain:
+        case CorpusFormat::Xml:
             break;
     }
     return Error {ErrorCode::InvalidSetting, "Plain text has no annotated tokens: " + path,

@@ -16,7 +16,7 @@ namespace zz {
 
 // How a corpus's files are read: as plain text, cut by the tokenizer, or as annotated files whose
 // tokens the format gives.
-enum class CorpusFormat { Plain, Vertical, Conllu, Tagged };
+enum class CorpusFormat { Plain, Xml, Vertical, Conllu, Tagged };
 
 // What of an annotated token is counted.
 enum class TokenLayer { Word, Lemma, Tag, LemmaTag };
@@ -30,6 +30,8 @@ struct LayerChoice
     std::size_t tagColumn = 0;
     // Tagged text: a word and its tag joined by this, split at its last occurrence.
     std::string tagSeparator = "_";
+
+    friend bool operator==(const LayerChoice&, const LayerChoice&) = default;
 };
 
 // One token: its word form and the value of the chosen layer (views that live only during the call
