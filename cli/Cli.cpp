@@ -587,6 +587,10 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
                 throw UsageError {"--kwic: frequency lists (--target-list) hold no running text to show in context"};
             if (kwic->empty())
                 throw UsageError {"--kwic: the word is empty"};
+            // The concordance shows the file as written, which for annotated files is not yet the
+            // running text of their word forms.
+            if (settings.targetFormat != zz::CorpusFormat::Plain)
+                throw UsageError {"--kwic: only plain-text target files can be shown in context so far"};
             return runKwic(settings, *kwic, contextChars, threads, out, err);
         }
 

@@ -23,7 +23,12 @@ std::vector<std::string> readWith(zz::Status (*read)(std::string_view, const std
     const zz::Status status = read(text, "f", choice, [&](std::span<const zz::AnnotatedToken> tokens) {
         for (const zz::AnnotatedToken& t : tokens) {
             EXPECT_EQ(text.substr(t.begin, t.end - t.begin), t.form);
-            out.push_back((t.sentenceStart ? "^" : "") + std::string(t.value) + (t.missingLayer ? "*" : ""));
+            // Appended piece by piece: GCC 12 warns falsely on a chain of + starting from a literal.
+            std::string shown = t.sentenceStart ? "^" : "";
+            shown += t.value;
+            if (t.missingLayer)
+                shown += '*';
+            out.push_back(std::move(shown));
         }
     });
     if (failure)
