@@ -366,6 +366,9 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     std::string basis = defaultShortName<zz::KeynessBasis>();
     std::string ngrams = defaultShortName<zz::CountingUnit>();
     std::string words = defaultShortName<zz::WordMode>();
+    std::string targetFormat = defaultShortName<zz::CorpusFormat>();
+    std::string referenceFormat = defaultShortName<zz::CorpusFormat>();
+    std::string layer = defaultShortName<zz::TokenLayer>();
     bool ascending = false;
     std::string outDir = ".";
     bool quiet = false;
@@ -425,6 +428,24 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     app.add_flag("--ignore-case,!--no-ignore-case", settings.ignoreCase,
                  "lower-case the text before tokenising (default on)");
     app.add_option("--token-def", settings.tokenDef, "token definition, a regular expression")->capture_default_str();
+    app.add_option("--target-format", targetFormat,
+                   "how the target's running-text files are read: plain, or an annotated format (vertical, conllu, "
+                   "tagged) whose tokens count by --layer")
+        ->check(settingValidator<zz::CorpusFormat>(false))
+        ->capture_default_str();
+    app.add_option("--reference-format", referenceFormat, "the same for the reference corpus")
+        ->check(settingValidator<zz::CorpusFormat>(false))
+        ->capture_default_str();
+    app.add_option("--layer", layer, "what of an annotated token counts: word, lemma, tag or lemma_tag")
+        ->check(settingValidator<zz::TokenLayer>(false))
+        ->capture_default_str();
+    app.add_option("--lemma", settings.layers.lemmaColumn,
+                   "the column of the lemma in a vertical file (the word form is column 1); CoNLL-U: LEMMA");
+    app.add_option("--tag", settings.layers.tagColumn,
+                   "the column of the tag in a vertical file; CoNLL-U: UPOS, or 5 for XPOS");
+    app.add_option("--tag-separator", settings.layers.tagSeparator,
+                   "what joins a word and its tag in tagged text; a word is split at its last one")
+        ->capture_default_str();
     app.add_option("--words", words,
                    "how words are found: regex (by --token-def) or unicode (Unicode's word boundaries, with "
                    "dictionaries for Chinese, Japanese, Thai, Khmer, Lao and Burmese, on NFC text)")
@@ -526,6 +547,9 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
             settings.basis = *zz::settingFromShortName<zz::KeynessBasis>(basis);
             settings.unit = *zz::settingFromShortName<zz::CountingUnit>(ngrams);
             settings.words = *zz::settingFromShortName<zz::WordMode>(words);
+            settings.targetFormat = *zz::settingFromShortName<zz::CorpusFormat>(targetFormat);
+            settings.referenceFormat = *zz::settingFromShortName<zz::CorpusFormat>(referenceFormat);
+            settings.layers.layer = *zz::settingFromShortName<zz::TokenLayer>(layer);
             settings.reverse_order = !ascending;
             settings.minEffect = minEffect;
             warnAboutIdleOptions(app, settings.tabIndex, err);
@@ -563,6 +587,10 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
                 throw UsageError {"--kwic: frequency lists (--target-list) hold no running text to show in context"};
             if (kwic->empty())
                 throw UsageError {"--kwic: the word is empty"};
+            // The concordance shows the file as written, which for annotated files is not yet the
+            // running text of their word forms.
+            if (settings.targetFormat != zz::CorpusFormat::Plain)
+                throw UsageError {"--kwic: only plain-text target files can be shown in context so far"};
             return runKwic(settings, *kwic, contextChars, threads, out, err);
         }
 

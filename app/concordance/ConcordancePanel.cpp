@@ -162,11 +162,12 @@ void ConcordancePanel::search(const zz::AnalysisSettings& run, const QString& ke
 {
     // The tables report the current cell again whenever they sort; that must not restart a search.
     if (m_generation > 0 && keyword == m_keyword && run.tarFilenames == m_files && zz::tokenRules(run) == m_rules
-        && run.useTarCorpusList == m_frequencyLists)
+        && run.useTarCorpusList == m_frequencyLists && run.targetFormat == m_format)
         return;
     m_files = run.tarFilenames;
     m_rules = zz::tokenRules(run);
     m_frequencyLists = run.useTarCorpusList;
+    m_format = run.targetFormat;
     m_keyword = keyword;
     startSearch();
 }
@@ -187,6 +188,10 @@ void ConcordancePanel::startSearch()
     ++m_generation;
     m_hits = 0;
     model->start(m_files);
+    if (!m_frequencyLists && m_format != zz::CorpusFormat::Plain) {
+        statusLabel->setText(u"The target files are annotated: showing their words in context is not possible yet."_s);
+        return;
+    }
     if (m_frequencyLists) {
         statusLabel->setText(u"The target files are frequency lists: there is no running text to show in context."_s);
         return;

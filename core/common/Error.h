@@ -24,6 +24,7 @@ enum class ErrorCode {
     Stopped, // a stop request cut a file short: the run goes on as if it had come before the file
     InvalidResults, // a saved result (a log or a run manifest) that is malformed or cut short
     FolderBusy, // another run holds the log folder's lock
+    InvalidAnnotation, // a line of an annotated corpus file that its format does not allow
 };
 
 // description: what the user reads first (the exact texts the window and the logs rely on).

@@ -322,6 +322,8 @@ Result<std::int64_t> tallyTextTokens(std::string& text, const Tokenizer& tokeniz
     return total;
 }
 
+} // namespace
+
 // Reads and decodes the file at path into text, whose memory is reused; facts, when given, learn
 // the file's size, hash and decoding on the way (the hash from hashes, when given).
 Status readDecoded(const std::string& path, std::string& text, StageClock& clock, FileFacts* facts, Sha256Batch* hashes)
@@ -357,8 +359,6 @@ void addTally(const TypeTally& tally, TypeCounts& counts)
     for (const TypeTally::Entry& e : tally.entries())
         counts.slotWithHash(e.type(), e.hash) += e.count;
 }
-
-} // namespace
 
 void countTypes(const std::vector<std::string>& tokens, TypeCounts& counts)
 {

@@ -37,6 +37,12 @@ void countTypes(const std::vector<std::string>& tokens, TypeCounts& counts);
 // before the failing one.
 Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string& path, TypeCounts& counts);
 
+// Reads and decodes the file at path into text, whose memory is reused; facts, when given, learn
+// the file's size, hash and decoding on the way (the hash from hashes, when given). Fails as
+// readTextFile does.
+Status readDecoded(const std::string& path, std::string& text, StageClock& clock, FileFacts* facts,
+                   Sha256Batch* hashes);
+
 // Reads one corpus file into counts: running text is decoded, tokenised and counted (result: its
 // number of tokens); a frequency list (listFormat) is parsed (result: the sum of its frequencies).
 // Fails with the reading and decoding errors of readTextFile or those of parseFrequencyList.

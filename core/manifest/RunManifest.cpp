@@ -98,6 +98,12 @@ Json settingsJson(const AnalysisSettings& s)
     j["Ignore case"] = s.ignoreCase;
     j["Token Def (Regex)"] = s.tokenDef;
     j["Words"] = label(s.words);
+    j["Target format"] = label(s.targetFormat);
+    j["Reference format"] = label(s.referenceFormat);
+    j["Layer"] = label(s.layers.layer);
+    j["Lemma column"] = s.layers.lemmaColumn;
+    j["Tag column"] = s.layers.tagColumn;
+    j["Tag separator"] = s.layers.tagSeparator;
     j["Target Corpus format"] = s.useTarCorpusList ? "List" : "Raw";
     j["Reference Corpus format"] = s.useRefCorpusList ? "List" : "Raw";
     j["Treat files separately"] = s.useTarFilesSep;
@@ -347,6 +353,15 @@ AnalysisSettings settingsFrom(const Json& j)
     // Manifests from before Unicode words found them by the definition.
     if (j.contains("Words"))
         s.words = labelled<WordMode>(j, "Words");
+    // And before annotated corpora, plain text.
+    if (j.contains("Target format")) {
+        s.targetFormat = labelled<CorpusFormat>(j, "Target format");
+        s.referenceFormat = labelled<CorpusFormat>(j, "Reference format");
+        s.layers.layer = labelled<TokenLayer>(j, "Layer");
+        s.layers.lemmaColumn = valueOf<std::size_t>(j, "Lemma column");
+        s.layers.tagColumn = valueOf<std::size_t>(j, "Tag column");
+        s.layers.tagSeparator = valueOf<std::string>(j, "Tag separator");
+    }
     s.useTarCorpusList = listFormat(j, "Target Corpus format");
     s.useRefCorpusList = listFormat(j, "Reference Corpus format");
     s.useTarFilesSep = valueOf<bool>(j, "Treat files separately");

@@ -36,6 +36,7 @@ NullObserver g_nullObserver;
 
 Analysis::Analysis(AnalysisSettings settings)
     : m_settings(std::move(settings))
+    , m_targetFormat {m_settings.targetFormat, m_settings.layers}
     , m_observer(&g_nullObserver)
 { }
 
@@ -220,6 +221,8 @@ Status Analysis::readReferenceCorpus()
 {
     CorpusCounting::Corpus reference {m_settings.refFilenames, "reference", m_settings.useRefCorpusList};
     reference.collectFacts = collectFacts();
+    const FormatChoice format {m_settings.referenceFormat, m_settings.layers};
+    reference.annotated = &format;
     if (byTexts()) {
         // The ranges are counted from the files' own type lists, which only kept files have.
         reference.keepForRanking = true;
@@ -227,17 +230,26 @@ Status Analysis::readReferenceCorpus()
     }
     Status read = counting().read(reference, refTypes, &refTokenCount, stillRunning, *m_observer, m_where);
     m_referenceFacts = counting().facts();
+    warnOfMissingLayer("reference");
     return read;
+}
+
+void Analysis::warnOfMissingLayer(const char* corpus)
+{
+    if (const std::int64_t missing = counting().missingLayer(); missing > 0)
+        m_observer->warned(std::to_string(missing) + " tokens of the " + corpus + " corpus have no "
+                           + std::string(settingLabel(m_settings.layers.layer)) + " and count under their word form.");
 }
 
 Status Analysis::readTargetCorpus()
 {
-    const CorpusCounting::Corpus target {m_settings.tarFilenames,
-                                         "target",
-                                         m_settings.useTarCorpusList,
-                                         true,
-                                         m_settings.minRange > 1 || byTexts() ? &m_ranges : nullptr,
-                                         collectFacts()};
+    CorpusCounting::Corpus target {m_settings.tarFilenames,
+                                   "target",
+                                   m_settings.useTarCorpusList,
+                                   true,
+                                   m_settings.minRange > 1 || byTexts() ? &m_ranges : nullptr,
+                                   collectFacts()};
+    target.annotated = &m_targetFormat;
     // The facts of the files read, whichever way the reading ends; the target is the last corpus read.
     struct AfterReading
     {
@@ -245,6 +257,7 @@ Status Analysis::readTargetCorpus()
         ~AfterReading()
         {
             run.m_targetFacts = run.counting().facts();
+            run.warnOfMissingLayer("target");
             run.counting().releaseReading();
         }
     } afterReading {*this};
@@ -654,7 +667,8 @@ Status Analysis::rankTexts()
                                   m_settings.normValue,
                                   tarTypes,
                                   m_counting ? m_counting->kept() : kNothingKept,
-                                  sample};
+                                  sample,
+                                  &m_targetFormat};
 
     // Each keyword's total and the corpus's, which the files' counts add up to; totals beyond 64
     // bits (only absurd frequency lists) leave DP without a value.

@@ -178,6 +178,9 @@ private:
     std::vector<FileFacts> m_referenceFacts, m_targetFacts, m_keywordFacts, m_stopListFacts;
     std::future<std::string> m_manifestInputs; // see startManifestInputs()
     std::int64_t m_keywordsKept = 0;
+    // The annotated files' token counts under their form, said after each corpus is read.
+    void warnOfMissingLayer(const char* corpus);
+    FormatChoice m_targetFormat;
     std::vector<KeywordRow> m_negativeRows;
     std::vector<KeywordDispersion> m_negativeDispersion; // empty unless every target file was ranked
     std::vector<LeftOutFile> m_leftOut; // see leaveOutUnreadable

@@ -1,6 +1,7 @@
 #include "run/CorpusCounting.h"
 
 #include "counting/CorpusReader.h"
+#include "formats/AnnotatedCounting.h"
 #include "run/OrderedPipeline.h"
 #include "text/TextDecoding.h"
 
@@ -69,12 +70,23 @@ struct CorpusCounting::ChunkCounts
         KeptTypes types;
         bool fits = true;
         FileFacts facts;
+        std::int64_t missingLayer = 0; // of an annotated file
     };
     std::vector<File> files; // from the chunk's first file on, up to a failure
     std::optional<Error> failure; // of the file after them
     // For a piece of a file: what it gave besides the types (files stays empty).
     std::optional<PieceCounts> piece;
 };
+
+namespace {
+
+// Whether the corpus's running text is annotated files, read by their format.
+bool annotated(const CorpusCounting::Corpus& corpus)
+{
+    return !corpus.listFormat && corpus.annotated && corpus.annotated->format != CorpusFormat::Plain;
+}
+
+} // namespace
 
 CorpusCounting::CorpusCounting(const Tokenizer& tokenizer, unsigned threads, StageTimings* timings)
     : m_tokenizer(tokenizer)
@@ -243,17 +255,31 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
     for (std::size_t f = begin; f < end; ++f) {
         FileFacts facts;
         const TypeTally* tally = &mine.tally;
-        Result<std::int64_t> tokens = corpus.listFormat
-            ? tallyListFile(paths[f], m_pieceBytes, m_tokenizer, mine.text, mine.tally, mine.owned, tally, m_timings,
-                            corpus.collectFacts ? &facts : nullptr, &mine.hashes)
-            : tallyCorpusFile(paths[f], false, m_tokenizer, mine.text, mine.tally, m_timings, &mine.spare, stillRunning,
-                              corpus.collectFacts ? &facts : nullptr, &mine.hashes);
+        std::int64_t missingLayer = 0;
+        Result<std::int64_t> tokens = std::int64_t {0};
+        if (corpus.listFormat) {
+            tokens = tallyListFile(paths[f], m_pieceBytes, m_tokenizer, mine.text, mine.tally, mine.owned, tally,
+                                   m_timings, corpus.collectFacts ? &facts : nullptr, &mine.hashes);
+        } else if (annotated(corpus)) {
+            Result<AnnotatedCounts> counts
+                = tallyAnnotatedFile(paths[f], *corpus.annotated, m_tokenizer, mine.text, mine.tally, m_timings,
+                                     corpus.collectFacts ? &facts : nullptr, &mine.hashes);
+            if (counts) {
+                tokens = counts->tokens;
+                missingLayer = counts->missingLayer;
+            } else {
+                tokens = std::move(counts).error();
+            }
+        } else {
+            tokens = tallyCorpusFile(paths[f], false, m_tokenizer, mine.text, mine.tally, m_timings, &mine.spare,
+                                     stillRunning, corpus.collectFacts ? &facts : nullptr, &mine.hashes);
+        }
         if (!tokens) {
             out.failure = std::move(tokens).error();
             break;
         }
         StageClock clock(m_timings);
-        ChunkCounts::File file {*tokens, {}, true, std::move(facts)};
+        ChunkCounts::File file {*tokens, {}, true, std::move(facts), missingLayer};
         if (keep)
             file.types.reserve(tally->size());
         const auto& types = tally->entries();
@@ -367,6 +393,8 @@ Status CorpusCounting::mergeChunk(ChunkCounts& chunk, std::size_t first, TypeCou
                                          corpusIndex.push_back(index);
                                  });
     m_tallies.give(std::move(chunk.types));
+    for (const ChunkCounts::File& file : chunk.files)
+        m_missingLayer += file.missingLayer;
     if (!merged || !keep)
         return merged;
     if (ranges && ranges->size() < into.size())
@@ -402,6 +430,7 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
     m_kept.clear();
     m_facts.assign(corpus.collectFacts ? paths.size() : 0, FileFacts {});
     m_fewestTokens = 0;
+    m_missingLayer = 0;
     if (corpus.ranges)
         corpus.ranges->clear();
     if (corpus.keepForRanking)
@@ -409,10 +438,11 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
     std::size_t keptBytes = 0;
     const unsigned threads = m_threads;
     const bool multiFile = threads > 1 && !corpus.listFormat && !afterEachFile;
-    const std::uint64_t pieceBytes = corpus.listFormat || m_tokenizer.cutBytes().empty() ? 0 : m_pieceBytes;
+    const std::uint64_t pieceBytes
+        = corpus.listFormat || annotated(corpus) || m_tokenizer.cutBytes().empty() ? 0 : m_pieceBytes;
     const ChunkPlan plan = planChunks(paths, threads, multiFile, pieceBytes);
     const std::vector<std::size_t>& bounds = plan.bounds;
-    const bool direct = multiFile && m_tokenizer.usesLetterScanner();
+    const bool direct = multiFile && m_tokenizer.usesLetterScanner() && !annotated(corpus);
     const std::size_t chunks = bounds.size() - 1;
     const bool anyPieced = std::any_of(plan.pieced.begin(), plan.pieced.end(), [](std::uint64_t p) { return p > 0; });
     m_notUtf8.store(static_cast<std::size_t>(-1));

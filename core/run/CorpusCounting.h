@@ -9,6 +9,7 @@
 #include "common/Tuning.h"
 #include "counting/OrderedMap.h"
 #include "counting/TypeTally.h"
+#include "formats/AnnotatedTokens.h"
 #include "manifest/FileFacts.h"
 #include "manifest/Sha256Lanes.h"
 #include "run/AnalysisObserver.h"
@@ -88,6 +89,9 @@ public:
         std::vector<std::uint32_t>* ranges = nullptr;
         // Learn each file's size, hash and decoding for the run manifest (see facts()).
         bool collectFacts = false;
+        // Annotated files (a format other than Plain): their tokens are read by the format, whole
+        // files at a time (see tallyAnnotatedFile).
+        const FormatChoice* annotated = nullptr;
     };
 
     // Reads the corpus's files in order into into, adding each file's token total to tokenTotal when
@@ -106,6 +110,9 @@ public:
     const std::vector<KeptFile>& kept() const { return m_kept; }
     // After read() with collectFacts: one entry per file of that corpus, read for those counted.
     const std::vector<FileFacts>& facts() const { return m_facts; }
+    // After read() of annotated files: how many tokens counted under their form for want of the
+    // layer chosen.
+    std::int64_t missingLayer() const { return m_missingLayer; }
     // After read(): the token count of the corpus's shortest file that has tokens, 0 when none has.
     std::int64_t fewestTokens() const { return m_fewestTokens; }
     // How much memory kept files may take; see tuning::kRankingMemoryBudget. Call before read().
@@ -157,6 +164,7 @@ private:
     std::vector<KeptFile> m_kept;
     std::vector<FileFacts> m_facts;
     std::int64_t m_fewestTokens = 0;
+    std::int64_t m_missingLayer = 0;
     std::size_t m_keepBudget = tuning::kRankingMemoryBudget;
     std::uint64_t m_pieceBytes = tuning::kChunkBytes;
     // The last file whose pieces showed that it is not UTF-8: its other pieces need no reading.

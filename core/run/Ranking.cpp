@@ -3,6 +3,7 @@
 #include "common/LargeBlock.h"
 #include "common/Tuning.h"
 #include "counting/CorpusReader.h"
+#include "formats/AnnotatedCounting.h"
 #include "run/OrderedPipeline.h"
 #include "statistics/ExactArithmetic.h"
 #include "statistics/Rarefaction.h"
@@ -58,10 +59,18 @@ Ranking::Ranking(const Tokenizer& tokenizer, unsigned threads, std::vector<Readi
     , m_timings(timings)
 { }
 
-Result<std::int64_t> Ranking::readAgain(const std::string& path, bool listFormat, ReadingScratch& mine,
+Result<std::int64_t> Ranking::readAgain(const std::string& path, const Target& target, ReadingScratch& mine,
                                         const TypeTally*& types, const std::atomic<bool>& stillRunning) const
 {
+    const bool listFormat = target.listFormat;
     types = &mine.tally;
+    if (!listFormat && target.annotated && target.annotated->format != CorpusFormat::Plain) {
+        Result<AnnotatedCounts> counts
+            = tallyAnnotatedFile(path, *target.annotated, m_tokenizer, mine.text, mine.tally, m_timings);
+        if (!counts)
+            return std::move(counts).error();
+        return counts->tokens;
+    }
     if (listFormat)
         return tallyListFile(path, m_pieceBytes, m_tokenizer, mine.text, mine.tally, mine.owned, types, m_timings);
     std::error_code error;
@@ -157,7 +166,7 @@ Status Ranking::rank(const Target& target, const OrderedMap<double>& keywordList
         }
         ReadingScratch& mine = m_scratch[worker];
         const TypeTally* read = nullptr;
-        Result<std::int64_t> tokens = readAgain(files[i], target.listFormat, mine, read, stillRunning);
+        Result<std::int64_t> tokens = readAgain(files[i], target, mine, read, stillRunning);
         if (!tokens)
             return std::move(tokens).error();
         const TypeTally& types = *read;

@@ -33,6 +33,8 @@ public:
         const std::vector<KeptFile>& kept;
         // The sample size of the rarefied measures (see FileRankRow); below 1 gives none.
         std::int64_t rarefySample = 0;
+        // Annotated files, read again by their format; null or Plain: running text.
+        const FormatChoice* annotated = nullptr;
     };
 
     // tokenizer must outlive the stage; threads >= 1 read files again; scratch holds at least
@@ -71,7 +73,7 @@ private:
 
     // Reads the file at path again into mine: its token total, types pointing at the tally that holds its
     // counts (mine.tally, or mine.owned when it was read in pieces).
-    Result<std::int64_t> readAgain(const std::string& path, bool listFormat, ReadingScratch& mine,
+    Result<std::int64_t> readAgain(const std::string& path, const Target& target, ReadingScratch& mine,
                                    const TypeTally*& types, const std::atomic<bool>& stillRunning) const;
 };
 

@@ -40,7 +40,8 @@ Status checkSettings(const AnalysisSettings& settings)
     for (Status s :
          {checkSetting(settings.tabIndex), checkSetting(settings.keyness_measure), checkSetting(settings.threshold),
           checkSetting(settings.effect_measure), checkSetting(settings.sort_section), checkSetting(settings.basis),
-          checkSetting(settings.unit), checkSetting(settings.words)}) {
+          checkSetting(settings.unit), checkSetting(settings.words), checkSetting(settings.targetFormat),
+          checkSetting(settings.referenceFormat), checkSetting(settings.layers.layer)}) {
         if (!s) {
             Error error = std::move(s).error();
             error.detail += "\nFound while checking the settings, before any file was read.";

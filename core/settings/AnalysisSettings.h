@@ -35,6 +35,11 @@ struct AnalysisSettings
     std::string tokenDef = "[\\p{L}]+";
     // Unicode words: ICU's word boundaries find the words (tokenDef is then not used).
     WordMode words = defaultSetting<WordMode>();
+    // How the running-text files of each corpus are read, and which layer of an annotated token
+    // counts (both corpora alike).
+    CorpusFormat targetFormat = defaultSetting<CorpusFormat>();
+    CorpusFormat referenceFormat = defaultSetting<CorpusFormat>();
+    LayerChoice layers;
     bool useTarCorpusList = false;
     bool useRefCorpusList = false;
     bool useTarFilesSep = false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "formats/AnnotatedTokens.h"
 
 #include <array>
 #include <cstddef>
@@ -231,6 +232,29 @@ inline constexpr SettingTable<SettingLabel<WordMode>, 2> WORD_MODES {
     }},
 };
 
+inline constexpr SettingTable<SettingLabel<CorpusFormat>, 5> CORPUS_FORMATS {
+    "corpus format",
+    CorpusFormat::Plain,
+    {{
+        {CorpusFormat::Plain, "Plain text", "plain"},
+        {CorpusFormat::Xml, "XML / HTML", "xml"},
+        {CorpusFormat::Vertical, "Vertical (one token per line)", "vertical"},
+        {CorpusFormat::Conllu, "CoNLL-U", "conllu"},
+        {CorpusFormat::Tagged, "Tagged text", "tagged"},
+    }},
+};
+
+inline constexpr SettingTable<SettingLabel<TokenLayer>, 4> TOKEN_LAYERS {
+    "token layer",
+    TokenLayer::Word,
+    {{
+        {TokenLayer::Word, "Word form", "word"},
+        {TokenLayer::Lemma, "Lemma", "lemma"},
+        {TokenLayer::Tag, "Tag", "tag"},
+        {TokenLayer::LemmaTag, "Lemma and tag", "lemma_tag"},
+    }},
+};
+
 // The table of each setting, found by its enumeration.
 constexpr const auto& settingTable(AnalysisMode)
 {
@@ -263,6 +287,14 @@ constexpr const auto& settingTable(CountingUnit)
 constexpr const auto& settingTable(WordMode)
 {
     return WORD_MODES;
+}
+constexpr const auto& settingTable(CorpusFormat)
+{
+    return CORPUS_FORMATS;
+}
+constexpr const auto& settingTable(TokenLayer)
+{
+    return TOKEN_LAYERS;
 }
 
 template <class E>

@@ -531,6 +531,13 @@ bool Tokenizer::forEachTokenBatch(std::string_view subject, bool subjectIsValidU
     }
 }
 
+bool Tokenizer::findsTokenIn(std::string_view text) const
+{
+    bool found = false;
+    forEachTokenBatch(text, false, [&](TokenBatch batch) { found = found || !batch.empty(); });
+    return found;
+}
+
 std::vector<std::string> Tokenizer::tokenizeText(std::string_view text) const
 {
     std::vector<std::string> tokens;

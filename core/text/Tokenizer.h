@@ -70,6 +70,10 @@ public:
     // engine's backtracking limits) gives no tokens.
     std::vector<std::string> tokenizeText(std::string_view text) const;
 
+    // Whether the definition (or, with Unicode words, a word boundary) finds a token in text as it
+    // stands: an annotated token counts when it does, and is never cut.
+    bool findsTokenIn(std::string_view text) const;
+
     // The same tokens, handed one by one to onToken as views that live only during the call,
     // so counting needs no string per token. Returns false on a failure to compile or match; the
     // tokens already handed over then do not count and the caller must discard them.

@@ -1,0 +1,35 @@
+// Counting the tokens of annotated files: each token's layer value, as the format gives it, counted
+// once when the tokenizer finds a token in it. Used on the reading threads.
+#pragma once
+
+#include "common/Error.h"
+#include "common/StageTimings.h"
+#include "counting/TypeTally.h"
+#include "formats/AnnotatedTokens.h"
+#include "manifest/FileFacts.h"
+#include "manifest/Sha256Lanes.h"
+#include "text/Tokenizer.h"
+
+#include <cstdint>
+#include <string>
+
+namespace zz {
+
+// What reading an annotated file found besides its tokens' types.
+struct AnnotatedCounts
+{
+    std::int64_t tokens = 0; // counted: those in which the definition finds a token
+    std::int64_t missingLayer = 0; // of them, counted under their form for want of the layer
+};
+
+// Reads one annotated file (format not Plain) into tally, emptied first and made to own its keys:
+// each token's value, prepared as the tokenizer prepares text (lower-cased when it ignores case),
+// counts once when the tokenizer finds a token in it, and is never cut. text receives the decoded
+// file. Fails with the reading and decoding errors of readTextFile and the format's own. facts and
+// hashes as for tallyCorpusFile.
+Result<AnnotatedCounts> tallyAnnotatedFile(const std::string& path, const FormatChoice& format,
+                                           const Tokenizer& tokenizer, std::string& text, TypeTally& tally,
+                                           StageTimings* timings = nullptr, FileFacts* facts = nullptr,
+                                           Sha256Batch* hashes = nullptr);
+
+} // namespace zz

@@ -1,0 +1,192 @@
+// Tokens of annotated files: vertical, CoNLL-U and tagged text, each layer as chosen, with the
+// places of the forms and the sentence starts, and the lines a format does not allow; and their
+// counting, which the definition filters but never cuts.
+#include "AnalysisTestSupport.h"
+#include "counting/CorpusReader.h"
+#include "formats/AnnotatedCounting.h"
+#include "formats/AnnotatedTokens.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A token as "value" with "^" before it at a sentence start and "*" after it when its layer was
+// missing; the form's place is checked against the text.
+std::vector<std::string> readWith(zz::Status (*read)(std::string_view, const std::string&, const zz::LayerChoice&,
+                                                     const zz::OnAnnotatedTokens&),
+                                  std::string_view text, const zz::LayerChoice& choice, std::string* failure = nullptr)
+{
+    std::vector<std::string> out;
+    const zz::Status status = read(text, "f", choice, [&](std::span<const zz::AnnotatedToken> tokens) {
+        for (const zz::AnnotatedToken& t : tokens) {
+            EXPECT_EQ(text.substr(t.begin, t.end - t.begin), t.form);
+            // Appended piece by piece: GCC 12 warns falsely on a chain of + starting from a literal.
+            std::string shown = t.sentenceStart ? "^" : "";
+            shown += t.value;
+            if (t.missingLayer)
+                shown += '*';
+            out.push_back(std::move(shown));
+        }
+    });
+    if (failure)
+        *failure = status ? "" : status.error().description;
+    else
+        EXPECT_TRUE(status) << status.error().message();
+    return out;
+}
+
+zz::LayerChoice layer(zz::TokenLayer layer, std::size_t lemma = 0, std::size_t tag = 0, std::string separator = "_")
+{
+    return zz::LayerChoice {layer, lemma, tag, std::move(separator)};
+}
+
+using Tokens = std::vector<std::string>;
+using zz::TokenLayer;
+
+} // namespace
+
+TEST(AnnotatedTokens, VerticalFilesByLayer)
+{
+    const std::string text
+        = "<doc id=\"1\">\n<s>\nThe\tthe\tAT0\ncats\tcat\tNN2\r\nran\t\tVVD\n</s>\n<s>\nrun\trun\tVVB\n</s>\n"
+          "</doc>\n";
+    struct Case
+    {
+        zz::LayerChoice choice;
+        Tokens expected;
+    };
+    const Case cases[] = {
+        {layer(TokenLayer::Word), {"^The", "cats", "ran", "^run"}},
+        {layer(TokenLayer::Lemma, 2, 3), {"^the", "cat", "ran*", "^run"}},
+        {layer(TokenLayer::Tag, 2, 3), {"^AT0", "NN2", "VVD", "^VVB"}},
+        {layer(TokenLayer::LemmaTag, 2, 3), {"^the_AT0", "cat_NN2", "ran*", "^run_VVB"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readWith(zz::readVerticalTokens, text, c.choice), c.expected);
+
+    // A line too short for the chosen layer, and a layer without its column.
+    std::string failure;
+    readWith(zz::readVerticalTokens, "a\tb\tc\nd\te\n", layer(TokenLayer::Tag, 2, 3), &failure);
+    EXPECT_EQ(failure, "Too few columns in f at line 2: layer tag is column 3, the line has 2");
+    readWith(zz::readVerticalTokens, "a\tb\n", layer(TokenLayer::Lemma), &failure);
+    EXPECT_EQ(failure, "No column for the layer lemma of f");
+}
+
+TEST(AnnotatedTokens, ConlluWordsNotRangesEmptyNodesOrComments)
+{
+    const std::string text = "# sent_id = 1\n"
+                             "# text = Vámonos al mar.\n"
+                             "1-2\tVámonos\t_\t_\t_\t_\t_\t_\t_\t_\n"
+                             "1\tVamos\tir\tVERB\tVMM\t_\t0\troot\t_\t_\n"
+                             "2\tnos\tnosotros\tPRON\tPP\t_\t1\tobj\t_\t_\n"
+                             "2.1\tque\tque\tSCONJ\t_\t_\t_\t_\t1:mark\t_\n"
+                             "3\tal\t_\tADP\tSPCMS\t_\t4\tcase\t_\tSpaceAfter=No\n"
+                             "4\tmar\tmar\tNOUN\tNCMS\t_\t1\tobl\t_\t_\n"
+                             "\n"
+                             "1\tSí\tsí\tINTJ\tRG\t_\t0\troot\t_\t_\n";
+    struct Case
+    {
+        zz::LayerChoice choice;
+        Tokens expected;
+    };
+    const Case cases[] = {
+        {layer(TokenLayer::Word), {"^Vamos", "nos", "al", "mar", "^Sí"}},
+        {layer(TokenLayer::Lemma), {"^ir", "nosotros", "al*", "mar", "^sí"}},
+        {layer(TokenLayer::Tag), {"^VERB", "PRON", "ADP", "NOUN", "^INTJ"}},
+        {layer(TokenLayer::Tag, 0, 5), {"^VMM", "PP", "SPCMS", "NCMS", "^RG"}},
+        {layer(TokenLayer::LemmaTag), {"^ir_VERB", "nosotros_PRON", "al*", "mar_NOUN", "^sí_INTJ"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readWith(zz::readConlluTokens, text, c.choice), c.expected);
+
+    std::string failure;
+    readWith(zz::readConlluTokens, "# c\n1\tA\ta\tX\t_\t_\t0\troot\t_\n", layer(TokenLayer::Word), &failure);
+    EXPECT_EQ(failure, "Not a CoNLL-U line in f at line 2: 9 fields, not 10");
+}
+
+TEST(AnnotatedTokens, TaggedTextSplitsAtTheLastSeparator)
+{
+    struct Case
+    {
+        const char* text;
+        zz::LayerChoice choice;
+        Tokens expected;
+    };
+    const Case cases[] = {
+        {"The_AT0 cat_NN1 sat_VVD\nDogs_NN2  bark", layer(TokenLayer::Word), {"^The", "cat", "sat", "^Dogs", "bark"}},
+        {"The_AT0 cat_NN1 sat_VVD\nDogs_NN2  bark", layer(TokenLayer::Tag), {"^AT0", "NN1", "VVD", "^NN2", "bark*"}},
+        {"the/at and/or/CC /", layer(TokenLayer::Word, 0, 0, "/"), {"^the", "and/or", "/"}},
+        {"the/at and/or/CC", layer(TokenLayer::Tag, 0, 0, "/"), {"^at", "CC"}},
+        {"rock_n_roll_NN1", layer(TokenLayer::Word), {"^rock_n_roll"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readWith(zz::readTaggedTokens, c.text, c.choice), c.expected) << c.text;
+
+    std::string failure;
+    readWith(zz::readTaggedTokens, "a_b", layer(TokenLayer::Lemma), &failure);
+    EXPECT_EQ(failure, "Tagged text has no lemma: f");
+}
+
+// ---- Counting -----------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::pair<std::string, std::int64_t>> typesOf(const zz::TypeTally& tally)
+{
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    for (const zz::TypeTally::Entry& e : tally.entries())
+        out.emplace_back(std::string(e.type()), e.count);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST(AnnotatedCounting, WordFormsCountAsThePlainTextAndLayersAsAnnotated)
+{
+    testsupport::TempDir dir;
+    const std::string plain = "The cats ran, and the Cat ran.\n";
+    testsupport::writeAll(dir.file("plain.txt"), plain);
+    testsupport::writeAll(dir.file("text.vrt"),
+                          "<s>\nThe\tthe\tAT0\ncats\tcat\tNN2\nran\trun\tVVD\n,\t,\tPUN\n"
+                          "and\tand\tCJC\nthe\tthe\tAT0\nCat\tcat\tNN1\nran\trun\tVVD\n"
+                          ".\t.\tPUN\n</s>\n");
+    const zz::Tokenizer tokenizer("[\\p{L}]+", true);
+    // The plain tally views its own text, which must outlive it.
+    zz::TypeTally words;
+    std::string plainText, text;
+    ASSERT_TRUE(zz::tallyCorpusFile(dir.file("plain.txt"), false, tokenizer, plainText, words));
+
+    zz::FormatChoice vertical {zz::CorpusFormat::Vertical, layer(TokenLayer::Word, 2, 3)};
+    zz::TypeTally forms;
+    const zz::Result<zz::AnnotatedCounts> counted
+        = zz::tallyAnnotatedFile(dir.file("text.vrt"), vertical, tokenizer, text, forms);
+    ASSERT_TRUE(counted) << counted.error().message();
+    // Punctuation has no letter: the definition leaves it out, as in the plain text.
+    EXPECT_EQ(counted->tokens, 7);
+    EXPECT_EQ(typesOf(forms), typesOf(words));
+
+    vertical.layers.layer = TokenLayer::Lemma;
+    zz::TypeTally lemmas;
+    ASSERT_TRUE(zz::tallyAnnotatedFile(dir.file("text.vrt"), vertical, tokenizer, text, lemmas));
+    EXPECT_EQ(typesOf(lemmas),
+              (std::vector<std::pair<std::string, std::int64_t>> {{"and", 1}, {"cat", 2}, {"run", 2}, {"the", 2}}));
+    // Tags hold capitals and digits: the definition finds letters in each, and case is folded.
+    vertical.layers.layer = TokenLayer::Tag;
+    zz::TypeTally tags;
+    ASSERT_TRUE(zz::tallyAnnotatedFile(dir.file("text.vrt"), vertical, tokenizer, text, tags));
+    EXPECT_EQ(typesOf(tags),
+              (std::vector<std::pair<std::string, std::int64_t>> {
+                  {"at0", 2}, {"cjc", 1}, {"nn1", 1}, {"nn2", 1}, {"pun", 2}, {"vvd", 2}}));
+
+    // A word with the separator inside is one token, never cut by the definition.
+    testsupport::writeAll(dir.file("tagged.txt"), "cats/NNS and/or/CC dogs/NNS\n");
+    const zz::FormatChoice tagged {zz::CorpusFormat::Tagged, layer(TokenLayer::Word, 0, 0, "/")};
+    zz::TypeTally taggedWords;
+    ASSERT_TRUE(zz::tallyAnnotatedFile(dir.file("tagged.txt"), tagged, tokenizer, text, taggedWords));
+    EXPECT_EQ(typesOf(taggedWords),
+              (std::vector<std::pair<std::string, std::int64_t>> {{"and/or", 1}, {"cats", 1}, {"dogs", 1}}));
+}
