@@ -550,6 +550,10 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
             settings.targetFormat = *zz::settingFromShortName<zz::CorpusFormat>(targetFormat);
             settings.referenceFormat = *zz::settingFromShortName<zz::CorpusFormat>(referenceFormat);
             settings.layers.layer = *zz::settingFromShortName<zz::TokenLayer>(layer);
+            for (const zz::CorpusFormat format : {settings.targetFormat, settings.referenceFormat})
+                if (format == zz::CorpusFormat::Xml)
+                    throw UsageError {"--target-format, --reference-format: xml cannot be read yet; use plain, "
+                                      "vertical, conllu or tagged"};
             settings.reverse_order = !ascending;
             settings.minEffect = minEffect;
             warnAboutIdleOptions(app, settings.tabIndex, err);

@@ -163,8 +163,10 @@ Status readAnnotatedTokens(std::string_view text, const std::string& path, const
             return readConlluTokens(text, path, choice.layers, onTokens);
         case CorpusFormat::Tagged:
             return readTaggedTokens(text, path, choice.layers, onTokens);
-        case CorpusFormat::Plain:
         case CorpusFormat::Xml:
+            return Error {ErrorCode::InvalidSetting, "XML / HTML files cannot be read yet: " + path,
+                          "Read them as plain text, or convert them to a vertical file."};
+        case CorpusFormat::Plain:
             break;
     }
     return Error {ErrorCode::InvalidSetting, "Plain text has no annotated tokens: " + path,
