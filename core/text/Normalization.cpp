@@ -1,5 +1,7 @@
 #include "text/Normalization.h"
 
+#include "text/IcuStretches.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <unicode/bytestream.h>
@@ -10,31 +12,16 @@ namespace zz {
 
 namespace {
 
+icu::StringPiece piece(std::string_view text)
+{
+    return icu::StringPiece(text.data(), static_cast<int32_t>(text.size()));
+}
+
 const icu::Normalizer2* nfc()
 {
     UErrorCode error = U_ZERO_ERROR;
     const icu::Normalizer2* instance = icu::Normalizer2::getNFCInstance(error);
     return U_SUCCESS(error) ? instance : nullptr;
-}
-
-// ICU takes lengths of 32 bits: a longer text goes in stretches that end after a line feed, which
-// normalises on its own (it neither composes nor reorders with what is around it).
-constexpr std::size_t kStretch = std::size_t(1) << 30;
-
-template <class Each>
-bool forEachStretch(std::string_view utf8, Each each)
-{
-    while (!utf8.empty()) {
-        std::size_t end = utf8.size();
-        if (end > kStretch) {
-            const std::size_t lineFeed = utf8.rfind('\n', kStretch);
-            end = lineFeed == std::string_view::npos ? kStretch : lineFeed + 1;
-        }
-        if (!each(icu::StringPiece(utf8.data(), static_cast<int32_t>(end))))
-            return false;
-        utf8.remove_prefix(end);
-    }
-    return true;
 }
 
 } // namespace
@@ -44,9 +31,9 @@ bool isNfc(std::string_view utf8)
     const icu::Normalizer2* normalizer = nfc();
     if (!normalizer)
         return true; // nothing to normalise with: the text is taken as it is
-    return forEachStretch(utf8, [&](icu::StringPiece stretch) {
+    return forEachIcuStretch(utf8, [&](std::size_t, std::string_view stretch) {
         UErrorCode error = U_ZERO_ERROR;
-        const bool normalized = normalizer->isNormalizedUTF8(stretch, error);
+        const bool normalized = normalizer->isNormalizedUTF8(piece(stretch), error);
         return U_FAILURE(error) || normalized;
     });
 }
@@ -61,9 +48,9 @@ std::string toNfc(std::string_view utf8, icu::Edits* edits)
     icu::StringByteSink<std::string> sink(&out);
     if (edits)
         edits->reset();
-    const bool normalized = forEachStretch(utf8, [&](icu::StringPiece stretch) {
+    const bool normalized = forEachIcuStretch(utf8, [&](std::size_t, std::string_view stretch) {
         UErrorCode error = U_ZERO_ERROR;
-        normalizer->normalizeUTF8(U_EDITS_NO_RESET, stretch, sink, edits, error);
+        normalizer->normalizeUTF8(U_EDITS_NO_RESET, piece(stretch), sink, edits, error);
         return U_SUCCESS(error);
     });
     if (!normalized) {

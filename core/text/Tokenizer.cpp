@@ -1,6 +1,7 @@
 #include "text/Tokenizer.h"
 
 #include "text/CaseFolding.h"
+#include "text/IcuStretches.h"
 #include "text/LetterScanner.h"
 #include "text/Normalization.h"
 #include "text/Pcre2Code.h"
@@ -269,27 +270,18 @@ bool isWordSegment(int32_t status)
     return status >= UBRK_WORD_LETTER && status < UBRK_WORD_IDEO_LIMIT;
 }
 
-// The word segments of subject, to out; false when ICU fails or the stop comes. ICU's places are
-// of 32 bits: a longer subject goes in stretches that end after a line feed, which is always a
-// word boundary.
+// The word segments of subject, to out; false when ICU fails or the stop comes.
 bool segmentWords(const icu::BreakIterator& prototype, std::string_view subject, BatchBuffer& out,
                   const std::atomic<bool>* stillRunning)
 {
     std::unique_ptr<icu::BreakIterator> boundaries(prototype.clone());
     if (!boundaries)
         return false;
-    constexpr std::size_t kStretch = std::size_t(1) << 30;
-    std::size_t offset = 0;
     std::size_t segments = 0;
-    while (offset < subject.size()) {
-        std::size_t length = subject.size() - offset;
-        if (length > kStretch) {
-            const std::size_t lineFeed = subject.rfind('\n', offset + kStretch);
-            length = lineFeed == std::string_view::npos || lineFeed < offset ? kStretch : lineFeed + 1 - offset;
-        }
+    return forEachIcuStretch(subject, [&](std::size_t offset, std::string_view stretch) {
         UErrorCode error = U_ZERO_ERROR;
         UText text = UTEXT_INITIALIZER;
-        utext_openUTF8(&text, subject.data() + offset, static_cast<int64_t>(length), &error);
+        utext_openUTF8(&text, stretch.data(), static_cast<int64_t>(stretch.size()), &error);
         boundaries->setText(&text, error);
         if (U_FAILURE(error)) {
             utext_close(&text);
@@ -306,9 +298,8 @@ bool segmentWords(const icu::BreakIterator& prototype, std::string_view subject,
             }
         }
         utext_close(&text);
-        offset += length;
-    }
-    return true;
+        return true;
+    });
 }
 
 } // namespace
