@@ -439,10 +439,31 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     app.add_option("--layer", layer, "what of an annotated token counts: word, lemma, tag or lemma_tag")
         ->check(settingValidator<zz::TokenLayer>(false))
         ->capture_default_str();
-    app.add_option("--lemma", settings.layers.lemmaColumn,
-                   "the column of the lemma in a vertical file (the word form is column 1); CoNLL-U: LEMMA");
-    app.add_option("--tag", settings.layers.tagColumn,
-                   "the column of the tag in a vertical file; CoNLL-U: UPOS, or 5 for XPOS");
+    // A number names a column, anything else an XML attribute.
+    const auto columnOrAttribute = [](std::size_t& column, std::string& attribute) {
+        return [&column, &attribute](const std::string& given) {
+            if (given.empty() || given.find_first_not_of("0123456789") != std::string::npos) {
+                attribute = given;
+                return;
+            }
+            const auto [end, problem] = std::from_chars(given.data(), given.data() + given.size(), column);
+            if (problem != std::errc() || end != given.data() + given.size())
+                throw CLI::ValidationError("column " + given + " is too large");
+        };
+    };
+    app.add_option_function<std::string>(
+           "--lemma", columnOrAttribute(settings.layers.lemmaColumn, settings.layers.lemmaAttribute),
+           "where the lemma is: a column of a vertical file (the word form is column 1) or an attribute of an "
+           "XML token element (such as hw or lemma); CoNLL-U: LEMMA")
+        ->type_name("NAME|COLUMN");
+    app.add_option_function<std::string>(
+           "--tag", columnOrAttribute(settings.layers.tagColumn, settings.layers.tagAttribute),
+           "where the tag is: a column of a vertical file or an attribute of an XML token element (such as c5 or "
+           "pos); CoNLL-U: UPOS, or 5 for XPOS")
+        ->type_name("NAME|COLUMN");
+    app.add_option("--token-element", settings.layers.tokenElement,
+                   "the XML element each of which is one token; files without it are read as running text")
+        ->capture_default_str();
     app.add_option("--tag-separator", settings.layers.tagSeparator,
                    "what joins a word and its tag in tagged text; a word is split at its last one")
         ->capture_default_str();

@@ -30,6 +30,12 @@ struct LayerChoice
     std::size_t tagColumn = 0;
     // Tagged text: a word and its tag joined by this, split at its last occurrence.
     std::string tagSeparator = "_";
+    // XML: the attributes of a token element that hold the lemma and the tag ("hw", "c5"); empty
+    // leaves the layer out.
+    std::string lemmaAttribute;
+    std::string tagAttribute;
+    // XML: the element each of which is one token; a file without such elements is running text.
+    std::string tokenElement = "w";
 
     friend bool operator==(const LayerChoice&, const LayerChoice&) = default;
 };

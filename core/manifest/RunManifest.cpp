@@ -104,6 +104,9 @@ Json settingsJson(const AnalysisSettings& s)
     j["Lemma column"] = s.layers.lemmaColumn;
     j["Tag column"] = s.layers.tagColumn;
     j["Tag separator"] = s.layers.tagSeparator;
+    j["Lemma attribute"] = s.layers.lemmaAttribute;
+    j["Tag attribute"] = s.layers.tagAttribute;
+    j["Token element"] = s.layers.tokenElement;
     j["Target Corpus format"] = s.useTarCorpusList ? "List" : "Raw";
     j["Reference Corpus format"] = s.useRefCorpusList ? "List" : "Raw";
     j["Treat files separately"] = s.useTarFilesSep;
@@ -361,6 +364,12 @@ AnalysisSettings settingsFrom(const Json& j)
         s.layers.lemmaColumn = valueOf<std::size_t>(j, "Lemma column");
         s.layers.tagColumn = valueOf<std::size_t>(j, "Tag column");
         s.layers.tagSeparator = valueOf<std::string>(j, "Tag separator");
+    }
+    // And before XML corpora, no attributes and "w".
+    if (j.contains("Token element")) {
+        s.layers.lemmaAttribute = valueOf<std::string>(j, "Lemma attribute");
+        s.layers.tagAttribute = valueOf<std::string>(j, "Tag attribute");
+        s.layers.tokenElement = valueOf<std::string>(j, "Token element");
     }
     s.useTarCorpusList = listFormat(j, "Target Corpus format");
     s.useRefCorpusList = listFormat(j, "Reference Corpus format");

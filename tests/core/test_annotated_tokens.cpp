@@ -40,7 +40,12 @@ std::vector<std::string> readWith(zz::Status (*read)(std::string_view, const std
 
 zz::LayerChoice layer(zz::TokenLayer layer, std::size_t lemma = 0, std::size_t tag = 0, std::string separator = "_")
 {
-    return zz::LayerChoice {layer, lemma, tag, std::move(separator)};
+    zz::LayerChoice choice;
+    choice.layer = layer;
+    choice.lemmaColumn = lemma;
+    choice.tagColumn = tag;
+    choice.tagSeparator = std::move(separator);
+    return choice;
 }
 
 using Tokens = std::vector<std::string>;

@@ -141,7 +141,7 @@ TEST(RunManifest, ReadsBackTheSettingsAndFilesItRecorded)
     run.settings.unit = zz::CountingUnit::Sequences2To3;
     run.settings.words = zz::WordMode::UnicodeWords;
     run.settings.referenceFormat = zz::CorpusFormat::Tagged;
-    run.settings.layers = zz::LayerChoice {zz::TokenLayer::Word, 2, 3, "/"};
+    run.settings.layers = zz::LayerChoice {zz::TokenLayer::Word, 2, 3, "/", "hw", "c5", "tok"};
     writeAll(run.dir.file("stop.txt"), "q\n");
     run.settings.stopListFilenames = {run.dir.file("stop.txt")};
     run.run();
