@@ -9,6 +9,13 @@
 
 namespace zz {
 
+bool countsToken(const Tokenizer& tokenizer, const AnnotatedToken& token, std::string& scratch)
+{
+    scratch.assign(token.form);
+    tokenizer.prepare(scratch);
+    return tokenizer.findsTokenIn(scratch);
+}
+
 Result<AnnotatedCounts> tallyAnnotatedFile(const std::string& path, const FormatChoice& format,
                                            const Tokenizer& tokenizer, std::string& text, TypeTally& tally,
                                            StageTimings* timings, FileFacts* facts, Sha256Batch* hashes)
@@ -28,16 +35,16 @@ Result<AnnotatedCounts> tallyAnnotatedFile(const std::string& path, const Format
     std::string values;
     std::vector<std::size_t> ends;
     std::vector<std::string_view> keys;
-    std::string value;
+    std::string value, form;
     Status read = readAnnotatedTokens(text, path, format, [&](std::span<const AnnotatedToken> tokens) {
         clock.lap(Stage::Tokenise);
         values.clear();
         ends.clear();
         for (const AnnotatedToken& t : tokens) {
+            if (!countsToken(tokenizer, t, form))
+                continue;
             value.assign(t.value);
             tokenizer.prepare(value);
-            if (!tokenizer.findsTokenIn(value))
-                continue;
             values += value;
             ends.push_back(values.size());
             counts.missingLayer += t.missingLayer ? 1 : 0;

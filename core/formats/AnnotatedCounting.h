@@ -22,9 +22,15 @@ struct AnnotatedCounts
     std::int64_t missingLayer = 0; // of them, counted under their form for want of the layer
 };
 
+// Whether an annotated token counts: the definition (or, with Unicode words, a word boundary)
+// finds a token in its word form, prepared as text is. The form decides, whatever the layer, so
+// that punctuation and numbers stay out of a tag or lemma list as they stay out of the words, and
+// every layer of a file counts the same tokens. scratch is room for the prepared form.
+bool countsToken(const Tokenizer& tokenizer, const AnnotatedToken& token, std::string& scratch);
+
 // Reads one annotated file (format not Plain) into tally, emptied first and made to own its keys:
-// each token's value, prepared as the tokenizer prepares text (lower-cased when it ignores case),
-// counts once when the tokenizer finds a token in it, and is never cut. text receives the decoded
+// each token that counts (countsToken) counts once under its value, prepared as the tokenizer
+// prepares text (lower-cased when it ignores case), and is never cut. text receives the decoded
 // file. Fails with the reading and decoding errors of readTextFile and the format's own. facts and
 // hashes as for tallyCorpusFile.
 Result<AnnotatedCounts> tallyAnnotatedFile(const std::string& path, const FormatChoice& format,

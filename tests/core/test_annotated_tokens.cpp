@@ -179,13 +179,23 @@ TEST(AnnotatedCounting, WordFormsCountAsThePlainTextAndLayersAsAnnotated)
     ASSERT_TRUE(zz::tallyAnnotatedFile(dir.file("text.vrt"), vertical, tokenizer, text, lemmas));
     EXPECT_EQ(typesOf(lemmas),
               (std::vector<std::pair<std::string, std::int64_t>> {{"and", 1}, {"cat", 2}, {"run", 2}, {"the", 2}}));
-    // Tags hold capitals and digits: the definition finds letters in each, and case is folded.
+    // The form decides what counts, whatever the layer: the punctuation's tag stays out as the
+    // punctuation does, and the tags' case is folded.
     vertical.layers.layer = TokenLayer::Tag;
     zz::TypeTally tags;
-    ASSERT_TRUE(zz::tallyAnnotatedFile(dir.file("text.vrt"), vertical, tokenizer, text, tags));
+    const zz::Result<zz::AnnotatedCounts> taggedCount
+        = zz::tallyAnnotatedFile(dir.file("text.vrt"), vertical, tokenizer, text, tags);
+    ASSERT_TRUE(taggedCount);
+    EXPECT_EQ(taggedCount->tokens, 7);
     EXPECT_EQ(typesOf(tags),
               (std::vector<std::pair<std::string, std::int64_t>> {
-                  {"at0", 2}, {"cjc", 1}, {"nn1", 1}, {"nn2", 1}, {"pun", 2}, {"vvd", 2}}));
+                  {"at0", 2}, {"cjc", 1}, {"nn1", 1}, {"nn2", 1}, {"vvd", 2}}));
+    // A number is no word under any layer, though its lemma or tag holds letters.
+    testsupport::writeAll(dir.file("number.vrt"), "<s>\n3\t@card@\tCRD\ncats\tcat\tNN2\n</s>\n");
+    vertical.layers.layer = TokenLayer::LemmaTag;
+    zz::TypeTally joined;
+    ASSERT_TRUE(zz::tallyAnnotatedFile(dir.file("number.vrt"), vertical, tokenizer, text, joined));
+    EXPECT_EQ(typesOf(joined), (std::vector<std::pair<std::string, std::int64_t>> {{"cat_nn2", 1}}));
 
     // A word with the separator inside is one token, never cut by the definition.
     testsupport::writeAll(dir.file("tagged.txt"), "cats/NNS and/or/CC dogs/NNS\n");
