@@ -1,6 +1,7 @@
 #include "counting/CorpusReader.h"
 
 #include "common/StageTimings.h"
+#include "counting/LineStretches.h"
 #include "counting/TypeTally.h"
 #include "text/ScriptHints.h"
 #include "text/TextDecoding.h"
@@ -537,73 +538,22 @@ Result<PieceCounts> tallyFileInPieces(const std::string& path, std::uint64_t siz
 
 namespace {
 
-// A frequency list of size bytes read piece by piece on this thread, as UTF-8 or as Windows-1252:
-// each piece is cut after its last line feed (the rest waits for the next piece), so that only
-// whole lines are decoded and parsed. decoded false: a piece is not in the decoding asked for.
+// A frequency list of size bytes read piece by piece on this thread, as UTF-8 or as Windows-1252,
+// a stretch of whole lines at a time. decoded false: a piece is not in the decoding asked for.
 Result<PieceCounts> tallyListInPieces(const std::string& path, std::uint64_t pieceSize, bool windows1252,
                                       std::string& text, TypeTally& tally, StageTimings* timings,
                                       const std::function<void(std::string_view)>* onBytes)
 {
-    StageClock clock(timings);
-    Result<std::unique_ptr<FileAtOffsets>> opened = FileAtOffsets::open(path);
-    if (!opened)
-        return std::move(opened).error();
-    FileAtOffsets& file = **opened;
-    PieceCounts whole;
-    whole.modified = file.modified();
     ListRows<TypeTally> rows(path, tally);
-    // A row's failure stands only once the rest of the file has shown that it is in this decoding:
-    // otherwise the file is read in another, where the row may read otherwise or the decoding fail.
-    std::optional<Error> failure;
-    std::string lines; // the whole lines of the piece in hand
-    text.clear();
-    bool first = true;
-    for (std::uint64_t offset = 0;;) {
-        const std::size_t kept = text.size(); // the start of a line, from the piece before
-        Result<std::size_t> got = file.appendAt(offset, static_cast<std::size_t>(pieceSize), text);
-        if (!got)
-            return std::move(got).error();
-        offset += *got;
-        whole.size += static_cast<std::int64_t>(*got);
-        const bool atEnd = *got < pieceSize;
-        if (onBytes)
-            (*onBytes)(std::string_view(text).substr(kept));
-        std::size_t end = text.size();
-        if (!atEnd) {
-            const std::size_t lineFeed = text.rfind('\n');
-            end = lineFeed == std::string::npos ? 0 : lineFeed + 1;
-        }
-        lines.assign(text, 0, end);
-        text.erase(0, end);
-        clock.lap(Stage::Read);
-        if (!lines.empty() || atEnd) {
-            bool withMark = false;
-            const bool decoded
-                = windows1252 ? decodeWindows1252Piece(lines) : decodeUtf8Piece(lines, first, atEnd, &withMark);
-            if (!decoded) {
-                whole.decoded = false;
-                return whole;
-            }
-            whole.withMark = whole.withMark || withMark;
-            whole.holdsNul = whole.holdsNul || std::memchr(lines.data(), '\0', lines.size()) != nullptr;
-            first = false;
-            clock.lap(Stage::Decode);
-            if (!failure) {
-                Status added = rows.add(lines);
-                clock.lap(Stage::Count);
-                if (!added)
-                    failure = std::move(added).error();
-            }
-        }
-        if (atEnd)
-            break;
-    }
-    if (failure)
-        return std::move(*failure);
+    Result<PieceCounts> whole
+        = readLineStretches(path, pieceSize, windows1252, text, timings, onBytes,
+                            [&](std::string_view lines, const LineStretch&) { return rows.add(lines); });
+    if (!whole || !whole->decoded)
+        return whole;
     Result<std::int64_t> total = rows.finish();
     if (!total)
         return std::move(total).error();
-    whole.tokens = *total;
+    whole->tokens = *total;
     return whole;
 }
 

@@ -1,8 +1,12 @@
 #include "formats/AnnotatedCounting.h"
 
 #include "counting/CorpusReader.h"
+#include "counting/LineStretches.h"
 #include "counting/TextHash.h"
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,56 +20,153 @@ bool countsToken(const Tokenizer& tokenizer, const AnnotatedToken& token, std::s
     return tokenizer.findsTokenIn(scratch);
 }
 
+namespace {
+
+// Counts the tokens handed over, a batch at a time, into a tally that owns its keys.
+class AnnotatedTally
+{
+public:
+    AnnotatedTally(const Tokenizer& tokenizer, TypeTally& tally)
+        : m_tokenizer(tokenizer)
+        , m_tally(tally)
+    { }
+
+    void count(std::span<const AnnotatedToken> tokens)
+    {
+        m_values.clear();
+        m_ends.clear();
+        for (const AnnotatedToken& t : tokens) {
+            if (!countsToken(m_tokenizer, t, m_form))
+                continue;
+            m_value.assign(t.value);
+            m_tokenizer.prepare(m_value);
+            m_values += m_value;
+            m_ends.push_back(m_values.size());
+            m_counts.missingLayer += t.missingLayer ? 1 : 0;
+        }
+        // Room after the values for the counting's reads past a key's end.
+        m_values.append(kTextPadding, '\0');
+        m_keys.clear();
+        std::size_t begin = 0;
+        for (const std::size_t end : m_ends) {
+            m_keys.emplace_back(m_values.data() + begin, end - begin);
+            begin = end;
+        }
+        m_tally.countTokens(m_keys);
+        m_counts.tokens += static_cast<std::int64_t>(m_keys.size());
+    }
+
+    const AnnotatedCounts& counts() const { return m_counts; }
+
+private:
+    const Tokenizer& m_tokenizer;
+    TypeTally& m_tally;
+    AnnotatedCounts m_counts;
+    // The prepared values of a batch, back to back; they live only as long as their batch.
+    std::string m_values;
+    std::vector<std::size_t> m_ends;
+    std::vector<std::string_view> m_keys;
+    std::string m_value;
+    std::string m_form;
+};
+
+// A file larger than pieceBytes, read a stretch of whole lines at a time, as UTF-8 and, when a
+// stretch shows it is not, as Windows-1252; nullopt when it is neither (it is then read whole,
+// which names the failure or decodes it as UTF-16).
+std::optional<Result<AnnotatedCounts>> tallyInStretches(const std::string& path, std::uint64_t pieceBytes,
+                                                        const FormatChoice& format, const Tokenizer& tokenizer,
+                                                        std::string& text, TypeTally& tally, StageTimings* timings,
+                                                        FileFacts* facts, Sha256Batch* hashes)
+{
+    for (const bool windows1252 : {false, true}) {
+        if (windows1252 && !windows1252InPieces(path))
+            break;
+        tally.reset();
+        std::optional<Sha256Stream> hash;
+        if (facts)
+            hash.emplace();
+        const std::function<void(std::string_view)> addBytes = [&](std::string_view bytes) {
+            hash->add(bytes);
+        };
+        AnnotatedTally counter(tokenizer, tally);
+        Result<PieceCounts> read = readLineStretches(
+            path, pieceBytes, windows1252, text, timings, hash ? &addBytes : nullptr,
+            [&](std::string_view lines, const LineStretch& where) {
+                return readAnnotatedTokens(
+                    lines, path, format, [&](std::span<const AnnotatedToken> tokens) { counter.count(tokens); },
+                    where.firstLine);
+            },
+            [&](std::string_view bytes) { return annotatedStretchEnd(bytes, format.format); });
+        if (!read)
+            return Result<AnnotatedCounts>(std::move(read).error());
+        if (!read->decoded)
+            continue;
+        if (facts) {
+            *facts = FileFacts {};
+            facts->read = true;
+            facts->size = read->size;
+            facts->modified = read->modified;
+            facts->decoding = windows1252 ? "Windows-1252" : read->withMark ? "UTF-8 with byte-order mark" : "UTF-8";
+            facts->holdsNul = read->holdsNul;
+            std::string hex = hash->hex();
+            if (hashes)
+                hashes->addDone(std::move(hex));
+            else
+                facts->sha256 = std::move(hex);
+        }
+        return Result<AnnotatedCounts>(counter.counts());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 Result<AnnotatedCounts> tallyAnnotatedFile(const std::string& path, const FormatChoice& format,
                                            const Tokenizer& tokenizer, std::string& text, TypeTally& tally,
-                                           StageTimings* timings, FileFacts* facts, Sha256Batch* hashes)
+                                           StageTimings* timings, FileFacts* facts, Sha256Batch* hashes,
+                                           std::uint64_t pieceBytes)
 {
     tally.reset();
     // The prepared values live only as long as their batch.
     const bool owned = tally.ownsKeys();
     tally.setOwnsKeys(true);
-    StageClock clock(timings);
-    if (Status decoded = readDecoded(path, text, clock, facts, hashes); !decoded) {
-        tally.setOwnsKeys(owned);
-        return std::move(decoded).error();
+    struct RestoreOwnership
+    {
+        TypeTally& tally;
+        bool owned;
+        ~RestoreOwnership() { tally.setOwnsKeys(owned); }
+    } restore {tally, owned};
+
+    std::error_code error;
+    const std::uintmax_t size = pieceBytes > 0 ? std::filesystem::file_size(path, error) : 0;
+    if (pieceBytes > 0 && !error && size > pieceBytes) {
+        std::optional<Result<AnnotatedCounts>> counted
+            = tallyInStretches(path, pieceBytes, format, tokenizer, text, tally, timings, facts, hashes);
+        if (counted) {
+            if (!*counted)
+                tally.reset();
+            return std::move(*counted);
+        }
+        tally.reset();
     }
-    AnnotatedCounts counts;
-    // The values of a batch, prepared, back to back, with room after them for the counting's reads
-    // past a key's end.
-    std::string values;
-    std::vector<std::size_t> ends;
-    std::vector<std::string_view> keys;
-    std::string value, form;
+
+    StageClock clock(timings);
+    if (Status decoded = readDecoded(path, text, clock, facts, hashes); !decoded)
+        return std::move(decoded).error();
+    // Annotated tokens are never cut, so no script needs Unicode words to keep them whole.
+    if (facts)
+        facts->needsUnicodeWords = false;
+    AnnotatedTally counter(tokenizer, tally);
     Status read = readAnnotatedTokens(text, path, format, [&](std::span<const AnnotatedToken> tokens) {
         clock.lap(Stage::Tokenise);
-        values.clear();
-        ends.clear();
-        for (const AnnotatedToken& t : tokens) {
-            if (!countsToken(tokenizer, t, form))
-                continue;
-            value.assign(t.value);
-            tokenizer.prepare(value);
-            values += value;
-            ends.push_back(values.size());
-            counts.missingLayer += t.missingLayer ? 1 : 0;
-        }
-        values.append(kTextPadding, '\0');
-        keys.clear();
-        std::size_t begin = 0;
-        for (const std::size_t end : ends) {
-            keys.emplace_back(values.data() + begin, end - begin);
-            begin = end;
-        }
-        tally.countTokens(keys);
-        counts.tokens += static_cast<std::int64_t>(keys.size());
+        counter.count(tokens);
         clock.lap(Stage::Count);
     });
-    tally.setOwnsKeys(owned);
     if (!read) {
         tally.reset();
         return std::move(read).error();
     }
-    return counts;
+    return counter.counts();
 }
 
 } // namespace zz

@@ -32,10 +32,12 @@ bool countsToken(const Tokenizer& tokenizer, const AnnotatedToken& token, std::s
 // each token that counts (countsToken) counts once under its value, prepared as the tokenizer
 // prepares text (lower-cased when it ignores case), and is never cut. text receives the decoded
 // file. Fails with the reading and decoding errors of readTextFile and the format's own. facts and
-// hashes as for tallyCorpusFile.
+// hashes as for tallyCorpusFile. A file larger than pieceBytes (when not 0) is read a stretch of
+// whole lines at a time (text then holds the last stretch), so that only a stretch is held at
+// once; the counts are those of reading it whole.
 Result<AnnotatedCounts> tallyAnnotatedFile(const std::string& path, const FormatChoice& format,
                                            const Tokenizer& tokenizer, std::string& text, TypeTally& tally,
                                            StageTimings* timings = nullptr, FileFacts* facts = nullptr,
-                                           Sha256Batch* hashes = nullptr);
+                                           Sha256Batch* hashes = nullptr, std::uint64_t pieceBytes = 0);
 
 } // namespace zz

@@ -82,11 +82,12 @@ private:
     std::vector<std::string> m_joined;
 };
 
-// The lines of text, each without its line end (LF or CR LF), with its offset and number.
+// The lines of text, each without its line end (LF or CR LF), with its offset and number (the
+// first is firstLine).
 template <class EachLine>
-Status forEachLine(std::string_view text, EachLine each)
+Status forEachLine(std::string_view text, std::size_t firstLine, EachLine each)
 {
-    std::size_t number = 0;
+    std::size_t number = firstLine - 1;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t lineFeed = text.find('\n', at);
         const std::size_t end = lineFeed == std::string_view::npos ? text.size() : lineFeed;
@@ -154,15 +155,15 @@ Error layerWithoutColumn(const LayerChoice& choice, const std::string& path)
 } // namespace
 
 Status readAnnotatedTokens(std::string_view text, const std::string& path, const FormatChoice& choice,
-                           const OnAnnotatedTokens& onTokens)
+                           const OnAnnotatedTokens& onTokens, std::size_t firstLine)
 {
     switch (choice.format) {
         case CorpusFormat::Vertical:
-            return readVerticalTokens(text, path, choice.layers, onTokens);
+            return readVerticalTokens(text, path, choice.layers, onTokens, firstLine);
         case CorpusFormat::Conllu:
-            return readConlluTokens(text, path, choice.layers, onTokens);
+            return readConlluTokens(text, path, choice.layers, onTokens, firstLine);
         case CorpusFormat::Tagged:
-            return readTaggedTokens(text, path, choice.layers, onTokens);
+            return readTaggedTokens(text, path, choice.layers, onTokens, firstLine);
         case CorpusFormat::Xml:
             return Error {ErrorCode::InvalidSetting, "XML / HTML files cannot be read yet: " + path,
                           "Read them as plain text, or convert them to a vertical file."};
@@ -173,8 +174,27 @@ Status readAnnotatedTokens(std::string_view text, const std::string& path, const
                   "Plain text is cut into tokens by the token definition."};
 }
 
+std::size_t annotatedStretchEnd(std::string_view bytes, CorpusFormat format)
+{
+    std::size_t end = std::string_view::npos;
+    if (format == CorpusFormat::Vertical) {
+        // Up to the last structure line, which the next stretch then begins with.
+        const std::size_t structure = bytes.rfind("\n<");
+        end = structure == std::string_view::npos ? structure : structure + 1;
+    } else if (format == CorpusFormat::Conllu) {
+        // Up to and with the last blank line.
+        const std::size_t blank = bytes.rfind("\n\n");
+        const std::size_t blankCr = bytes.rfind("\n\r\n");
+        if (blank != std::string_view::npos && (blankCr == std::string_view::npos || blank > blankCr))
+            end = blank + 2;
+        else if (blankCr != std::string_view::npos)
+            end = blankCr + 3;
+    }
+    return end == std::string_view::npos || end == 0 ? bytes.size() : end;
+}
+
 Status readVerticalTokens(std::string_view text, const std::string& path, const LayerChoice& choice,
-                          const OnAnnotatedTokens& onTokens)
+                          const OnAnnotatedTokens& onTokens, std::size_t firstLine)
 {
     if ((needsLemma(choice) && choice.lemmaColumn == 0) || (needsTag(choice) && choice.tagColumn == 0))
         return layerWithoutColumn(choice, path);
@@ -182,27 +202,28 @@ Status readVerticalTokens(std::string_view text, const std::string& path, const 
     TokenBatches out(onTokens);
     std::vector<std::string_view> fields;
     bool sentenceStart = true;
-    Status read = forEachLine(text, [&](std::string_view line, std::size_t at, std::size_t number) -> Status {
-        if (line.empty())
+    Status read = forEachLine(
+        text, firstLine, [&](std::string_view line, std::size_t at, std::size_t number) -> Status {
+            if (line.empty())
+                return Ok {};
+            if (line.front() == '<') {
+                sentenceStart = true; // structure: a sentence, a paragraph or a text begins or ends
+                return Ok {};
+            }
+            splitFields(line, fields);
+            if (fields.size() < needed)
+                return Error {ErrorCode::InvalidAnnotation,
+                              "Too few columns in " + path + " at line " + std::to_string(number) + ": layer "
+                                  + layerName(choice.layer) + " is column " + std::to_string(needed) + ", the line has "
+                                  + std::to_string(fields.size()),
+                              "while reading the vertical file " + path
+                                  + ": a token line holds the word form, then tab-separated columns such as the lemma "
+                                    "and the tag"};
+            out.add(choice, fields[0], field(fields, choice.lemmaColumn), field(fields, choice.tagColumn), at,
+                    sentenceStart);
+            sentenceStart = false;
             return Ok {};
-        if (line.front() == '<') {
-            sentenceStart = true; // structure: a sentence, a paragraph or a text begins or ends
-            return Ok {};
-        }
-        splitFields(line, fields);
-        if (fields.size() < needed)
-            return Error {ErrorCode::InvalidAnnotation,
-                          "Too few columns in " + path + " at line " + std::to_string(number) + ": layer "
-                              + layerName(choice.layer) + " is column " + std::to_string(needed) + ", the line has "
-                              + std::to_string(fields.size()),
-                          "while reading the vertical file " + path
-                              + ": a token line holds the word form, then tab-separated columns such as the lemma "
-                                "and the tag"};
-        out.add(choice, fields[0], field(fields, choice.lemmaColumn), field(fields, choice.tagColumn), at,
-                sentenceStart);
-        sentenceStart = false;
-        return Ok {};
-    });
+        });
     if (!read)
         return read;
     out.flush();
@@ -210,39 +231,40 @@ Status readVerticalTokens(std::string_view text, const std::string& path, const 
 }
 
 Status readConlluTokens(std::string_view text, const std::string& path, const LayerChoice& choice,
-                        const OnAnnotatedTokens& onTokens)
+                        const OnAnnotatedTokens& onTokens, std::size_t firstLine)
 {
     constexpr std::size_t kFields = 10;
     TokenBatches out(onTokens);
     std::vector<std::string_view> fields;
     bool sentenceStart = true;
-    Status read = forEachLine(text, [&](std::string_view line, std::size_t at, std::size_t number) -> Status {
-        if (line.empty()) {
-            sentenceStart = true;
-            return Ok {};
-        }
-        if (line.front() == '#')
-            return Ok {};
-        splitFields(line, fields);
-        if (fields.size() != kFields)
-            return Error {ErrorCode::InvalidAnnotation,
-                          "Not a CoNLL-U line in " + path + " at line " + std::to_string(number) + ": "
-                              + std::to_string(fields.size()) + " fields, not 10",
-                          "while reading the CoNLL-U file " + path
-                              + ": a word line holds ID, FORM, LEMMA, UPOS, XPOS, FEATS, HEAD, DEPREL, DEPS and "
-                                "MISC, separated by tabs"};
-        // A multiword range ("1-2") stands for the words on the lines after it; an empty node
-        // ("5.1") is no word of the text.
-        if (fields[0].find_first_of("-.") != std::string_view::npos)
-            return Ok {};
-        const std::string_view lemma = field(fields, choice.lemmaColumn == 0 ? 3 : choice.lemmaColumn);
-        const std::string_view tag = field(fields, choice.tagColumn == 0 ? 4 : choice.tagColumn);
-        // "_" is CoNLL-U's mark of a field without a value.
-        out.add(choice, fields[1], lemma == "_" ? std::string_view() : lemma, tag == "_" ? std::string_view() : tag,
-                at + fields[0].size() + 1, sentenceStart);
-        sentenceStart = false;
-        return Ok {};
-    });
+    Status read
+        = forEachLine(text, firstLine, [&](std::string_view line, std::size_t at, std::size_t number) -> Status {
+              if (line.empty()) {
+                  sentenceStart = true;
+                  return Ok {};
+              }
+              if (line.front() == '#')
+                  return Ok {};
+              splitFields(line, fields);
+              if (fields.size() != kFields)
+                  return Error {ErrorCode::InvalidAnnotation,
+                                "Not a CoNLL-U line in " + path + " at line " + std::to_string(number) + ": "
+                                    + std::to_string(fields.size()) + " fields, not 10",
+                                "while reading the CoNLL-U file " + path
+                                    + ": a word line holds ID, FORM, LEMMA, UPOS, XPOS, FEATS, HEAD, DEPREL, DEPS and "
+                                      "MISC, separated by tabs"};
+              // A multiword range ("1-2") stands for the words on the lines after it; an empty node
+              // ("5.1") is no word of the text.
+              if (fields[0].find_first_of("-.") != std::string_view::npos)
+                  return Ok {};
+              const std::string_view lemma = field(fields, choice.lemmaColumn == 0 ? 3 : choice.lemmaColumn);
+              const std::string_view tag = field(fields, choice.tagColumn == 0 ? 4 : choice.tagColumn);
+              // "_" is CoNLL-U's mark of a field without a value.
+              out.add(choice, fields[1], lemma == "_" ? std::string_view() : lemma,
+                      tag == "_" ? std::string_view() : tag, at + fields[0].size() + 1, sentenceStart);
+              sentenceStart = false;
+              return Ok {};
+          });
     if (!read)
         return read;
     out.flush();
@@ -250,14 +272,14 @@ Status readConlluTokens(std::string_view text, const std::string& path, const La
 }
 
 Status readTaggedTokens(std::string_view text, const std::string& path, const LayerChoice& choice,
-                        const OnAnnotatedTokens& onTokens)
+                        const OnAnnotatedTokens& onTokens, std::size_t firstLine)
 {
     if (needsLemma(choice))
         return Error {ErrorCode::InvalidSetting, "Tagged text has no lemma: " + path,
                       "A word of tagged text carries its tag only; choose the word or the tag."};
     const std::string_view separator = choice.tagSeparator.empty() ? std::string_view("_") : choice.tagSeparator;
     TokenBatches out(onTokens);
-    Status read = forEachLine(text, [&](std::string_view line, std::size_t at, std::size_t) -> Status {
+    Status read = forEachLine(text, firstLine, [&](std::string_view line, std::size_t at, std::size_t) -> Status {
         bool sentenceStart = true;
         for (std::size_t i = 0; i < line.size();) {
             while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\f' || line[i] == '\v'))

@@ -64,16 +64,23 @@ struct FormatChoice
     LayerChoice layers;
 };
 
-// The tokens of text in the format chosen (not Plain, which the tokenizer reads).
+// The tokens of text in the format chosen (not Plain, which the tokenizer reads). firstLine: the
+// number of text's first line in the file, when text is a stretch of it (for the messages).
 Status readAnnotatedTokens(std::string_view text, const std::string& path, const FormatChoice& choice,
-                           const OnAnnotatedTokens& onTokens);
+                           const OnAnnotatedTokens& onTokens, std::size_t firstLine = 1);
+
+// Where a stretch of a large file in this line format may end so that the next needs no context
+// from it: after the last line that ends a sentence or a structure (a vertical file's "<" lines,
+// CoNLL-U's blank lines) in bytes, whole lines that end in a line feed; bytes.size() when there is
+// none or every line stands alone (tagged text).
+std::size_t annotatedStretchEnd(std::string_view bytes, CorpusFormat format);
 
 // The tokens of a vertical file (one token a line, tab-separated columns; a line that starts with
 // "<" is structure, and "<s>", "</s>" and the like end a sentence). A line with fewer columns than
 // the chosen layer needs fails with InvalidAnnotation: "Too few columns in " + path + " at line " + n +
 // ": layer <name> is column " + c + ", the line has " + k.
 Status readVerticalTokens(std::string_view text, const std::string& path, const LayerChoice& choice,
-                          const OnAnnotatedTokens& onTokens);
+                          const OnAnnotatedTokens& onTokens, std::size_t firstLine = 1);
 
 // The tokens of a CoNLL-U file: the word lines (ID a whole number), not the lines of multiword
 // ranges ("1-2") or empty nodes ("5.1"), nor comments; a blank line ends a sentence. FORM is the
@@ -81,12 +88,12 @@ Status readVerticalTokens(std::string_view text, const std::string& path, const 
 // other than ten tab-separated fields fails with InvalidAnnotation: "Not a CoNLL-U line in " + path +
 // " at line " + n + ": " + k + " fields, not 10".
 Status readConlluTokens(std::string_view text, const std::string& path, const LayerChoice& choice,
-                        const OnAnnotatedTokens& onTokens);
+                        const OnAnnotatedTokens& onTokens, std::size_t firstLine = 1);
 
 // The tokens of tagged text: the words between white space, each split at the last separator into
 // word and tag ("and/or/CC" with "/" is the word "and/or"); a word without a separator has no tag.
 // A line break ends a sentence. Tagged text has no lemma: choosing one fails with InvalidSetting.
 Status readTaggedTokens(std::string_view text, const std::string& path, const LayerChoice& choice,
-                        const OnAnnotatedTokens& onTokens);
+                        const OnAnnotatedTokens& onTokens, std::size_t firstLine = 1);
 
 } // namespace zz

@@ -263,7 +263,7 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
         } else if (annotated(corpus)) {
             Result<AnnotatedCounts> counts
                 = tallyAnnotatedFile(paths[f], *corpus.annotated, m_tokenizer, mine.text, mine.tally, m_timings,
-                                     corpus.collectFacts ? &facts : nullptr, &mine.hashes);
+                                     corpus.collectFacts ? &facts : nullptr, &mine.hashes, m_pieceBytes);
             if (counts) {
                 tokens = counts->tokens;
                 missingLayer = counts->missingLayer;

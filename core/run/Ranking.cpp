@@ -65,8 +65,8 @@ Result<std::int64_t> Ranking::readAgain(const std::string& path, const Target& t
     const bool listFormat = target.listFormat;
     types = &mine.tally;
     if (!listFormat && target.annotated && target.annotated->format != CorpusFormat::Plain) {
-        Result<AnnotatedCounts> counts
-            = tallyAnnotatedFile(path, *target.annotated, m_tokenizer, mine.text, mine.tally, m_timings);
+        Result<AnnotatedCounts> counts = tallyAnnotatedFile(path, *target.annotated, m_tokenizer, mine.text, mine.tally,
+                                                            m_timings, nullptr, nullptr, m_pieceBytes);
         if (!counts)
             return std::move(counts).error();
         return counts->tokens;

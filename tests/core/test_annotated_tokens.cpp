@@ -15,22 +15,27 @@ namespace {
 
 // A token as "value" with "^" before it at a sentence start and "*" after it when its layer was
 // missing; the form's place is checked against the text.
-std::vector<std::string> readWith(zz::Status (*read)(std::string_view, const std::string&, const zz::LayerChoice&,
-                                                     const zz::OnAnnotatedTokens&),
-                                  std::string_view text, const zz::LayerChoice& choice, std::string* failure = nullptr)
+using Reader = zz::Status (*)(std::string_view, const std::string&, const zz::LayerChoice&,
+                              const zz::OnAnnotatedTokens&, std::size_t);
+
+std::vector<std::string> readWith(Reader read, std::string_view text, const zz::LayerChoice& choice,
+                                  std::string* failure = nullptr)
 {
     std::vector<std::string> out;
-    const zz::Status status = read(text, "f", choice, [&](std::span<const zz::AnnotatedToken> tokens) {
-        for (const zz::AnnotatedToken& t : tokens) {
-            EXPECT_EQ(text.substr(t.begin, t.end - t.begin), t.form);
-            // Appended piece by piece: GCC 12 warns falsely on a chain of + starting from a literal.
-            std::string shown = t.sentenceStart ? "^" : "";
-            shown += t.value;
-            if (t.missingLayer)
-                shown += '*';
-            out.push_back(std::move(shown));
-        }
-    });
+    const zz::Status status = read(
+        text, "f", choice,
+        [&](std::span<const zz::AnnotatedToken> tokens) {
+            for (const zz::AnnotatedToken& t : tokens) {
+                EXPECT_EQ(text.substr(t.begin, t.end - t.begin), t.form);
+                // Appended piece by piece: GCC 12 warns falsely on a chain of + starting from a literal.
+                std::string shown = t.sentenceStart ? "^" : "";
+                shown += t.value;
+                if (t.missingLayer)
+                    shown += '*';
+                out.push_back(std::move(shown));
+            }
+        },
+        1);
     if (failure)
         *failure = status ? "" : status.error().description;
     else
@@ -204,4 +209,76 @@ TEST(AnnotatedCounting, WordFormsCountAsThePlainTextAndLayersAsAnnotated)
     ASSERT_TRUE(zz::tallyAnnotatedFile(dir.file("tagged.txt"), tagged, tokenizer, text, taggedWords));
     EXPECT_EQ(typesOf(taggedWords),
               (std::vector<std::pair<std::string, std::int64_t>> {{"and/or", 1}, {"cats", 1}, {"dogs", 1}}));
+}
+
+// A large file is read a stretch of whole lines at a time: whatever the stretch, the counts, the
+// missing layers, the file's facts and the line a failure names are those of reading it whole.
+TEST(AnnotatedCounting, FilesReadInStretchesCountAsWhole)
+{
+    testsupport::TempDir dir;
+    std::string vertical = "<text>\n";
+    std::string conllu = "# text\n";
+    for (int s = 0; s < 40; ++s) {
+        vertical += "<s>\nThe\tthe\tAT0\ncats\tcat\tNN2\r\nran\t\tVVD\n,\t,\tPUN\n</s>\n";
+        conllu += "1\tThe\tthe\tDET\tAT0\t_\t0\t_\t_\t_\n2-3\tcan't\t_\t_\t_\t_\t_\t_\t_\t_\n"
+                  "2\tca\tcan\tAUX\tVM0\t_\t0\t_\t_\t_\n3\tn't\tnot\tPART\tXX0\t_\t0\t_\t_\t_\n\n";
+    }
+    vertical += "</text>\n";
+    testsupport::writeAll(dir.file("a.vrt"), vertical);
+    testsupport::writeAll(dir.file("a.conllu"), conllu);
+    // Not UTF-8: read as Windows-1252 whole and in stretches alike.
+    testsupport::writeAll(dir.file("latin.vrt"),
+                          "<s>\ncaf\xe9\tcaf\xe9\tNN1\n</s>\n<s>\nna\xefve\tna\xefve\tAJ0\n</s>\n");
+    struct Case
+    {
+        const char* file;
+        zz::CorpusFormat format;
+        TokenLayer layer;
+    };
+    const Case cases[] = {
+        {"a.vrt", zz::CorpusFormat::Vertical, TokenLayer::Lemma},
+        {"a.vrt", zz::CorpusFormat::Vertical, TokenLayer::LemmaTag},
+        {"a.conllu", zz::CorpusFormat::Conllu, TokenLayer::Lemma},
+        {"a.conllu", zz::CorpusFormat::Conllu, TokenLayer::Word},
+        {"latin.vrt", zz::CorpusFormat::Vertical, TokenLayer::Word},
+    };
+    const zz::Tokenizer tokenizer("[\\p{L}]+", true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " layer " + std::to_string(static_cast<int>(c.layer)));
+        zz::FormatChoice choice {c.format, layer(c.layer, 2, 3)};
+        if (c.format == zz::CorpusFormat::Conllu)
+            choice.layers = layer(c.layer);
+        std::string text;
+        zz::TypeTally whole;
+        zz::FileFacts wholeFacts;
+        const zz::Result<zz::AnnotatedCounts> read
+            = zz::tallyAnnotatedFile(dir.file(c.file), choice, tokenizer, text, whole, nullptr, &wholeFacts);
+        ASSERT_TRUE(read) << read.error().message();
+        for (const std::uint64_t piece : {1, 7, 16, 100}) {
+            zz::TypeTally stretched;
+            zz::FileFacts facts;
+            const zz::Result<zz::AnnotatedCounts> inStretches = zz::tallyAnnotatedFile(
+                dir.file(c.file), choice, tokenizer, text, stretched, nullptr, &facts, nullptr, piece);
+            ASSERT_TRUE(inStretches) << inStretches.error().message();
+            EXPECT_EQ(inStretches->tokens, read->tokens) << piece;
+            EXPECT_EQ(inStretches->missingLayer, read->missingLayer) << piece;
+            EXPECT_EQ(typesOf(stretched), typesOf(whole)) << piece;
+            facts.modified = wholeFacts.modified;
+            EXPECT_EQ(facts, wholeFacts) << piece;
+        }
+    }
+
+    // A short line far into the file is named by its line number.
+    testsupport::writeAll(dir.file("short.vrt"), vertical + "word\n");
+    const std::size_t lines = static_cast<std::size_t>(std::count(vertical.begin(), vertical.end(), '\n')) + 1;
+    const zz::FormatChoice tags {zz::CorpusFormat::Vertical, layer(TokenLayer::Tag, 2, 3)};
+    for (const std::uint64_t piece : {0, 16, 100}) {
+        std::string text;
+        zz::TypeTally tally;
+        const zz::Result<zz::AnnotatedCounts> read = zz::tallyAnnotatedFile(
+            dir.file("short.vrt"), tags, tokenizer, text, tally, nullptr, nullptr, nullptr, piece);
+        ASSERT_FALSE(read);
+        EXPECT_NE(read.error().description.find("at line " + std::to_string(lines) + ":"), std::string::npos)
+            << piece << ": " << read.error().description;
+    }
 }
