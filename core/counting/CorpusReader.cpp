@@ -327,7 +327,8 @@ Result<std::int64_t> tallyTextTokens(std::string& text, const Tokenizer& tokeniz
 
 // Reads and decodes the file at path into text, whose memory is reused; facts, when given, learn
 // the file's size, hash and decoding on the way (the hash from hashes, when given).
-Status readDecoded(const std::string& path, std::string& text, StageClock& clock, FileFacts* facts, Sha256Batch* hashes)
+Status readDecoded(const std::string& path, std::string& text, StageClock& clock, FileFacts* facts, Sha256Batch* hashes,
+                   bool scriptHints)
 {
     Result<std::string> bytes = readFileBytes(path, std::move(text), facts ? &facts->modified : nullptr);
     clock.lap(Stage::Read);
@@ -350,7 +351,7 @@ Status readDecoded(const std::string& path, std::string& text, StageClock& clock
         return std::move(decoded).error();
     text = std::move(*decoded);
     if (facts)
-        noteDecodedText(*facts, text, decoding);
+        noteDecodedText(*facts, text, decoding, scriptHints);
     return Ok {};
 }
 

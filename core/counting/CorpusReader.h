@@ -39,9 +39,10 @@ Result<std::int64_t> parseFrequencyList(std::string_view text, const std::string
 
 // Reads and decodes the file at path into text, whose memory is reused; facts, when given, learn
 // the file's size, hash and decoding on the way (the hash from hashes, when given). Fails as
-// readTextFile does.
-Status readDecoded(const std::string& path, std::string& text, StageClock& clock, FileFacts* facts,
-                   Sha256Batch* hashes);
+// readTextFile does. scriptHints false: the facts need not learn whether the text needs Unicode
+// words (annotated tokens are never cut).
+Status readDecoded(const std::string& path, std::string& text, StageClock& clock, FileFacts* facts, Sha256Batch* hashes,
+                   bool scriptHints = true);
 
 // Reads one corpus file into counts: running text is decoded, tokenised and counted (result: its
 // number of tokens); a frequency list (listFormat) is parsed (result: the sum of its frequencies).

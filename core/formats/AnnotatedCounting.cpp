@@ -22,7 +22,9 @@ bool countsToken(const Tokenizer& tokenizer, const AnnotatedToken& token, std::s
 
 namespace {
 
-// Counts the tokens handed over, a batch at a time, into a tally that owns its keys.
+// Counts the tokens handed over, a batch at a time, into a tally that owns its keys. The tokens
+// come from text prepared as a whole (lower-cased, NFC), which is as preparing each token alone
+// and much cheaper than a call per token.
 class AnnotatedTally
 {
 public:
@@ -36,11 +38,10 @@ public:
         m_values.clear();
         m_ends.clear();
         for (const AnnotatedToken& t : tokens) {
-            if (!countsToken(m_tokenizer, t, m_form))
+            // The forms are views of decoded text.
+            if (!m_tokenizer.findsTokenIn(t.form, true))
                 continue;
-            m_value.assign(t.value);
-            m_tokenizer.prepare(m_value);
-            m_values += m_value;
+            m_values += t.value;
             m_ends.push_back(m_values.size());
             m_counts.missingLayer += t.missingLayer ? 1 : 0;
         }
@@ -62,12 +63,10 @@ private:
     const Tokenizer& m_tokenizer;
     TypeTally& m_tally;
     AnnotatedCounts m_counts;
-    // The prepared values of a batch, back to back; they live only as long as their batch.
+    // The values of a batch, back to back; they live only as long as their batch.
     std::string m_values;
     std::vector<std::size_t> m_ends;
     std::vector<std::string_view> m_keys;
-    std::string m_value;
-    std::string m_form;
 };
 
 // A file larger than pieceBytes, read a stretch of whole lines at a time, as UTF-8 and, when a
@@ -89,11 +88,14 @@ std::optional<Result<AnnotatedCounts>> tallyInStretches(const std::string& path,
             hash->add(bytes);
         };
         AnnotatedTally counter(tokenizer, tally);
+        std::string prepared;
         Result<PieceCounts> read = readLineStretches(
             path, pieceBytes, windows1252, text, timings, hash ? &addBytes : nullptr,
             [&](std::string_view lines, const LineStretch& where) {
+                prepared.assign(lines);
+                tokenizer.prepare(prepared);
                 return readAnnotatedTokens(
-                    lines, path, format, [&](std::span<const AnnotatedToken> tokens) { counter.count(tokens); },
+                    prepared, path, format, [&](std::span<const AnnotatedToken> tokens) { counter.count(tokens); },
                     where.firstLine);
             },
             [&](std::string_view bytes) { return annotatedStretchEnd(bytes, format.format); });
@@ -151,11 +153,11 @@ Result<AnnotatedCounts> tallyAnnotatedFile(const std::string& path, const Format
     }
 
     StageClock clock(timings);
-    if (Status decoded = readDecoded(path, text, clock, facts, hashes); !decoded)
-        return std::move(decoded).error();
     // Annotated tokens are never cut, so no script needs Unicode words to keep them whole.
-    if (facts)
-        facts->needsUnicodeWords = false;
+    if (Status decoded = readDecoded(path, text, clock, facts, hashes, false); !decoded)
+        return std::move(decoded).error();
+    tokenizer.prepare(text);
+    clock.lap(Stage::LowerCase);
     AnnotatedTally counter(tokenizer, tally);
     Status read = readAnnotatedTokens(text, path, format, [&](std::span<const AnnotatedToken> tokens) {
         clock.lap(Stage::Tokenise);

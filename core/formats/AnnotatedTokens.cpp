@@ -101,11 +101,13 @@ Status forEachLine(std::string_view text, std::size_t firstLine, EachLine each)
     return Ok {};
 }
 
-// The tab-separated fields of line.
-void splitFields(std::string_view line, std::vector<std::string_view>& fields)
+// The tab-separated fields of line, the first limit of them at most: a reader that needs the
+// first columns only leaves the rest of a long line unread.
+void splitFields(std::string_view line, std::vector<std::string_view>& fields,
+                 std::size_t limit = std::string_view::npos)
 {
     fields.clear();
-    for (std::size_t at = 0;;) {
+    for (std::size_t at = 0; fields.size() < limit;) {
         const std::size_t tab = line.find('\t', at);
         fields.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
         if (tab == std::string_view::npos)
@@ -210,7 +212,7 @@ Status readVerticalTokens(std::string_view text, const std::string& path, const 
                 sentenceStart = true; // structure: a sentence, a paragraph or a text begins or ends
                 return Ok {};
             }
-            splitFields(line, fields);
+            splitFields(line, fields, needed);
             if (fields.size() < needed)
                 return Error {ErrorCode::InvalidAnnotation,
                               "Too few columns in " + path + " at line " + std::to_string(number) + ": layer "

@@ -97,11 +97,11 @@ void noteFileBytes(FileFacts& facts, std::string_view bytes)
     facts.sha256 = sha256Hex(bytes);
 }
 
-void noteDecodedText(FileFacts& facts, std::string_view text, const char* decoding)
+void noteDecodedText(FileFacts& facts, std::string_view text, const char* decoding, bool scriptHints)
 {
     facts.decoding = decoding ? decoding : "";
     facts.holdsNul = std::memchr(text.data(), '\0', text.size()) != nullptr;
-    facts.needsUnicodeWords = needsUnicodeWords(text);
+    facts.needsUnicodeWords = scriptHints && needsUnicodeWords(text);
 }
 
 } // namespace zz

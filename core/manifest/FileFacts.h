@@ -50,6 +50,7 @@ private:
 
 // Notes the raw bytes of a file (size and hash), then its decoded text and decoding.
 void noteFileBytes(FileFacts& facts, std::string_view bytes);
-void noteDecodedText(FileFacts& facts, std::string_view text, const char* decoding);
+// scriptHints false leaves needsUnicodeWords false.
+void noteDecodedText(FileFacts& facts, std::string_view text, const char* decoding, bool scriptHints = true);
 
 } // namespace zz

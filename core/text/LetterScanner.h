@@ -27,14 +27,14 @@ public:
     { }
     void add(std::string_view token)
     {
-        m_tokens[m_count++] = token;
+        m_storage.tokens[m_count++] = token;
         if (m_count == kBatch)
             flush();
     }
     void flush()
     {
         if (m_count > 0)
-            m_onBatch(Tokenizer::TokenBatch(m_tokens.data(), m_count));
+            m_onBatch(Tokenizer::TokenBatch(m_storage.tokens, m_count));
         m_count = 0;
     }
     // Room for up to n more tokens (n at most kBatch), to be written from the returned place on and
@@ -43,13 +43,18 @@ public:
     {
         if (m_count + n > kBatch)
             flush();
-        return m_tokens.data() + m_count;
+        return m_storage.tokens + m_count;
     }
-    void commit(const std::string_view* end) { m_count = static_cast<std::size_t>(end - m_tokens.data()); }
+    void commit(const std::string_view* end) { m_count = static_cast<std::size_t>(end - m_storage.tokens); }
 
 private:
     const std::function<void(Tokenizer::TokenBatch)>& m_onBatch;
-    std::array<std::string_view, kBatch> m_tokens;
+    // Left uninitialised: a buffer is made for every text, and most texts of the views and of
+    // annotated tokens are a word long, where clearing 16 KB would cost more than the scanning.
+    union Storage {
+        Storage() { }
+        std::string_view tokens[kBatch];
+    } m_storage;
     std::size_t m_count = 0;
 };
 

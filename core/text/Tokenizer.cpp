@@ -522,10 +522,22 @@ bool Tokenizer::forEachTokenBatch(std::string_view subject, bool subjectIsValidU
     }
 }
 
-bool Tokenizer::findsTokenIn(std::string_view text) const
+bool Tokenizer::findsTokenIn(std::string_view text, bool validUtf8) const
 {
+    // Annotated tokens ask one by one, most of them plain ASCII words: a Latin letter settles it
+    // for the default definition without the scanner's set-up.
+    if (usesLetterScanner()) {
+        bool ascii = true;
+        for (const char c : text) {
+            if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+                return validUtf8 || isValidUtf8(text);
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        }
+        if (ascii)
+            return false;
+    }
     bool found = false;
-    forEachTokenBatch(text, false, [&](TokenBatch batch) { found = found || !batch.empty(); });
+    forEachTokenBatch(text, validUtf8, [&](TokenBatch batch) { found = found || !batch.empty(); });
     return found;
 }
 

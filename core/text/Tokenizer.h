@@ -71,8 +71,9 @@ public:
     std::vector<std::string> tokenizeText(std::string_view text) const;
 
     // Whether the definition (or, with Unicode words, a word boundary) finds a token in text as it
-    // stands: an annotated token counts when it does, and is never cut.
-    bool findsTokenIn(std::string_view text) const;
+    // stands: an annotated token counts when it does, and is never cut. validUtf8: the caller
+    // knows text to be well-formed UTF-8 (a view of decoded text), so it is not checked again.
+    bool findsTokenIn(std::string_view text, bool validUtf8 = false) const;
 
     // The same tokens, handed one by one to onToken as views that live only during the call,
     // so counting needs no string per token. Returns false on a failure to compile or match; the

@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""Writes annotated copies of a folder of plain-text corpus files, for timing the formats' readers
+on the same text: a vertical file (one token a line: the form, its lower case as a lemma, a
+one-letter tag; an <s> element per line of text) and an XML file (a <p> element per line of text,
+the text escaped), each with the same words as the plain text under the default definition.
+
+    make_annotated.py SOURCE VERTICAL XML
+"""
+import html
+import os
+import sys
+
+import regex
+
+LETTERS = regex.compile(r"[\p{L}]+")
+
+
+def main(source, vertical, xml):
+    os.makedirs(vertical, exist_ok=True)
+    os.makedirs(xml, exist_ok=True)
+    for name in sorted(os.listdir(source)):
+        if not name.endswith(".txt"):
+            continue
+        with open(os.path.join(source, name), encoding="utf-8", errors="replace") as f:
+            lines = f.read().splitlines()
+        stem = name[: -len(".txt")]
+        with open(os.path.join(vertical, stem + ".vrt"), "w", encoding="utf-8") as out:
+            out.write(f'<text id="{html.escape(stem)}">\n')
+            for line in lines:
+                words = LETTERS.findall(line)
+                if not words:
+                    continue
+                out.write("<s>\n")
+                for w in words:
+                    out.write(f"{w}\t{w.lower()}\t{'N' if w[0].isupper() else 'W'}\n")
+                out.write("</s>\n")
+            out.write("</text>\n")
+        with open(os.path.join(xml, stem + ".xml"), "w", encoding="utf-8") as out:
+            out.write('<?xml version="1.0" encoding="UTF-8"?>\n<text>\n')
+            for line in lines:
+                # Characters XML 1.0 does not allow would make the file malformed.
+                clean = "".join(c for c in line if c in "\t" or ord(c) >= 0x20)
+                out.write(f"<p>{html.escape(clean, quote=False)}</p>\n")
+            out.write("</text>\n")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    main(*sys.argv[1:])
