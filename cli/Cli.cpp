@@ -179,7 +179,9 @@ void detectMissingLayers(const CLI::App& app, zz::AnalysisSettings& settings, st
         return;
     const zz::DetectedLayers used = zz::takeDetectedLayers(*found, settings.layers, open);
     const std::string place = format == zz::CorpusFormat::Xml ? " NAME" : " COLUMN";
-    const std::string given = "--layer " + std::string(zz::settingShortName(layer)) + ": ";
+    std::string given = "--layer ";
+    given += zz::settingShortName(layer);
+    given += ": ";
     if (open.lemma && !used.foundLemma())
         throw UsageError {given + "no lemma found in " + first + "; give --lemma" + place};
     if (open.tag && !used.foundTag())
