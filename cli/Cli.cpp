@@ -3,6 +3,7 @@
 #include "common/StageTimings.h"
 #include "concordance/Concordance.h"
 #include "corpus/CorpusFiles.h"
+#include "formats/LayerDetection.h"
 #include "logs/LogFolderLock.h"
 #include "manifest/RunManifest.h"
 #include "run/Analysis.h"
@@ -114,11 +115,12 @@ struct UsageError
     std::string message;
 };
 
-// Replaces every folder among paths by the corpus files below it, as the window's folder dialog
-// takes them (zz::corpusFilesBelow: ".txt" or ".TXT", any depth, natural order). Other paths stay
-// as given, so a missing file reaches the analysis and fails there with its own message. A path
-// named twice, directly or through folders, is kept once, with a warning on err.
-std::vector<std::string> expandFolders(const std::vector<std::string>& paths, const char* option, std::ostream& err)
+// Replaces every folder among paths by the corpus files of format below it, as the window's folder
+// dialog takes them (zz::corpusFilesBelow: for plain text ".txt" or ".TXT", any depth, natural
+// order). Other paths stay as given, so a missing file reaches the analysis and fails there with its
+// own message. A path named twice, directly or through folders, is kept once, with a warning on err.
+std::vector<std::string> expandFolders(const std::vector<std::string>& paths, const char* option, std::ostream& err,
+                                       zz::CorpusFormat format = zz::CorpusFormat::Plain)
 {
     std::vector<std::string> out;
     for (const std::string& path : paths) {
@@ -127,16 +129,66 @@ std::vector<std::string> expandFolders(const std::vector<std::string>& paths, co
             out.push_back(path);
             continue;
         }
-        zz::Result<std::vector<std::string>> found = zz::corpusFilesBelow(path);
+        zz::Result<std::vector<std::string>> found = zz::corpusFilesBelow(path, format);
         if (!found)
             throw UsageError {std::string(option) + ": " + found.error().description + ": " + found.error().detail};
         if (found->empty())
-            throw UsageError {std::string(option) + ": no .txt or .TXT file in the folder " + path};
+            throw UsageError {std::string(option) + ": no " + zz::describeCorpusFileExtensions(format)
+                              + " file in the folder " + path};
         out.insert(out.end(), std::make_move_iterator(found->begin()), std::make_move_iterator(found->end()));
     }
     for (const std::string& path : zz::removeDuplicatePaths(out))
         err << option << ": " << path << " is named more than once; it is counted once\n";
     return out;
+}
+
+// When the layer counted needs a lemma or a tag whose place was not given, takes it from the first
+// file of the first annotated corpus (the target's, else the reference's) and says so on err.
+// Nothing found for a place needed is a usage error naming the option to give. A file that cannot
+// be read is left to the run, which names it.
+void detectMissingLayers(const CLI::App& app, zz::AnalysisSettings& settings, std::ostream& err)
+{
+    const zz::TokenLayer layer = settings.layers.layer;
+    const bool needsLemma = layer == zz::TokenLayer::Lemma || layer == zz::TokenLayer::LemmaTag;
+    const bool needsTag = layer == zz::TokenLayer::Tag || layer == zz::TokenLayer::LemmaTag;
+    const bool referenceRead = settings.tabIndex == zz::AnalysisMode::ReferenceCorpus && !settings.useRefCorpusList;
+    zz::CorpusFormat format = zz::CorpusFormat::Plain;
+    const std::vector<std::string>* files = nullptr;
+    if (settings.targetFormat != zz::CorpusFormat::Plain && !settings.useTarCorpusList) {
+        format = settings.targetFormat;
+        files = &settings.tarFilenames;
+    } else if (settings.referenceFormat != zz::CorpusFormat::Plain && referenceRead) {
+        format = settings.referenceFormat;
+        files = &settings.refFilenames;
+    }
+    if (files == nullptr || files->empty())
+        return;
+    zz::OpenLayerPlaces open;
+    if (format == zz::CorpusFormat::Tagged) {
+        // Tagged text has no lemma, which its reader says; the tag is where the separator splits.
+        open.tagSeparator = needsTag && app.count("--tag-separator") == 0;
+    } else {
+        open.lemma = needsLemma && app.count("--lemma") == 0;
+        open.tag = needsTag && app.count("--tag") == 0;
+    }
+    if (!open.lemma && !open.tag && !open.tagSeparator)
+        return;
+    const std::string& first = files->front();
+    const zz::Result<zz::DetectedLayers> found = zz::detectLayers(first, format, settings.layers.tokenElement);
+    if (!found)
+        return;
+    const zz::DetectedLayers used = zz::takeDetectedLayers(*found, settings.layers, open);
+    const std::string place = format == zz::CorpusFormat::Xml ? " NAME" : " COLUMN";
+    std::string given = "--layer ";
+    given += zz::settingShortName(layer);
+    given += ": ";
+    if (open.lemma && !used.foundLemma())
+        throw UsageError {given + "no lemma found in " + first + "; give --lemma" + place};
+    if (open.tag && !used.foundTag())
+        throw UsageError {given + "no tag found in " + first + "; give --tag" + place};
+    if (open.tagSeparator && !used.foundTag())
+        throw UsageError {given + "no tag separator found in " + first + "; give --tag-separator"};
+    err << zz::detectionNote(first, used) << "\n";
 }
 
 // Ctrl+C asks the run to stop, leaving out the file it is on, so the logs stay whole; a second Ctrl+C
@@ -442,12 +494,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     // A number names a column, anything else an XML attribute.
     const auto columnOrAttribute = [](std::size_t& column, std::string& attribute) {
         return [&column, &attribute](const std::string& given) {
-            if (given.empty() || given.find_first_not_of("0123456789") != std::string::npos) {
-                attribute = given;
-                return;
-            }
-            const auto [end, problem] = std::from_chars(given.data(), given.data() + given.size(), column);
-            if (problem != std::errc() || end != given.data() + given.size())
+            if (!zz::setLayerPlace(given, column, attribute))
                 throw CLI::ValidationError("column " + given + " is too large");
         };
     };
@@ -583,7 +630,9 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
         if (settings.tarFilenames.empty())
             throw UsageError {"--target needs at least one file or folder"};
         if (!replay)
-            settings.tarFilenames = expandFolders(settings.tarFilenames, "--target", err);
+            settings.tarFilenames
+                = expandFolders(settings.tarFilenames, "--target", err,
+                                settings.useTarCorpusList ? zz::CorpusFormat::Plain : settings.targetFormat);
         if (kwic) {
             // A concordance reads the target files only.
         } else if (settings.tabIndex == zz::AnalysisMode::KeywordList) {
@@ -595,8 +644,12 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
             if (settings.refFilenames.empty())
                 throw UsageError {"--reference is required with " + modeOption(settings.tabIndex)};
             if (!replay)
-                settings.refFilenames = expandFolders(settings.refFilenames, "--reference", err);
+                settings.refFilenames
+                    = expandFolders(settings.refFilenames, "--reference", err,
+                                    settings.useRefCorpusList ? zz::CorpusFormat::Plain : settings.referenceFormat);
         }
+        if (!replay)
+            detectMissingLayers(app, settings, err);
         // With Unicode words the definition finds no tokens and is not checked.
         const bool byDefinition = settings.words == zz::WordMode::RegularExpression;
         if (byDefinition && settings.tokenDef.empty())

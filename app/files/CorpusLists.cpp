@@ -33,13 +33,15 @@ ListWidgetDragDrop* CorpusLists::listFor(const QString& labelType) const
 void CorpusLists::openFiles(const QString& labelType)
 {
     if (ListWidgetDragDrop* list = listFor(labelType))
-        list->addFiles(m_dialogs.chooseFiles(labelType, u"Open %1 file(s)"_s.arg(labelType), false));
+        list->addFiles(
+            m_dialogs.chooseFiles(labelType, u"Open %1 file(s)"_s.arg(labelType), false, list->corpusFormat()));
 }
 
 void CorpusLists::openDir(const QString& labelType)
 {
     if (ListWidgetDragDrop* list = listFor(labelType))
-        list->addFiles(m_dialogs.chooseFiles(labelType, u"Open %1 Directory"_s.arg(labelType), true));
+        list->addFiles(
+            m_dialogs.chooseFiles(labelType, u"Open %1 Directory"_s.arg(labelType), true, list->corpusFormat()));
 }
 
 void CorpusLists::closeFiles(const QString& listType)

@@ -19,8 +19,9 @@ public:
     CorpusLists(ListWidgetDragDrop* target, ListWidgetDragDrop* reference, ListWidgetDragDrop* keywords,
                 FileDialogs& dialogs, QObject* parent);
 
-    // labelType is "Target", "Reference" or "Keywords"; other texts do nothing. The chosen paths
-    // (none when the dialog is cancelled) go to the matching list's addFiles.
+    // labelType is "Target", "Reference" or "Keywords"; other texts do nothing. The dialogs offer
+    // and take the files of the list's format; the chosen paths (none when the dialog is cancelled)
+    // go to the matching list's addFiles.
     void openFiles(const QString& labelType);
     void openDir(const QString& labelType);
     void closeFiles(const QString& listType);

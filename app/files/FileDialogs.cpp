@@ -19,13 +19,14 @@ FileDialogs::FileDialogs(FileIOGUI& dialogs, QWidget* parent)
     , m_parent(parent)
 { }
 
-QStringList FileDialogs::chooseFiles(const QString& kind, const QString& caption, bool folder)
+QStringList FileDialogs::chooseFiles(const QString& kind, const QString& caption, bool folder, zz::CorpusFormat format)
 {
     const QString remembered = m_folders.value(kind);
     if (!remembered.isEmpty())
         m_dialogs.load_directory = remembered;
     const QString before = m_dialogs.load_directory;
-    QStringList chosen = folder ? m_dialogs.openDir(m_parent, caption) : m_dialogs.openFiles(m_parent, caption);
+    QStringList chosen
+        = folder ? m_dialogs.openDir(m_parent, caption, format) : m_dialogs.openFiles(m_parent, caption, format);
     if (!chosen.isEmpty() || m_dialogs.load_directory != before)
         m_folders.insert(kind, m_dialogs.load_directory);
     return chosen;

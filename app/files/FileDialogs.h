@@ -22,10 +22,11 @@ public:
     // something.
     QString folder(const QString& kind) const { return m_folders.value(kind); }
 
-    // Opens a file dialog (or a folder dialog) of kind in its remembered folder; remembers the folder
-    // the dialog ends in. Each kind of dialog opens where it last ended; one not used yet where the
-    // last dialog did. Empty when cancelled.
-    QStringList chooseFiles(const QString& kind, const QString& caption, bool folder);
+    // Opens a file dialog (or a folder dialog) of kind in its remembered folder, for the files of
+    // format; remembers the folder the dialog ends in. Each kind of dialog opens where it last ended;
+    // one not used yet where the last dialog did. Empty when cancelled.
+    QStringList chooseFiles(const QString& kind, const QString& caption, bool folder,
+                            zz::CorpusFormat format = zz::CorpusFormat::Plain);
     // The save dialog of kind over parent, in the kind's remembered folder (the home folder before
     // the first) with name suggested; remembers the folder of the path chosen. Empty when cancelled.
     QString chooseSaveFile(const QString& kind, QWidget* parent, const QString& caption, const QString& name,

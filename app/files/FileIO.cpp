@@ -66,15 +66,15 @@ QString FileIO::baseName(const QString& path)
     return fromUtf8(zz::baseName(toUtf8(path)));
 }
 
-bool FileIO::isCorpusFileName(const QString& path)
+bool FileIO::isCorpusFileName(const QString& path, zz::CorpusFormat format)
 {
-    return zz::isCorpusFileName(toUtf8(path));
+    return zz::isCorpusFileName(toUtf8(path), format);
 }
 
-QStringList FileIO::corpusFileExtensions()
+QStringList FileIO::corpusFileExtensions(zz::CorpusFormat format)
 {
     QStringList extensions;
-    for (const std::string_view extension : zz::CORPUS_FILE_EXTENSIONS)
+    for (const std::string_view extension : zz::corpusFileExtensions(format))
         extensions.append(fromUtf8(extension));
     return extensions;
 }
@@ -85,8 +85,8 @@ QStringList FileIO::walkFilePaths(const QString& folder)
     return files ? fromUtf8(*files) : QStringList();
 }
 
-QStringList FileIO::corpusFilesBelow(const QString& folder)
+QStringList FileIO::corpusFilesBelow(const QString& folder, zz::CorpusFormat format)
 {
-    const zz::Result<std::vector<std::string>> files = zz::corpusFilesBelow(toUtf8(folder));
+    const zz::Result<std::vector<std::string>> files = zz::corpusFilesBelow(toUtf8(folder), format);
     return files ? fromUtf8(*files) : QStringList();
 }

@@ -4,6 +4,8 @@
 // agree. GUI thread (the functions hold no state).
 #pragma once
 
+#include "formats/AnnotatedTokens.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,11 +22,12 @@ public:
     // The last component of a path.
     static QString baseName(const QString& path);
 
-    // True when the name is that of a corpus file: its extension is ".txt" or ".TXT" exactly.
-    static bool isCorpusFileName(const QString& path);
+    // True when the name is that of a corpus file of format: for plain text, its extension is
+    // ".txt" or ".TXT" exactly (zz::corpusFileExtensions gives every format's).
+    static bool isCorpusFileName(const QString& path, zz::CorpusFormat format = zz::CorpusFormat::Plain);
 
-    // The extensions isCorpusFileName accepts: ".txt" and ".TXT".
-    static QStringList corpusFileExtensions();
+    // The extensions isCorpusFileName accepts for format: ".txt" and ".TXT" for plain text.
+    static QStringList corpusFileExtensions(zz::CorpusFormat format = zz::CorpusFormat::Plain);
 
     // The full path of every file below folder, at any depth, that is a file or a link to a file;
     // hidden files included. Links to folders are neither listed nor followed, unreadable
@@ -32,7 +35,7 @@ public:
     // folder itself cannot be listed.
     static QStringList walkFilePaths(const QString& folder);
 
-    // The corpus files below folder in natural order, as the batch tool takes them from a folder.
-    // Empty when the folder itself cannot be listed.
-    static QStringList corpusFilesBelow(const QString& folder);
+    // The corpus files of format below folder in natural order, as the batch tool takes them from a
+    // folder. Empty when the folder itself cannot be listed.
+    static QStringList corpusFilesBelow(const QString& folder, zz::CorpusFormat format = zz::CorpusFormat::Plain);
 };

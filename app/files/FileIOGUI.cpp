@@ -49,6 +49,29 @@ QString FileIOGUI::filterText() const
     return filters.join(QStringLiteral(";;"));
 }
 
+QStringList FileIOGUI::filtersFor(zz::CorpusFormat format) const
+{
+    QString kind;
+    switch (format) {
+        case zz::CorpusFormat::Plain:
+        case zz::CorpusFormat::Tagged:
+            return filters;
+        case zz::CorpusFormat::Xml:
+            kind = QStringLiteral("XML / HTML files");
+            break;
+        case zz::CorpusFormat::Vertical:
+            kind = QStringLiteral("Vertical files");
+            break;
+        case zz::CorpusFormat::Conllu:
+            kind = QStringLiteral("CoNLL-U files");
+            break;
+    }
+    QStringList patterns;
+    for (const QString& extension : FileIO::corpusFileExtensions(format))
+        patterns.append(u'*' + extension);
+    return {QStringLiteral("%1 (%2)").arg(kind, patterns.join(u' ')), QStringLiteral("All Files (*.*)")};
+}
+
 QFileDialog::Options FileIOGUI::dialogOptions()
 {
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
@@ -58,16 +81,17 @@ QFileDialog::Options FileIOGUI::dialogOptions()
 #endif
 }
 
-QStringList FileIOGUI::openFiles(QWidget* parent, const QString& caption)
+QStringList FileIOGUI::openFiles(QWidget* parent, const QString& caption, zz::CorpusFormat format)
 {
     QStringList chosen;
     if (m_nextFileNames) {
         chosen = *m_nextFileNames;
         m_nextFileNames.reset();
     } else {
-        QString selectedFilter = filters.value(0);
-        chosen = QFileDialog::getOpenFileNames(parent, caption, load_directory, filterText(), &selectedFilter,
-                                               dialogOptions());
+        const QStringList offered = filtersFor(format);
+        QString selectedFilter = offered.value(0);
+        chosen = QFileDialog::getOpenFileNames(parent, caption, load_directory, offered.join(QStringLiteral(";;")),
+                                               &selectedFilter, dialogOptions());
     }
     chosen = FileIO::natural_sort(chosen);
     if (!chosen.isEmpty()) {
@@ -93,13 +117,13 @@ QString FileIOGUI::chooseFolder(QWidget* parent, const QString& caption)
     return folder;
 }
 
-QStringList FileIOGUI::openDir(QWidget* parent, const QString& caption)
+QStringList FileIOGUI::openDir(QWidget* parent, const QString& caption, zz::CorpusFormat format)
 {
     const QString folder = chooseFolder(parent, caption);
     if (folder.isEmpty())
         return {};
     load_directory = folder;
-    return FileIO::corpusFilesBelow(folder);
+    return FileIO::corpusFilesBelow(folder, format);
 }
 
 QString FileIOGUI::saveFileName(QWidget* parent, const QString& caption, const QString& suggested,

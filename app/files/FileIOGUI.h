@@ -18,16 +18,17 @@ public:
     // parent is accepted for symmetry with the widgets and not used.
     explicit FileIOGUI(QObject* parent = nullptr, const QStringList& extensions = {QStringLiteral(".txt")});
 
-    // Opens the multi-file dialog in load_directory. Returns the chosen paths in natural order, or an
-    // empty list when cancelled; on success load_directory becomes the first path's folder.
-    // Extensions are not tested here.
-    QStringList openFiles(QWidget* parent, const QString& caption);
+    // Opens the multi-file dialog in load_directory, with the filters of format (filtersFor).
+    // Returns the chosen paths in natural order, or an empty list when cancelled; on success
+    // load_directory becomes the first path's folder. Extensions are not tested here.
+    QStringList openFiles(QWidget* parent, const QString& caption, zz::CorpusFormat format = zz::CorpusFormat::Plain);
 
-    // Opens the folder dialog in load_directory. Returns the corpus files below the chosen folder in natural order,
-    // exactly as the batch tool takes them from a folder (FileIO::corpusFilesBelow), and remembers
-    // the folder as load_directory. Returns an empty list when cancelled or when the answer names no
-    // folder, leaving load_directory as it was, and when the folder cannot be listed.
-    QStringList openDir(QWidget* parent, const QString& caption);
+    // Opens the folder dialog in load_directory. Returns the corpus files of format below the chosen
+    // folder in natural order, exactly as the batch tool takes them from a folder
+    // (FileIO::corpusFilesBelow), and remembers the folder as load_directory. Returns an empty list
+    // when cancelled or when the answer names no folder, leaving load_directory as it was, and when
+    // the folder cannot be listed.
+    QStringList openDir(QWidget* parent, const QString& caption, zz::CorpusFormat format = zz::CorpusFormat::Plain);
 
     // The folder dialog alone: the chosen folder, or an empty text when cancelled or when the answer
     // names no folder.
@@ -43,6 +44,11 @@ public:
 
     // The filters joined into one dialog filter text.
     QString filterText() const;
+
+    // The filters of a corpus format's file dialog: those above for plain and tagged text (".txt"),
+    // otherwise the format's files ("Vertical files (*.vrt *.vert *.VRT *.VERT)"), then "All Files
+    // (*.*)".
+    QStringList filtersFor(zz::CorpusFormat format) const;
 
     // The options every dialog gets: Qt's own dialogs except on Windows and macOS.
     static QFileDialog::Options dialogOptions();

@@ -45,10 +45,16 @@ QStringList ListWidgetDragDrop::naturalSort(const QStringList& texts)
     return FileIO::natural_sort(texts);
 }
 
+void ListWidgetDragDrop::setCorpusFormat(zz::CorpusFormat format)
+{
+    m_format = format;
+    validExtensions = FileIO::corpusFileExtensions(format);
+}
+
 void ListWidgetDragDrop::addFiles(const QStringList& paths)
 {
     for (const QString& path : paths) {
-        if (FileIO::isCorpusFileName(path))
+        if (FileIO::isCorpusFileName(path, m_format))
             fileNames.append(path);
     }
     // The engine's rule (exact text equality, the first kept), applied to the QStrings themselves so
@@ -107,7 +113,7 @@ void ListWidgetDragDrop::setFiles(const QStringList& paths)
 {
     fileNames.clear();
     for (const QString& path : paths) {
-        if (FileIO::isCorpusFileName(path))
+        if (FileIO::isCorpusFileName(path, m_format))
             fileNames.append(path);
     }
     fileNames.removeDuplicates();

@@ -2,6 +2,8 @@
 // drops of local files, copies and removes selected entries. GUI thread.
 #pragma once
 
+#include "formats/AnnotatedTokens.h"
+
 #include <QListWidget>
 #include <QPointer>
 #include <QString>
@@ -16,14 +18,13 @@ class ListWidgetDragDrop : public QListWidget
 public:
     explicit ListWidgetDragDrop(QWidget* parent = nullptr);
 
-    // Appends the paths that name corpus files (FileIO::isCorpusFileName; others are dropped
-    // silently), removes duplicates, puts all entries into natural order, rebuilds every row and
+    // Appends the paths that name corpus files of the list's format (FileIO::isCorpusFileName;
+    // others are dropped silently), removes duplicates, puts all entries into natural order, rebuilds every row and
     // emits signalFileListChanged. Existence of the files is not checked.
     void addFiles(const QStringList& paths);
 
-    // Replaces the entries by the paths that name corpus files, in the given order (a recorded run's
-    // order, which a drag may have made other than the natural one), each once; emits
-    // signalFileListChanged.
+    // Replaces the entries by the paths that name corpus files of the list's format, in the given order (a recorded
+    // run's order, which a drag may have made other than the natural one), each once; emits signalFileListChanged.
     void setFiles(const QStringList& paths);
 
     // Removes the selected entries, or every entry when none is selected.
@@ -44,9 +45,14 @@ public:
 
     // Row i shows entry i, also after rows are moved by drag.
     QStringList fileNames;
-    // The extensions addFiles accepts, ".txt" and ".TXT": the engine's corpus-file rule, listed here
-    // for reading only.
-    const QStringList validExtensions;
+    // The format whose files the list takes from now on (plain text at first); the entries already
+    // listed stay, since the user chose them.
+    void setCorpusFormat(zz::CorpusFormat format);
+    zz::CorpusFormat corpusFormat() const { return m_format; }
+
+    // The extensions addFiles accepts, for plain text ".txt" and ".TXT": the engine's corpus-file
+    // rule for the list's format, listed here for reading only.
+    QStringList validExtensions;
     bool displayFullPath = false;
 
 signals:
@@ -75,6 +81,7 @@ private:
     // Reads fileNames back from the rows after Qt has moved them.
     void syncFileNamesFromRows();
 
+    zz::CorpusFormat m_format = zz::CorpusFormat::Plain;
     QPointer<QMenu> m_contextMenu;
     // The names the rows show, one per entry of fileNames, while rows are still being added; and the
     // rebuild they belong to, which a newer rebuild replaces.

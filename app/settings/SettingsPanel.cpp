@@ -2,6 +2,7 @@
 
 #include "common/StringLists.h"
 #include "files/FileDialogs.h"
+#include "formats/LayerDetection.h"
 #include "results/ResultTables.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +37,11 @@ void select(QComboBox* combo, int value)
 int clampedInt(std::int64_t value, const QSpinBox* box)
 {
     return static_cast<int>(std::clamp<std::int64_t>(value, box->minimum(), box->maximum()));
+}
+
+QString fromStd(const std::string& text)
+{
+    return QString::fromStdString(text);
 }
 
 WidgetRanges::Range rangeOf(const QSpinBox* box)
@@ -99,6 +106,13 @@ WidgetSettings SettingsPanel::widgetSettings() const
     settings.basis = chosenSetting<zz::KeynessBasis>(m_w.keynessBasis);
     settings.unit = chosenSetting<zz::CountingUnit>(m_w.unit);
     settings.words = chosenSetting<zz::WordMode>(m_w.words);
+    settings.targetFormat = chosenSetting<zz::CorpusFormat>(m_w.targetFormat);
+    settings.referenceFormat = chosenSetting<zz::CorpusFormat>(m_w.referenceFormat);
+    settings.layer = chosenSetting<zz::TokenLayer>(m_w.layer);
+    settings.lemma = m_w.lemma->text();
+    settings.tag = m_w.tag->text();
+    settings.tokenElement = m_w.tokenElement->text();
+    settings.tagSeparator = m_w.tagSeparator->text();
     settings.cutoff = m_w.cutoff->value();
     settings.normValue = m_w.normValue->value();
     settings.rarefySample = m_w.rarefySample->value();
@@ -127,6 +141,13 @@ void SettingsPanel::applyWidgetSettings(const WidgetSettings& settings)
     select(m_w.keynessBasis, static_cast<int>(settings.basis));
     select(m_w.unit, static_cast<int>(settings.unit));
     select(m_w.words, static_cast<int>(settings.words));
+    select(m_w.targetFormat, static_cast<int>(settings.targetFormat));
+    select(m_w.referenceFormat, static_cast<int>(settings.referenceFormat));
+    select(m_w.layer, static_cast<int>(settings.layer));
+    m_w.lemma->setText(settings.lemma);
+    m_w.tag->setText(settings.tag);
+    m_w.tokenElement->setText(settings.tokenElement);
+    m_w.tagSeparator->setText(settings.tagSeparator);
     m_w.cutoff->setValue(settings.cutoff);
     m_w.normValue->setValue(settings.normValue);
     m_w.rarefySample->setValue(settings.rarefySample);
@@ -154,6 +175,13 @@ WidgetSettings SettingsPanel::widgetSettingsOf(const zz::AnalysisSettings& s) co
     w.basis = s.basis;
     w.unit = s.unit;
     w.words = s.words;
+    w.targetFormat = s.targetFormat;
+    w.referenceFormat = s.referenceFormat;
+    w.layer = s.layers.layer;
+    w.lemma = fromStd(zz::layerPlaceText(s.layers.lemmaColumn, s.layers.lemmaAttribute));
+    w.tag = fromStd(zz::layerPlaceText(s.layers.tagColumn, s.layers.tagAttribute));
+    w.tokenElement = fromStd(s.layers.tokenElement);
+    w.tagSeparator = fromStd(s.layers.tagSeparator);
     w.cutoff = clampedInt(s.cutoff, m_w.cutoff);
     w.normValue = clampedInt(s.normValue, m_w.normValue);
     w.rarefySample = clampedInt(s.rarefySample, m_w.rarefySample);
@@ -195,6 +223,19 @@ void SettingsPanel::fillAnalysisSettings(zz::AnalysisSettings& settings) const
     settings.basis = w.basis;
     settings.unit = w.unit;
     settings.words = w.words;
+    settings.targetFormat = w.targetFormat;
+    settings.referenceFormat = w.referenceFormat;
+    settings.layers.layer = w.layer;
+    // A column too large for a number leaves the place unset, which the run then names.
+    if (!zz::setLayerPlace(w.lemma.trimmed().toStdString(), settings.layers.lemmaColumn,
+                           settings.layers.lemmaAttribute))
+        settings.layers.lemmaColumn = 0;
+    if (!zz::setLayerPlace(w.tag.trimmed().toStdString(), settings.layers.tagColumn, settings.layers.tagAttribute))
+        settings.layers.tagColumn = 0;
+    if (!w.tokenElement.trimmed().isEmpty())
+        settings.layers.tokenElement = w.tokenElement.trimmed().toStdString();
+    if (!w.tagSeparator.isEmpty())
+        settings.layers.tagSeparator = w.tagSeparator.toStdString();
     settings.cutoff = w.cutoff;
     settings.normValue = w.normValue;
     settings.ignoreCase = w.ignoreCase;

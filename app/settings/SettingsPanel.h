@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -55,6 +56,13 @@ public:
         QPushButton* chooseStopLists = nullptr;
         QLabel* stopLists = nullptr;
         QPushButton* clearStopLists = nullptr;
+        QComboBox* targetFormat = nullptr;
+        QComboBox* referenceFormat = nullptr;
+        QComboBox* layer = nullptr;
+        QLineEdit* lemma = nullptr;
+        QLineEdit* tag = nullptr;
+        QLineEdit* tokenElement = nullptr;
+        QLineEdit* tagSeparator = nullptr;
     };
     // tables keeps the run's sort key (the keyword table's header); dialogs choose the stop lists.
     // Both stay the window's. Puts the default token definition in.
@@ -81,7 +89,9 @@ public:
     WidgetSettings widgetSettingsOf(const zz::AnalysisSettings& settings) const;
     // The ranges a stored number must fall in.
     WidgetRanges ranges() const;
-    // The run's settings from the widgets: every field but the file lists and the log paths.
+    // The run's settings from the widgets: every field but the file lists and the log paths. A lemma
+    // or tag field holding a number names a column, other text an XML attribute; an empty token
+    // element or tag separator is the default one.
     void fillAnalysisSettings(zz::AnalysisSettings& settings) const;
 
 private:

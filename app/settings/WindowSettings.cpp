@@ -1,5 +1,6 @@
 #include "settings/WindowSettings.h"
 
+#include "formats/LayerDetection.h"
 #include "text/Tokenizer.h"
 
 #include <QFileInfo>
@@ -104,6 +105,31 @@ SettingRow tokenDefinition(const QString& key)
             }};
 }
 
+// A text that may not be empty: an empty token element or tag separator leaves the run nothing to
+// read tokens by.
+SettingRow text(const QString& key, QString WidgetSettings::*member)
+{
+    return {key, [member](const WidgetSettings& s) { return QVariant(s.*member); },
+            [member](const QVariant& stored, WidgetSettings& s, const WidgetRanges&) {
+                const QString value = stored.toString();
+                if (!value.isEmpty())
+                    s.*member = value;
+            }};
+}
+
+// A lemma or tag place: a column number the engine takes, or an attribute name; empty for none.
+SettingRow layerPlace(const QString& key, QString WidgetSettings::*member)
+{
+    return {key, [member](const WidgetSettings& s) { return QVariant(s.*member); },
+            [member](const QVariant& stored, WidgetSettings& s, const WidgetRanges&) {
+                const QString value = stored.toString();
+                std::size_t column = 0;
+                std::string attribute;
+                if (zz::setLayerPlace(value.toStdString(), column, attribute))
+                    s.*member = value;
+            }};
+}
+
 SettingRow stopLists(const QString& key)
 {
     return {key, [](const WidgetSettings& s) { return QVariant(s.stopLists); },
@@ -129,6 +155,13 @@ const std::vector<SettingRow>& settingsTable()
         choice(u"analysis/keynessBasis"_s, &W::basis),
         choice(u"analysis/unit"_s, &W::unit),
         choice(u"analysis/words"_s, &W::words),
+        choice(u"corpora/targetFormat"_s, &W::targetFormat),
+        choice(u"corpora/referenceFormat"_s, &W::referenceFormat),
+        choice(u"corpora/layer"_s, &W::layer),
+        layerPlace(u"corpora/lemma"_s, &W::lemma),
+        layerPlace(u"corpora/tag"_s, &W::tag),
+        text(u"corpora/tokenElement"_s, &W::tokenElement),
+        text(u"corpora/tagSeparator"_s, &W::tagSeparator),
         integer(u"analysis/rankThreshold"_s, &W::cutoff, &R::cutoff),
         integer(u"analysis/normValue"_s, &W::normValue, &R::normValue),
         integer(u"analysis/sampleSize"_s, &W::rarefySample, &R::rarefySample),

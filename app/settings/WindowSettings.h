@@ -20,6 +20,14 @@ struct WidgetSettings
     zz::KeynessBasis basis = zz::defaultSetting<zz::KeynessBasis>();
     zz::CountingUnit unit = zz::defaultSetting<zz::CountingUnit>();
     zz::WordMode words = zz::defaultSetting<zz::WordMode>();
+    zz::CorpusFormat targetFormat = zz::defaultSetting<zz::CorpusFormat>();
+    zz::CorpusFormat referenceFormat = zz::defaultSetting<zz::CorpusFormat>();
+    zz::TokenLayer layer = zz::defaultSetting<zz::TokenLayer>();
+    // Where the lemma and the tag are: a column number or an XML attribute, as typed.
+    QString lemma;
+    QString tag;
+    QString tokenElement;
+    QString tagSeparator;
     int cutoff = 0;
     int normValue = 0;
     int rarefySample = 0;

@@ -156,8 +156,20 @@ void MainWindow::makeFeatures()
                                        doubleSpinBoxMinEffect,
                                        pushButtonStopList,
                                        labelStopList,
-                                       pushButtonStopListClear},
+                                       pushButtonStopListClear,
+                                       comboBoxTargetFormat,
+                                       comboBoxReferenceFormat,
+                                       comboBoxLayer,
+                                       lineEditLemma,
+                                       lineEditTag,
+                                       lineEditTokenElement,
+                                       lineEditTagSeparator},
                                       *tables, fileDialogs, this);
+    layerControls = new LayerControls({comboBoxTargetFormat, comboBoxReferenceFormat, radioButtonTarCorpusList,
+                                       radioButtonRefCorpusList, listWidgetTarCorpus, listWidgetRefCorpus, widgetLayers,
+                                       lineEditLemma, lineEditTag, labelTokenElement, lineEditTokenElement,
+                                       labelTagSeparator, lineEditTagSeparator, labelDetectedLayers},
+                                      this);
     run = new RunController({[this] { return analysisSettings(); },
                              [this](const zz::AnalysisSettings& settings) { return createWorkThread(settings); },
                              tables, shownResults, statusbar, box,
@@ -270,6 +282,7 @@ std::vector<zz::ExportTable> MainWindow::resultTables() const
 
 void MainWindow::applyRunSettings(const zz::AnalysisSettings& settings)
 {
+    // The formats first: the lists then take the recorded files by their formats' rules.
     settingsPanel->applyWidgetSettings(settingsPanel->widgetSettingsOf(settings));
     corpusLists->setFiles(u"Target"_s, toQStrings(settings.tarFilenames));
     if (settings.tabIndex == zz::AnalysisMode::KeywordList)

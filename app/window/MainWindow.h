@@ -18,6 +18,7 @@
 #include "run/RunController.h"
 #include "run/WorkThread.h" // the payloads' meta-type declarations, needed before the slots below
 #include "settings/AnalysisSettings.h"
+#include "settings/LayerControls.h"
 #include "settings/SettingsPanel.h"
 #include "updates/UpdateChecker.h"
 #include "updates/UpdatesController.h"
@@ -107,6 +108,7 @@ public:
     ResultTables* tables = nullptr; // results/: the three tables and the linked sort
     CorpusLists* corpusLists = nullptr; // files/: the three corpus file lists
     SettingsPanel* settingsPanel = nullptr; // settings/: the analysis settings and stop lists
+    LayerControls* layerControls = nullptr; // settings/: the corpus formats' rules and layer detection
     RunController* run = nullptr; // run/: Start, Stop, the worker and its progress
     ConcordanceController* concordance = nullptr; // concordance/: the concordance dock and text views
     ChartsController* charts = nullptr; // charts/: the charts window

@@ -18,6 +18,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -73,6 +74,28 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setBuddy(buddy);
     return label;
+}
+
+// A corpus's "Format" row: its label and the formats' option list.
+QComboBox* addFormatRow(QBoxLayout* row, QWidget* parent, const QString& objectName, const QString& toolTip)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(objectName);
+    addSettingItems<zz::CorpusFormat>(combo);
+    combo->setToolTip(toolTip);
+    row->addWidget(buddyLabel(QStringLiteral("Format"), combo, parent));
+    row->addWidget(combo);
+    row->addStretch(1);
+    return combo;
+}
+
+QLineEdit* layerField(const QString& objectName, const QString& toolTip, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setToolTip(toolTip);
+    field->setMaximumWidth(90);
+    return field;
 }
 
 } // namespace
@@ -148,6 +171,13 @@ void MainWindowUI::_build_left_panel(QMainWindow* MainWindow)
     listWidgetTarCorpus = new ListWidgetDragDrop(m_leftPanel);
     listWidgetTarCorpus->setMinimumHeight(75);
     targetGrid->addWidget(listWidgetTarCorpus, 1, 0, 1, 4);
+    auto* targetFormatRow = new QHBoxLayout;
+    comboBoxTargetFormat = addFormatRow(
+        targetFormatRow, m_leftPanel, QStringLiteral("comboBoxTargetFormat"),
+        QStringLiteral("How the target files are read: plain text, cut into words by the token definition, or "
+                       "annotated files whose tokens the format gives. Folders and file dialogs take the files of "
+                       "this format; files already listed stay."));
+    targetGrid->addLayout(targetFormatRow, 2, 0, 1, 4);
     m_leftLayout->addLayout(targetGrid);
 
     // Item 2: the two keyword sources
@@ -197,6 +227,14 @@ void MainWindowUI::_build_reference_tab()
     listWidgetRefCorpus->setMinimumHeight(75);
     grid->addWidget(listWidgetRefCorpus, 1, 0, 1, 6);
     layout->addLayout(grid);
+
+    auto* referenceFormatRow = new QHBoxLayout;
+    comboBoxReferenceFormat = addFormatRow(
+        referenceFormatRow, tab, QStringLiteral("comboBoxReferenceFormat"),
+        QStringLiteral("How the reference files are read: plain text, cut into words by the token definition, or "
+                       "annotated files whose tokens the format gives. Folders and file dialogs take the files of "
+                       "this format; files already listed stay."));
+    grid->addLayout(referenceFormatRow, 2, 0, 1, 6);
 
     auto* form = new QFormLayout;
 
@@ -259,6 +297,9 @@ void MainWindowUI::_build_settings_area()
 {
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+
+    _build_layers_group();
+    form->addRow(widgetLayers);
 
     auto* normRow = new QHBoxLayout;
     spinBoxNormValue = new QSpinBox(m_leftPanel);
@@ -351,6 +392,64 @@ void MainWindowUI::_build_settings_area()
     form->addRow(QStringLiteral("Progress"), progressRow);
 
     m_leftLayout->addLayout(form);
+}
+
+void MainWindowUI::_build_layers_group()
+{
+    widgetLayers = new QWidget(m_leftPanel);
+    widgetLayers->setObjectName(QStringLiteral("widgetLayers"));
+    auto* grid = new QGridLayout(widgetLayers);
+    grid->setContentsMargins(0, 0, 0, 0);
+
+    comboBoxLayer = new QComboBox(widgetLayers);
+    comboBoxLayer->setObjectName(QStringLiteral("comboBoxLayer"));
+    addSettingItems<zz::TokenLayer>(comboBoxLayer);
+    comboBoxLayer->setToolTip(QStringLiteral("What of an annotated token is counted: its word form, its lemma, its "
+                                             "tag, or its lemma and tag joined by \u201c_\u201d."));
+    grid->addWidget(buddyLabel(QStringLiteral("Layer"), comboBoxLayer, widgetLayers), 0, 0);
+    grid->addWidget(comboBoxLayer, 0, 1, 1, 3, Qt::AlignLeft);
+
+    lineEditLemma = layerField(QStringLiteral("lineEditLemma"),
+                               QStringLiteral("Where the lemma is: a column number of a vertical file (the word form "
+                                              "is column 1) or an attribute of the XML token element, such as hw or "
+                                              "lemma. Left empty, it is taken from the first file."),
+                               widgetLayers);
+    lineEditTag = layerField(QStringLiteral("lineEditTag"),
+                             QStringLiteral("Where the tag is: a column number of a vertical file or an attribute of "
+                                            "the XML token element, such as c5 or pos; CoNLL-U: 4 for UPOS, 5 for "
+                                            "XPOS. Left empty, it is taken from the first file."),
+                             widgetLayers);
+    grid->addWidget(buddyLabel(QStringLiteral("Lemma"), lineEditLemma, widgetLayers), 1, 0);
+    grid->addWidget(lineEditLemma, 1, 1);
+    grid->addWidget(buddyLabel(QStringLiteral("Tag"), lineEditTag, widgetLayers), 1, 2);
+    grid->addWidget(lineEditTag, 1, 3);
+
+    lineEditTokenElement = layerField(QStringLiteral("lineEditTokenElement"),
+                                      QStringLiteral("The XML element each of which is one token, such as w; files "
+                                                     "without it are read as running text."),
+                                      widgetLayers);
+    lineEditTokenElement->setText(QString::fromStdString(zz::LayerChoice {}.tokenElement));
+    labelTokenElement = buddyLabel(QStringLiteral("Token element"), lineEditTokenElement, widgetLayers);
+    lineEditTagSeparator = layerField(QStringLiteral("lineEditTagSeparator"),
+                                      QStringLiteral("What joins a word and its tag in tagged text, as in cat_NN; a "
+                                                     "word is split at its last one."),
+                                      widgetLayers);
+    lineEditTagSeparator->setText(QString::fromStdString(zz::LayerChoice {}.tagSeparator));
+    labelTagSeparator = buddyLabel(QStringLiteral("Tag separator"), lineEditTagSeparator, widgetLayers);
+    grid->addWidget(labelTokenElement, 2, 0);
+    grid->addWidget(lineEditTokenElement, 2, 1);
+    grid->addWidget(labelTagSeparator, 2, 2);
+    grid->addWidget(lineEditTagSeparator, 2, 3);
+
+    labelDetectedLayers = new QLabel(widgetLayers);
+    labelDetectedLayers->setObjectName(QStringLiteral("labelDetectedLayers"));
+    labelDetectedLayers->setWordWrap(true);
+    labelDetectedLayers->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    labelDetectedLayers->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(labelDetectedLayers, 3, 0, 1, 5);
+    grid->setColumnStretch(4, 1);
+    // Plain text, the default, has no layers.
+    widgetLayers->setVisible(false);
 }
 
 void MainWindowUI::_build_filters_group()
@@ -531,6 +630,9 @@ void MainWindowUI::_configure_defaults()
     selectDefaultSetting<zz::KeynessBasis>(comboBoxKeynessBasis);
     selectDefaultSetting<zz::CountingUnit>(comboBoxUnit);
     selectDefaultSetting<zz::WordMode>(comboBoxWords);
+    selectDefaultSetting<zz::CorpusFormat>(comboBoxTargetFormat);
+    selectDefaultSetting<zz::CorpusFormat>(comboBoxReferenceFormat);
+    selectDefaultSetting<zz::TokenLayer>(comboBoxLayer);
 
     // Extra width goes to the results.
     splitterMain->setStretchFactor(0, 0);

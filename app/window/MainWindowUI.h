@@ -13,6 +13,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
@@ -47,6 +48,7 @@ public:
     QPushButton* pushButtonAddTarCorpusDirectory = nullptr;
     QPushButton* pushButtonTarCorpusClear = nullptr;
     ListWidgetDragDrop* listWidgetTarCorpus = nullptr;
+    QComboBox* comboBoxTargetFormat = nullptr; // greyed out while the target is frequency lists
 
     QTabWidget* tabWidget = nullptr;
 
@@ -58,6 +60,7 @@ public:
     QRadioButton* radioButtonRefCorpusRaw = nullptr;
     QRadioButton* radioButtonRefCorpusList = nullptr;
     ListWidgetDragDrop* listWidgetRefCorpus = nullptr;
+    QComboBox* comboBoxReferenceFormat = nullptr;
     QComboBox* comboBoxKeynessMeasure = nullptr;
     QComboBox* comboBoxKeynessThreshold = nullptr;
     QComboBox* comboBoxEffectMeasure = nullptr;
@@ -81,6 +84,19 @@ public:
     QCheckBox* checkBoxIgnoreCase = nullptr;
     QCheckBox* checkBoxSkipUnreadable = nullptr; // unchecked: a file that cannot be read ends the run
     QPlainTextEdit* plainTextEditTokenDefinition = nullptr;
+
+    // The layer of annotated tokens counted and where it is, one set for both corpora; the whole
+    // group is shown only while either corpus is annotated, the XML and tagged-text fields only for
+    // those formats.
+    QWidget* widgetLayers = nullptr;
+    QComboBox* comboBoxLayer = nullptr;
+    QLineEdit* lineEditLemma = nullptr; // a column number or an XML attribute
+    QLineEdit* lineEditTag = nullptr;
+    QLabel* labelTokenElement = nullptr;
+    QLineEdit* lineEditTokenElement = nullptr;
+    QLabel* labelTagSeparator = nullptr;
+    QLineEdit* lineEditTagSeparator = nullptr;
+    QLabel* labelDetectedLayers = nullptr; // what the first file showed
 
     // Keyword filters
     QGroupBox* groupBoxFilters = nullptr;
@@ -141,6 +157,7 @@ private:
     void _build_reference_tab();
     void _build_keywords_tab();
     void _build_settings_area();
+    void _build_layers_group();
     void _build_filters_group();
     void _build_right_panel();
     void _build_menus(QMainWindow* MainWindow);

@@ -230,11 +230,43 @@ std::string_view extensionOf(std::string_view path)
     return name.substr(dot);
 }
 
-bool isCorpusFileName(std::string_view path)
+std::span<const std::string_view> corpusFileExtensions(CorpusFormat format)
+{
+    static constexpr std::array<std::string_view, 8> XML
+        = {".xml", ".html", ".htm", ".xhtml", ".XML", ".HTML", ".HTM", ".XHTML"};
+    static constexpr std::array<std::string_view, 4> VERTICAL = {".vrt", ".vert", ".VRT", ".VERT"};
+    static constexpr std::array<std::string_view, 2> CONLLU = {".conllu", ".CONLLU"};
+    switch (format) {
+        case CorpusFormat::Xml:
+            return XML;
+        case CorpusFormat::Vertical:
+            return VERTICAL;
+        case CorpusFormat::Conllu:
+            return CONLLU;
+        case CorpusFormat::Plain:
+        case CorpusFormat::Tagged:
+            break;
+    }
+    return CORPUS_FILE_EXTENSIONS;
+}
+
+std::string describeCorpusFileExtensions(CorpusFormat format)
+{
+    const std::span<const std::string_view> extensions = corpusFileExtensions(format);
+    std::string text;
+    for (std::size_t i = 0; i < extensions.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == extensions.size() ? " or " : ", ";
+        text += extensions[i];
+    }
+    return text;
+}
+
+bool isCorpusFileName(std::string_view path, CorpusFormat format)
 {
     const std::string_view extension = extensionOf(path);
-    return std::find(CORPUS_FILE_EXTENSIONS.begin(), CORPUS_FILE_EXTENSIONS.end(), extension)
-        != CORPUS_FILE_EXTENSIONS.end();
+    const std::span<const std::string_view> extensions = corpusFileExtensions(format);
+    return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
 std::filesystem::path pathFromUtf8(std::string_view utf8)
@@ -281,12 +313,12 @@ Result<std::vector<std::string>> filesBelow(const std::string& folder)
     return files;
 }
 
-Result<std::vector<std::string>> corpusFilesBelow(const std::string& folder)
+Result<std::vector<std::string>> corpusFilesBelow(const std::string& folder, CorpusFormat format)
 {
     Result<std::vector<std::string>> files = filesBelow(folder);
     if (!files)
         return files;
-    std::erase_if(*files, [](const std::string& path) { return !isCorpusFileName(path); });
+    std::erase_if(*files, [format](const std::string& path) { return !isCorpusFileName(path, format); });
     naturalSort(*files);
     return files;
 }

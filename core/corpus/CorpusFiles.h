@@ -4,10 +4,12 @@
 #pragma once
 
 #include "common/Error.h"
+#include "formats/AnnotatedTokens.h"
 
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,14 +52,22 @@ std::vector<std::string> distinguishingNames(const std::vector<std::string>& pat
 // has no extension and "notes.txt" has ".txt".
 std::string_view extensionOf(std::string_view path);
 
-// The extensions a corpus file carries: ".txt" in lower and in upper case. Mixed forms such as
-// ".Txt" are refused.
+// The extensions a plain-text corpus file carries: ".txt" in lower and in upper case. Mixed forms
+// such as ".Txt" are refused.
 inline constexpr std::array<std::string_view, 2> CORPUS_FILE_EXTENSIONS = {".txt", ".TXT"};
 
-// True when the path's extension is exactly one of CORPUS_FILE_EXTENSIONS. Looks at the name alone:
-// whether the path exists, or is a file, is not examined. The rule for every way files enter a
-// corpus: the window's file lists, its folder dialog and the batch tool's folders.
-bool isCorpusFileName(std::string_view path);
+// The extensions a corpus file of format carries, each in lower and in upper case exactly (mixed
+// forms are refused): plain and tagged text ".txt"; XML / HTML ".xml", ".html", ".htm", ".xhtml";
+// vertical ".vrt", ".vert"; CoNLL-U ".conllu". Lower-case forms first, in that order.
+std::span<const std::string_view> corpusFileExtensions(CorpusFormat format);
+
+// The extensions of format for a message: ".txt or .TXT", ".vrt, .vert, .VRT or .VERT".
+std::string describeCorpusFileExtensions(CorpusFormat format);
+
+// True when the path's extension is exactly one of the format's (plain text when not given). Looks
+// at the name alone: whether the path exists, or is a file, is not examined. The rule for every way
+// files enter a corpus: the window's file lists, its folder dialog and the batch tool's folders.
+bool isCorpusFileName(std::string_view path, CorpusFormat format = CorpusFormat::Plain);
 
 // ---- Folders (read the file system; any thread) ----
 
@@ -73,9 +83,9 @@ std::string utf8FromPath(const std::filesystem::path& path);
 // reading it).
 Result<std::vector<std::string>> filesBelow(const std::string& folder);
 
-// The corpus files below folder: the files of filesBelow whose names isCorpusFileName accepts,
-// in natural order. Fails as filesBelow does.
-Result<std::vector<std::string>> corpusFilesBelow(const std::string& folder);
+// The corpus files of format below folder: the files of filesBelow whose names isCorpusFileName
+// accepts for it, in natural order. Fails as filesBelow does.
+Result<std::vector<std::string>> corpusFilesBelow(const std::string& folder, CorpusFormat format = CorpusFormat::Plain);
 
 // ---- Duplicates (pure function) ----
 

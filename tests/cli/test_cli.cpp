@@ -476,6 +476,108 @@ TEST_F(CliRun, FoldersStandForTheirTextFilesInNaturalOrder)
     EXPECT_EQ(names, (std::vector<std::string> {"b.txt", "file2.txt", "File3.TXT", "file10.txt", "a.txt"}));
 }
 
+// The target's names in the ranking, in its order.
+std::vector<std::string> rankedNames(const std::string& stats)
+{
+    std::vector<std::string> names;
+    std::istringstream lines(stats);
+    std::string line;
+    std::getline(lines, line); // header
+    while (std::getline(lines, line))
+        names.push_back(line.substr(0, line.find('\t')));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST_F(CliRun, FolderOfVerticalFilesTakesTheVerticalExtensions)
+{
+    const std::string root = m_dir + "/vertical";
+    std::filesystem::create_directories(root + "/sub");
+    const std::string vertical = "<s>\nThe\tthe\tDT\ncats\tcat\tNNS\nsat\tsit\tVBD\n</s>\n";
+    for (const char* name : {"a.vrt", "b.VERT", "sub/c.vert", "mixed.Vrt", "plain.txt"})
+        writeFile(root + "/" + name, vertical);
+    ASSERT_EQ(run({"--target", root, "--target-format", "vertical", "--reference", REF, "--threshold", "none"}), CLI_OK)
+        << err.str();
+    EXPECT_EQ(rankedNames(log("logger_stats.txt")), (std::vector<std::string> {"a.vrt", "b.VERT", "c.vert"}));
+
+    // A folder without files of the format is refused, naming the format's extensions.
+    std::filesystem::create_directory(m_dir + "/texts");
+    writeFile(m_dir + "/texts/a.txt", "text");
+    EXPECT_EQ(run({"--target", m_dir + "/texts", "--target-format", "conllu", "--reference", REF}), CLI_USAGE_ERROR);
+    EXPECT_EQ(err.str().rfind("--target: no .conllu or .CONLLU file in the folder " + m_dir + "/texts\n", 0), 0u)
+        << err.str();
+}
+
+struct DetectionRunCase
+{
+    const char* name;
+    std::string text; // of the one target file, a.vrt
+    std::vector<std::string> options;
+    int exitCode;
+    std::string errStart; // what standard error begins with; the file's path follows one ending in "in "
+};
+
+class CliDetection : public CliRun, public ::testing::WithParamInterface<DetectionRunCase>
+{
+};
+
+TEST_P(CliDetection, LayersNotGivenAreTakenFromTheFirstTargetFile)
+{
+    const std::string file = m_dir + "/a.vrt";
+    writeFile(file, GetParam().text);
+    std::vector<std::string> args
+        = {"--target", file, "--target-format", "vertical", "--reference", REF, "--threshold", "none"};
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+    ASSERT_EQ(run(args), GetParam().exitCode) << err.str();
+    const std::string expected
+        = GetParam().errStart.ends_with(" in ") ? GetParam().errStart + file : GetParam().errStart;
+    if (expected.empty())
+        EXPECT_EQ(err.str(), "");
+    else
+        EXPECT_EQ(err.str().substr(0, expected.size()), expected) << err.str();
+}
+
+// Tag in column 2, lemma in column 3.
+const std::string TAG_LEMMA = "<s>\nThe\tDT\tthe\ncats\tNNS\tcat\nsat\tVBD\tsit\nwalked\tVBD\twalk\n</s>\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliDetection,
+    ::testing::Values(
+        DetectionRunCase {"LemmaAndTag", TAG_LEMMA, {"--layer", "lemma_tag"}, CLI_OK, "Detected in "},
+        DetectionRunCase {"WordNeedsNone", TAG_LEMMA, {"--layer", "word"}, CLI_OK, ""},
+        DetectionRunCase {"LemmaGiven", TAG_LEMMA, {"--layer", "lemma", "--lemma", "3"}, CLI_OK, ""},
+        DetectionRunCase {"TagNotGiven", TAG_LEMMA, {"--layer", "tag", "--lemma", "2"}, CLI_OK, "Detected in "},
+        DetectionRunCase {
+            "NoLemmaFound", "The\nend\n", {"--layer", "lemma"}, CLI_USAGE_ERROR, "--layer lemma: no lemma found in "},
+        DetectionRunCase {"NoTagFound",
+                          "The\tthe\ncats\tcat\n",
+                          {"--layer", "tag"},
+                          CLI_USAGE_ERROR,
+                          "--layer tag: no tag found in "}),
+    [](const ::testing::TestParamInfo<DetectionRunCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CliRun, DetectionLineNamesWhatWasUsedAndTheFile)
+{
+    const std::string file = m_dir + "/a.vrt";
+    writeFile(file, "The\tDT\tthe\ncats\tNNS\tcat\nsat\tVBD\tsit\n");
+    ASSERT_EQ(run({"--target", file, "--target-format", "vertical", "--reference", REF, "--layer", "lemma_tag",
+                   "--threshold", "none"}),
+              CLI_OK)
+        << err.str();
+    EXPECT_EQ(err.str(), "Detected in " + file + ": lemma column 3, tag column 2\n");
+    // The keywords are lemmas and tags joined, so the places detected were the ones read.
+    EXPECT_NE(log("logger_keywords.txt").find("cat_nns"), std::string::npos) << log("logger_keywords.txt");
+    ASSERT_EQ(run({"--target", file, "--target-format", "vertical", "--reference", REF, "--layer", "tag", "--tag", "2",
+                   "--threshold", "none"}),
+              CLI_OK);
+    EXPECT_EQ(err.str(), "");
+}
+
 // The same folder the engine's and the window's tests expand: the batch tool takes the same files
 // in the same order. A file named again, directly or through a folder, is counted once.
 TEST_F(CliRun, FolderExpansionFollowsTheCorpusFileRule)

@@ -137,6 +137,44 @@ const NameCase NAME_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, Names, ::testing::ValuesIn(NAME_CASES));
 
+struct FormatNameCase
+{
+    zz::CorpusFormat format;
+    const char* path;
+    bool corpusFile;
+};
+
+class FormatNames : public ::testing::TestWithParam<FormatNameCase>
+{
+};
+
+TEST_P(FormatNames, EachFormatTakesItsOwnExtensionsInLowerOrUpperCaseOnly)
+{
+    EXPECT_EQ(zz::isCorpusFileName(GetParam().path, GetParam().format), GetParam().corpusFile);
+}
+
+using F = zz::CorpusFormat;
+const FormatNameCase FORMAT_NAME_CASES[] = {
+    {F::Plain, "/d/a.txt", true},      {F::Plain, "/d/a.TXT", true},     {F::Plain, "/d/a.vrt", false},
+    {F::Tagged, "/d/a.txt", true},     {F::Tagged, "/d/a.TXT", true},    {F::Tagged, "/d/a.Txt", false},
+    {F::Tagged, "/d/a.conllu", false}, {F::Xml, "/d/a.xml", true},       {F::Xml, "/d/a.XML", true},
+    {F::Xml, "/d/a.html", true},       {F::Xml, "/d/a.HTM", true},       {F::Xml, "/d/a.xhtml", true},
+    {F::Xml, "/d/a.XHTML", true},      {F::Xml, "/d/a.Xml", false},      {F::Xml, "/d/a.txt", false},
+    {F::Xml, "/d/a.xml.gz", false},    {F::Vertical, "/d/a.vrt", true},  {F::Vertical, "/d/a.VERT", true},
+    {F::Vertical, "/d/a.vert", true},  {F::Vertical, "/d/a.Vrt", false}, {F::Vertical, "/d/a.txt", false},
+    {F::Vertical, "/d/.vrt", false},   {F::Conllu, "/d/a.conllu", true}, {F::Conllu, "/d/a.CONLLU", true},
+    {F::Conllu, "/d/a.CoNLLU", false}, {F::Conllu, "/d/a.conll", false}, {F::Conllu, "/d/a.txt", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FormatNames, ::testing::ValuesIn(FORMAT_NAME_CASES));
+
+TEST(FormatNames, MessagesNameTheExtensions)
+{
+    EXPECT_EQ(zz::describeCorpusFileExtensions(F::Plain), ".txt or .TXT");
+    EXPECT_EQ(zz::describeCorpusFileExtensions(F::Vertical), ".vrt, .vert, .VRT or .VERT");
+    EXPECT_EQ(zz::describeCorpusFileExtensions(F::Conllu), ".conllu or .CONLLU");
+}
+
 TEST(CorpusFolder, TakesCorpusFilesAtAnyDepthInNaturalOrder)
 {
     TempDir root;
@@ -158,6 +196,22 @@ TEST(CorpusFolder, TakesCorpusFilesAtAnyDepthInNaturalOrder)
     std::sort(files.begin(), files.end());
     std::sort(walked->begin(), walked->end());
     EXPECT_EQ(*walked, files);
+}
+
+TEST(CorpusFolder, TakesTheFilesOfTheFormatChosen)
+{
+    TempDir root;
+    std::filesystem::create_directory(root.file("sub"));
+    for (const char* name : {"b.vrt", "a10.VERT", "a9.vert", "sub/c.VRT", "mixed.Vrt", "plain.txt", "d.conllu"})
+        std::ofstream(root.file(name)) << "x";
+    const zz::Result<std::vector<std::string>> vertical = zz::corpusFilesBelow(root.path(), zz::CorpusFormat::Vertical);
+    ASSERT_TRUE(vertical.ok());
+    EXPECT_EQ(*vertical,
+              (std::vector<std::string> {root.file("a9.vert"), root.file("a10.VERT"), root.file("b.vrt"),
+                                         root.file("sub/c.VRT")}));
+    const zz::Result<std::vector<std::string>> plain = zz::corpusFilesBelow(root.path());
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(*plain, std::vector<std::string> {root.file("plain.txt")});
 }
 
 TEST(CorpusFolder, FolderThatCannotBeListedIsAnError)
