@@ -2,6 +2,7 @@
 
 #include "counting/CorpusReader.h"
 #include "counting/TextHash.h"
+#include "formats/MarkupCounting.h"
 
 #include <string_view>
 #include <utility>
@@ -13,6 +14,9 @@ Result<AnnotatedCounts> tallyAnnotatedFile(const std::string& path, const Format
                                            const Tokenizer& tokenizer, std::string& text, TypeTally& tally,
                                            StageTimings* timings, FileFacts* facts, Sha256Batch* hashes)
 {
+    // XML and HTML stream through their own reader; text is not needed.
+    if (format.format == CorpusFormat::Xml)
+        return tallyMarkupFile(path, format.layers, tokenizer, tally, timings, facts, hashes);
     tally.reset();
     // The prepared values live only as long as their batch.
     const bool owned = tally.ownsKeys();
