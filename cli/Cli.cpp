@@ -481,8 +481,9 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
                  "lower-case the text before tokenising (default on)");
     app.add_option("--token-def", settings.tokenDef, "token definition, a regular expression")->capture_default_str();
     app.add_option("--target-format", targetFormat,
-                   "how the target's running-text files are read: plain, or an annotated format (vertical, conllu, "
-                   "tagged) whose tokens count by --layer")
+                   "how the target's running-text files are read: plain; xml (XML, or HTML for .html and .htm "
+                   "files: their text, not their markup, with --token-element elements as tokens); or an "
+                   "annotated format (vertical, conllu, tagged) whose tokens count by --layer")
         ->check(settingValidator<zz::CorpusFormat>(false))
         ->capture_default_str();
     app.add_option("--reference-format", referenceFormat, "the same for the reference corpus")
@@ -618,10 +619,6 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
             settings.targetFormat = *zz::settingFromShortName<zz::CorpusFormat>(targetFormat);
             settings.referenceFormat = *zz::settingFromShortName<zz::CorpusFormat>(referenceFormat);
             settings.layers.layer = *zz::settingFromShortName<zz::TokenLayer>(layer);
-            for (const zz::CorpusFormat format : {settings.targetFormat, settings.referenceFormat})
-                if (format == zz::CorpusFormat::Xml)
-                    throw UsageError {"--target-format, --reference-format: xml cannot be read yet; use plain, "
-                                      "vertical, conllu or tagged"};
             settings.reverse_order = !ascending;
             settings.minEffect = minEffect;
             warnAboutIdleOptions(app, settings.tabIndex, err);

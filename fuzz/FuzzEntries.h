@@ -7,6 +7,7 @@
 #include "corpus/CorpusFiles.h"
 #include "counting/CorpusReader.h"
 #include "export/CsvWriter.h"
+#include "formats/MarkupText.h"
 #include "logs/NumberFormat.h"
 #include "logs/ResultLogs.h"
 #include "manifest/FileFacts.h"
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <openssl/evp.h>
 #include <optional>
 #include <random>
@@ -965,6 +967,83 @@ inline Finding checkSha256Lanes(std::string_view bytes)
         if (batch.finish() != expected)
             return "a batch's hashes are not libcrypto's (round " + std::to_string(round + 1) + ")";
     }
+    return std::nullopt;
+}
+
+// Markup read by the XML or the HTML reader (the first byte's lowest bit chooses HTML, the next
+// chooses the lemma layer read from "l"): it fails cleanly or gives valid UTF-8 running text with
+// each token element inside it, in order; and handed over in tiny stretches it gives the same
+// tokens and the same text but for which boundaries are spaces and which line breaks.
+inline Finding checkMarkup(std::string_view bytes)
+{
+    if (bytes.empty())
+        return std::nullopt;
+    const bool html = (static_cast<unsigned char>(bytes[0]) & 1) != 0;
+    MarkupOptions options;
+    if ((static_cast<unsigned char>(bytes[0]) & 2) != 0) {
+        options.layers.layer = TokenLayer::Lemma;
+        options.layers.lemmaAttribute = "l";
+    }
+    bytes.remove_prefix(1);
+    struct Read
+    {
+        Status status = Ok {};
+        std::string text;
+        std::vector<MarkupToken> tokens;
+        Finding finding;
+    };
+    const auto read = [&](std::size_t flushBytes) {
+        Read r;
+        options.flushBytes = flushBytes;
+        r.status = readMarkupBytes(bytes, html, "f", options,
+                                   [&](std::string_view text, std::span<const MarkupToken> tokens) {
+                                       if (!isValidUtf8(text))
+                                           r.finding = "running text that is not UTF-8";
+                                       std::size_t last = 0;
+                                       for (const MarkupToken& t : tokens) {
+                                           if (t.begin < last || t.begin >= t.end || t.end > text.size())
+                                               r.finding = "a token outside the text or out of order";
+                                           else if (options.layers.layer == TokenLayer::Word
+                                                    && t.value != text.substr(t.begin, t.end - t.begin))
+                                               r.finding = "a word form other than the token's text";
+                                           last = t.end;
+                                           MarkupToken& kept = r.tokens.emplace_back(t);
+                                           kept.begin += r.text.size();
+                                           kept.end += r.text.size();
+                                           kept.sentenceStart = false; // a stretch always starts a sentence
+                                       }
+                                       r.text += text;
+                                   });
+        return r;
+    };
+    Read whole = read(std::numeric_limits<std::size_t>::max());
+    if (whole.finding)
+        return whole.finding;
+    if (!whole.status) {
+        const std::string& d = whole.status.error().description;
+        if (whole.status.error().code != ErrorCode::DecodeFailed
+            || !(detail::startsWith(d, "Malformed XML in f at line ") || detail::startsWith(d, "External entity in f")
+                 || detail::startsWith(d, "Unknown encoding in f") || detail::startsWith(d, "The file is not")))
+            return "an unexpected failure: " + whole.status.error().message();
+    }
+    Read pieces = read(1);
+    if (pieces.finding)
+        return pieces.finding;
+    if (pieces.status.ok() != whole.status.ok())
+        return std::string("read in stretches, the markup ") + (pieces.status ? "was read" : "failed");
+    if (!whole.status)
+        return std::nullopt;
+    std::replace(whole.text.begin(), whole.text.end(), '\n', ' ');
+    std::replace(pieces.text.begin(), pieces.text.end(), '\n', ' ');
+    if (whole.text != pieces.text)
+        return "another running text in stretches";
+    if (whole.tokens.size() != pieces.tokens.size())
+        return "other tokens in stretches";
+    for (std::size_t i = 0; i < whole.tokens.size(); ++i)
+        if (whole.tokens[i].begin != pieces.tokens[i].begin || whole.tokens[i].end != pieces.tokens[i].end
+            || whole.tokens[i].value != pieces.tokens[i].value
+            || whole.tokens[i].missingLayer != pieces.tokens[i].missingLayer)
+            return "other tokens in stretches";
     return std::nullopt;
 }
 

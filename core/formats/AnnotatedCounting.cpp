@@ -3,6 +3,7 @@
 #include "counting/CorpusReader.h"
 #include "counting/LineStretches.h"
 #include "counting/TextHash.h"
+#include "formats/MarkupCounting.h"
 
 #include <filesystem>
 #include <functional>
@@ -128,6 +129,9 @@ Result<AnnotatedCounts> tallyAnnotatedFile(const std::string& path, const Format
                                            StageTimings* timings, FileFacts* facts, Sha256Batch* hashes,
                                            std::uint64_t pieceBytes)
 {
+    // XML and HTML stream through their own reader; text is not needed.
+    if (format.format == CorpusFormat::Xml)
+        return tallyMarkupFile(path, format.layers, tokenizer, tally, timings, facts, hashes);
     tally.reset();
     // The prepared values live only as long as their batch.
     const bool owned = tally.ownsKeys();

@@ -1,6 +1,7 @@
 #include "run/Analysis.h"
 
 #include "counting/CorpusReader.h"
+#include "formats/MarkupText.h"
 #include "manifest/RunManifest.h"
 #include "run/CorpusCounting.h"
 #include "run/LogSink.h"
@@ -153,7 +154,12 @@ void Analysis::leaveOutUnreadable(AnalysisObserver& observer)
     // The lists this run reads, in the order it reads them.
     std::vector<std::string>* lists[]
         = {keywordList ? &m_settings.keywordFilenames : &m_settings.refFilenames, &m_settings.tarFilenames};
-    for (std::vector<std::string>* paths : lists) {
+    // Markup that does not parse is as unreadable as text that does not decode.
+    const bool markup[]
+        = {!keywordList && !m_settings.useRefCorpusList && m_settings.referenceFormat == CorpusFormat::Xml,
+           !m_settings.useTarCorpusList && m_settings.targetFormat == CorpusFormat::Xml};
+    for (std::size_t l = 0; l < std::size(lists); ++l) {
+        std::vector<std::string>* paths = lists[l];
         std::vector<std::string> kept;
         kept.reserve(paths->size());
         for (std::string& path : *paths) {
@@ -163,13 +169,21 @@ void Analysis::leaveOutUnreadable(AnalysisObserver& observer)
                 continue;
             }
             // The reading and decoding the run does, one file at a time.
-            Result<std::string> text = readTextFile(path);
-            if (text) {
+            const auto readable = [&]() -> Status {
+                if (markup[l])
+                    return readMarkupFile(path, {}, [](std::string_view, std::span<const MarkupToken>) {});
+                Result<std::string> text = readTextFile(path);
+                if (!text)
+                    return std::move(text).error();
+                return Ok {};
+            };
+            Status read = readable();
+            if (read) {
                 kept.push_back(std::move(path));
                 continue;
             }
-            observer.leftOut(path, text.error().description);
-            m_leftOut.push_back({std::move(path), std::move(text).error().description});
+            observer.leftOut(path, read.error().description);
+            m_leftOut.push_back({std::move(path), std::move(read).error().description});
         }
         *paths = std::move(kept);
     }

@@ -788,3 +788,37 @@ TEST_F(CliRun, SkipUnreadableLeavesOutWhatCannotBeRead)
     EXPECT_EQ(run({"--target", missing, TAR, "--reference", REF, "--quiet"}), 1);
     EXPECT_EQ(err.str().rfind("Unable to read file: " + missing, 0), 0u) << err.str();
 }
+
+// --target-format xml --layer lemma --lemma hw: the lemmas of the token elements are the keywords,
+// as those of the same text written as a vertical file.
+TEST_F(CliRun, XmlTargetCountsTheLemmaAttribute)
+{
+    const std::string xml = m_dir + "/text.xml", vertical = m_dir + "/text.vrt", reference = m_dir + "/ref.txt";
+    const auto writeFile = [](const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    writeFile(xml,
+              "<?xml version=\"1.0\"?>\n<bncDoc><teiHeader><title>Header words</title></teiHeader><wtext>\n"
+              "<s><w c5=\"NN2\" hw=\"rock\">Rocks </w><w c5=\"VVD\" hw=\"fall\">fell</w><c c5=\"PUN\">.</c></s>\n"
+              "<s><w c5=\"NN1\" hw=\"rock\">Rock </w><w c5=\"VVZ\" hw=\"fall\">falls</w></s>\n"
+              "</wtext></bncDoc>\n");
+    writeFile(vertical,
+              "<s>\nRocks\trock\tNN2\nfell\tfall\tVVD\n.\t.\tPUN\n</s>\n<s>\nRock\trock\tNN1\n"
+              "falls\tfall\tVVZ\n</s>\n");
+    writeFile(reference, "the cat sat on the mat and the dog lay by the door\n");
+    const std::vector<std::string> common
+        = {"--reference", reference, "--layer", "lemma", "--threshold", "none", "--cutoff", "-1", "--quiet"};
+    std::vector<std::string> args = {"--target", xml, "--target-format", "xml", "--lemma", "hw"};
+    args.insert(args.end(), common.begin(), common.end());
+    ASSERT_EQ(run(args), CLI_OK) << err.str();
+    const std::string keywords = log("logger_keywords.txt");
+    EXPECT_NE(keywords.find("rock\t"), std::string::npos) << keywords;
+    EXPECT_NE(keywords.find("fall\t"), std::string::npos) << keywords;
+    for (const char* markup : {"fell", "header", "nn2", "c5", "hw", "wtext", "pun"})
+        EXPECT_EQ(keywords.find(std::string(markup) + "\t"), std::string::npos) << markup << "\n" << keywords;
+
+    args = {"--target", vertical, "--target-format", "vertical", "--lemma", "2"};
+    args.insert(args.end(), common.begin(), common.end());
+    ASSERT_EQ(run(args), CLI_OK) << err.str();
+    EXPECT_EQ(log("logger_keywords.txt"), keywords);
+}

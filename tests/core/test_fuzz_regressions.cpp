@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, FuzzRegressions,
                                          FuzzTarget {"frequency_list_pieces", zz::fuzz::checkFrequencyListPieces},
                                          FuzzTarget {"text_locator", zz::fuzz::checkTextLocator},
                                          FuzzTarget {"csv_roundtrip", zz::fuzz::checkCsvRoundTrip},
-                                         FuzzTarget {"sha256_lanes", zz::fuzz::checkSha256Lanes}),
+                                         FuzzTarget {"sha256_lanes", zz::fuzz::checkSha256Lanes},
+                                         FuzzTarget {"markup", zz::fuzz::checkMarkup}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,168 @@
+#include "formats/MarkupCounting.h"
+
+#include "counting/TextHash.h"
+#include "formats/MarkupText.h"
+#include "text/WordSequences.h"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zz {
+
+namespace {
+
+// Running text is handed over at structure once it holds this much: memory stays bounded by the
+// chunk being parsed plus one stretch.
+constexpr std::size_t kStretch = std::size_t(1) << 20;
+
+// Counts stretches of running text. Each stretch is prepared into one subject: the character data
+// between token elements as it stands, each token element's value on its own, a space between
+// them, so that the counted units are views into it and a sequence breaks exactly where the running
+// text has a line break.
+class StretchCounter
+{
+public:
+    StretchCounter(const Tokenizer& tokenizer, TypeTally& tally, StageClock& clock)
+        : m_tokenizer(tokenizer)
+        , m_tally(tally)
+        , m_clock(clock)
+        , m_joiner(tokenizer.sequences())
+    { }
+
+    const AnnotatedCounts& counts() const { return m_counts; }
+    bool matched() const { return m_matched; }
+
+    void add(std::string_view text, std::span<const MarkupToken> tokens)
+    {
+        if (!m_matched)
+            return;
+        m_subject.clear();
+        m_parts.clear();
+        std::size_t at = 0;
+        if (m_continued) {
+            // A stretch after the first is cut before a line feed, as the pieces of a plain file are.
+            const std::size_t end = tokens.empty() ? text.size() : tokens.front().begin;
+            m_gap.resize(end + 1);
+            m_gap[0] = '\n';
+            text.copy(m_gap.data() + 1, end);
+            addPart(m_gap, nullptr);
+            at = end;
+            if (!tokens.empty()) {
+                addPart(tokens.front().value, &tokens.front());
+                at = tokens.front().end;
+                tokens = tokens.subspan(1);
+            }
+        }
+        m_continued = true;
+        for (const MarkupToken& t : tokens) {
+            addPart(text.substr(at, t.begin - at), nullptr);
+            addPart(t.value, &t);
+            at = t.end;
+        }
+        addPart(text.substr(at), nullptr);
+        m_subject.append(kTextPadding, '\0');
+        m_clock.lap(Stage::LowerCase);
+        m_units.clear();
+        for (const Part& part : m_parts) {
+            const std::string_view piece(m_subject.data() + part.begin, part.end - part.begin);
+            if (part.token) {
+                if (m_tokenizer.findsTokenIn(piece)) {
+                    m_units.push_back(piece);
+                    m_counts.missingLayer += part.token->missingLayer ? 1 : 0;
+                }
+                continue;
+            }
+            if (piece.empty())
+                continue;
+            const bool ok = m_tokenizer.forEachTokenBatch(piece, false, [&](Tokenizer::TokenBatch batch) {
+                m_units.insert(m_units.end(), batch.begin(), batch.end());
+            });
+            if (!ok) {
+                // As for plain text: a failed match leaves the whole file without tokens.
+                m_matched = false;
+                m_tally.reset();
+                m_counts = {};
+                return;
+            }
+        }
+        m_clock.lap(Stage::Tokenise);
+        if (m_tokenizer.sequences().words()) {
+            m_tally.countTokens(m_units);
+            m_counts.tokens += static_cast<std::int64_t>(m_units.size());
+        } else {
+            // The units are views into the subject, which ends the sequences at its line breaks.
+            m_joiner.start(m_subject);
+            m_joiner.add(m_units, [&](std::span<const std::string_view> sequences, auto) {
+                m_tally.countTokens(sequences);
+                m_counts.tokens += static_cast<std::int64_t>(sequences.size());
+            });
+        }
+        m_clock.lap(Stage::Count);
+    }
+
+private:
+    struct Part
+    {
+        std::size_t begin;
+        std::size_t end;
+        const MarkupToken* token; // null: character data, cut by the tokenizer
+    };
+
+    void addPart(std::string_view text, const MarkupToken* token)
+    {
+        m_prepared.assign(text);
+        m_tokenizer.prepare(m_prepared, &m_spare);
+        const std::size_t begin = m_subject.size();
+        m_subject += m_prepared;
+        m_parts.push_back({begin, m_subject.size(), token});
+        m_subject += ' ';
+    }
+
+    const Tokenizer& m_tokenizer;
+    TypeTally& m_tally;
+    StageClock& m_clock;
+    SequenceJoiner m_joiner;
+    AnnotatedCounts m_counts;
+    bool m_matched = true;
+    bool m_continued = false;
+    std::string m_gap;
+    std::string m_subject;
+    std::string m_prepared;
+    std::string m_spare;
+    std::vector<Part> m_parts;
+    std::vector<std::string_view> m_units;
+};
+
+} // namespace
+
+Result<AnnotatedCounts> tallyMarkupFile(const std::string& path, const LayerChoice& layers, const Tokenizer& tokenizer,
+                                        TypeTally& tally, StageTimings* timings, FileFacts* facts, Sha256Batch* hashes)
+{
+    tally.reset();
+    // The stretches are reused: the tally copies its new keys.
+    const bool owned = tally.ownsKeys();
+    tally.setOwnsKeys(true);
+    StageClock clock(timings);
+    MarkupOptions options;
+    options.layers = layers;
+    // A definition that cannot be cut sees the running text whole, as it sees a plain file.
+    if (!tokenizer.cutBytes().empty())
+        options.flushBytes = kStretch;
+    StretchCounter counter(tokenizer, tally, clock);
+    Status read = readMarkupFile(
+        path, options,
+        [&](std::string_view text, std::span<const MarkupToken> tokens) {
+            clock.lap(Stage::Decode);
+            counter.add(text, tokens);
+        },
+        facts, hashes);
+    tally.setOwnsKeys(owned);
+    if (!read) {
+        tally.reset();
+        return std::move(read).error();
+    }
+    return counter.counts();
+}
+
+} // namespace zz
