@@ -2,6 +2,7 @@
 
 #include "counting/CorpusReader.h"
 #include "counting/TextHash.h"
+#include "formats/AnnotatedUnits.h"
 
 #include <string_view>
 #include <utility>
@@ -23,36 +24,16 @@ Result<AnnotatedCounts> tallyAnnotatedFile(const std::string& path, const Format
         return std::move(decoded).error();
     }
     AnnotatedCounts counts;
-    // The values of a batch, prepared, back to back, with room after them for the counting's reads
-    // past a key's end.
-    std::string values;
-    std::vector<std::size_t> ends;
-    std::vector<std::string_view> keys;
-    std::string value;
+    AnnotatedUnits units(tokenizer);
     Status read = readAnnotatedTokens(text, path, format, [&](std::span<const AnnotatedToken> tokens) {
         clock.lap(Stage::Tokenise);
-        values.clear();
-        ends.clear();
-        for (const AnnotatedToken& t : tokens) {
-            value.assign(t.value);
-            tokenizer.prepare(value);
-            if (!tokenizer.findsTokenIn(value))
-                continue;
-            values += value;
-            ends.push_back(values.size());
-            counts.missingLayer += t.missingLayer ? 1 : 0;
-        }
-        values.append(kTextPadding, '\0');
-        keys.clear();
-        std::size_t begin = 0;
-        for (const std::size_t end : ends) {
-            keys.emplace_back(values.data() + begin, end - begin);
-            begin = end;
-        }
-        tally.countTokens(keys);
-        counts.tokens += static_cast<std::int64_t>(keys.size());
+        units.add(tokens, [&](std::span<const std::string_view> keys, std::span<const AnnotatedUnits::TokenRange>) {
+            tally.countTokens(keys);
+            counts.tokens += static_cast<std::int64_t>(keys.size());
+        });
         clock.lap(Stage::Count);
     });
+    counts.missingLayer = units.missingLayer();
     tally.setOwnsKeys(owned);
     if (!read) {
         tally.reset();

@@ -18,15 +18,18 @@ namespace zz {
 // What reading an annotated file found besides its tokens' types.
 struct AnnotatedCounts
 {
-    std::int64_t tokens = 0; // counted: those in which the definition finds a token
+    // counted: those in which the definition finds a token, or with word sequences the sequences
+    // of them (see AnnotatedUnits)
+    std::int64_t tokens = 0;
     std::int64_t missingLayer = 0; // of them, counted under their form for want of the layer
 };
 
 // Reads one annotated file (format not Plain) into tally, emptied first and made to own its keys:
 // each token's value, prepared as the tokenizer prepares text (lower-cased when it ignores case),
-// counts once when the tokenizer finds a token in it, and is never cut. text receives the decoded
-// file. Fails with the reading and decoding errors of readTextFile and the format's own. facts and
-// hashes as for tallyCorpusFile.
+// counts once when the tokenizer finds a token in it, and is never cut; with word sequences, the
+// sequences of consecutive counted values within a sentence count instead (see AnnotatedUnits). text receives the
+// decoded file. Fails with the reading and decoding errors of readTextFile and the format's own. facts and hashes as
+// for tallyCorpusFile.
 Result<AnnotatedCounts> tallyAnnotatedFile(const std::string& path, const FormatChoice& format,
                                            const Tokenizer& tokenizer, std::string& text, TypeTally& tally,
                                            StageTimings* timings = nullptr, FileFacts* facts = nullptr,
