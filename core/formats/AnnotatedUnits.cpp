@@ -1,6 +1,11 @@
 #include "formats/AnnotatedUnits.h"
 
+#include "counting/TextHash.h"
+
 namespace zz {
+
+// The keys handed over are read past their ends by the counting.
+static_assert(SequenceJoiner::kPadding >= kTextPadding);
 
 AnnotatedUnits::AnnotatedUnits(const Tokenizer& tokenizer)
     : AnnotatedUnits(tokenizer, tokenizer.sequences())
@@ -8,6 +13,7 @@ AnnotatedUnits::AnnotatedUnits(const Tokenizer& tokenizer)
 
 AnnotatedUnits::AnnotatedUnits(const Tokenizer& tokenizer, SequenceLengths lengths)
     : m_tokenizer(tokenizer)
+    , m_words(lengths.words())
     , m_joiner(lengths)
 {
     m_joiner.start({});
@@ -28,6 +34,25 @@ void AnnotatedUnits::add(std::span<const AnnotatedToken> tokens, const OnUnits& 
         }
         // Empty for a token that does not count: the joiner passes it over.
         m_ends.push_back(m_values.size());
+    }
+    const std::size_t first = m_next;
+    m_next += tokens.size();
+    if (m_words) {
+        // The values as they stand, padded at the end for the counting's reads past a key.
+        m_values.append(SequenceJoiner::kPadding, '\0');
+        m_keys.clear();
+        m_ranges.clear();
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            if (m_ends[i] > begin) {
+                m_keys.emplace_back(m_values.data() + begin, m_ends[i] - begin);
+                m_ranges.push_back({first + i, first + i + 1});
+            }
+            begin = m_ends[i];
+        }
+        if (!m_keys.empty())
+            onUnits(m_keys, m_ranges);
+        return;
     }
     m_tokens.clear();
     std::size_t begin = 0;

@@ -44,7 +44,11 @@ public:
 
 private:
     const Tokenizer& m_tokenizer;
+    const bool m_words; // single values: no joining needed
+    std::size_t m_next = 0; // the number of the next token
     SequenceJoiner m_joiner;
+    std::vector<std::string_view> m_keys;
+    std::vector<TokenRange> m_ranges;
     std::string m_values; // the prepared values of a batch, back to back
     std::vector<std::size_t> m_ends;
     std::vector<SequenceJoiner::SentenceToken> m_tokens;
