@@ -328,13 +328,16 @@ void printTimings(std::ostream& err, const zz::StageTimings& timings, unsigned t
 }
 
 // --kwic: the concordance of one word over the target files on out, a line per hit (path, line
-// number, left context, hit, right context, tab-separated); a file that cannot be searched is
-// named on err and the search goes on, ending with CLI_ANALYSIS_FAILED.
+// number, left context, hit, right context, tab-separated; annotated files in their running text,
+// and when the layer counted is not the word form, the hit's value in a sixth field); a file that
+// cannot be searched is named on err and the search goes on, ending with CLI_ANALYSIS_FAILED.
 int runKwic(const zz::AnalysisSettings& settings, const std::string& word, int contextChars, unsigned threads,
             std::ostream& out, std::ostream& err)
 {
-    const zz::Tokenizer tokenizer = zz::makeTokenizer(zz::tokenRules(settings));
-    const zz::ConcordanceRequest request {settings.tarFilenames, word, contextChars};
+    const zz::TokenRules rules = zz::tokenRules(settings);
+    const zz::Tokenizer tokenizer = zz::makeTokenizer(rules);
+    const zz::ConcordanceRequest request {settings.tarFilenames, word, contextChars, zz::formatChoice(rules)};
+    const bool showValue = rules.format != zz::CorpusFormat::Plain && rules.layers.layer != zz::TokenLayer::Word;
     bool problems = false;
     std::string text;
     g_interrupted.store(false);
@@ -357,6 +360,10 @@ int runKwic(const zz::AnalysisSettings& settings, const std::string& word, int c
                 for (const std::string* field : {&line.left, &line.hit, &line.right}) {
                     text += '\t';
                     text += *field;
+                }
+                if (showValue) {
+                    text += '\t';
+                    text += line.value;
                 }
                 text += '\n';
             }
@@ -662,10 +669,8 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
                 throw UsageError {"--kwic: frequency lists (--target-list) hold no running text to show in context"};
             if (kwic->empty())
                 throw UsageError {"--kwic: the word is empty"};
-            // The concordance shows the file as written, which for annotated files is not yet the
-            // running text of their word forms.
-            if (settings.targetFormat != zz::CorpusFormat::Plain)
-                throw UsageError {"--kwic: only plain-text target files can be shown in context so far"};
+            if (settings.targetFormat == zz::CorpusFormat::Xml)
+                throw UsageError {"--kwic: XML / HTML targets cannot be shown in context yet"};
             return runKwic(settings, *kwic, contextChars, threads, out, err);
         }
 

@@ -381,7 +381,8 @@ void ChartsWindow::startDispersionSearch()
     watcher->setFuture(QtConcurrent::run([files = std::move(files), keyword = m_dispersionKeyword.toStdString(),
                                           settings = m_textSettings, running]() -> Positions {
         const zz::Tokenizer tokenizer = zz::makeTokenizer(settings.rules);
-        zz::Result<std::vector<zz::KeywordPositions>> found = zz::keywordPositions(files, keyword, tokenizer, *running);
+        zz::Result<std::vector<zz::KeywordPositions>> found
+            = zz::keywordPositions(files, keyword, tokenizer, *running, zz::formatChoice(settings.rules));
         if (!found)
             return std::nullopt;
         return std::move(*found);

@@ -20,9 +20,10 @@ ConcordanceModel::ConcordanceModel(QObject* parent)
     : QAbstractTableModel(parent)
 { }
 
-void ConcordanceModel::start(const std::vector<std::string>& files)
+void ConcordanceModel::start(const std::vector<std::string>& files, bool values)
 {
     beginResetModel();
+    m_values = values;
     m_paths.clear();
     m_baseNames.clear();
     for (const std::string& path : files) {
@@ -59,6 +60,7 @@ void ConcordanceModel::addFile(const zz::ConcordanceFile& file)
             row.left = QString::fromStdString(line.left);
             row.hit = QString::fromStdString(line.hit);
             row.right = QString::fromStdString(line.right);
+            row.value = QString::fromStdString(line.value);
             row.leftWord = line.leftWord;
             row.rightWord = line.rightWord;
             added.push_back(std::move(row));
@@ -184,6 +186,8 @@ QString ConcordanceModel::displayText(const Row& row, int column) const
             return row.hit;
         case RightColumn:
             return row.right;
+        case ValueColumn:
+            return row.value;
         default:
             return {};
     }
@@ -193,14 +197,14 @@ QString ConcordanceModel::rowsText(QList<int> rows) const
 {
     std::sort(rows.begin(), rows.end());
     QStringList fields;
-    for (int column = 0; column < ColumnCount; ++column)
+    for (int column = 0; column < columnCount(); ++column)
         fields << headerData(column, Qt::Horizontal).toString();
     QString text = fields.join(u'\t') + u'\n';
     for (int row : rows) {
         if (row < 0 || row >= rowCount())
             continue;
         fields.clear();
-        for (int column = 0; column < ColumnCount; ++column)
+        for (int column = 0; column < columnCount(); ++column)
             fields << displayText(rowAt(row), column);
         text += fields.join(u'\t') + u'\n';
     }
@@ -214,12 +218,12 @@ int ConcordanceModel::rowCount(const QModelIndex& parent) const
 
 int ConcordanceModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : (m_values ? ColumnCount : ValueColumn);
 }
 
 QVariant ConcordanceModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
     const Row& row = rowAt(index.row());
     const int column = index.column();
@@ -233,6 +237,8 @@ QVariant ConcordanceModel::data(const QModelIndex& index, int role) const
                 return m_paths[row.file];
             if (row.problem)
                 return row.left;
+            if (column == ValueColumn)
+                return row.value;
             if (column != LineColumn)
                 return row.left + row.hit + row.right;
             return {};
@@ -271,6 +277,8 @@ QVariant ConcordanceModel::headerData(int section, Qt::Orientation orientation, 
             return u"Hit"_s;
         case RightColumn:
             return u"Right"_s;
+        case ValueColumn:
+            return m_values ? QVariant(u"Value"_s) : QVariant();
         default:
             return {};
     }

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-// The lines of one search as a table: File, Line, Left, Hit, Right. A file that could not be
+// The lines of one search as a table: File, Line, Left, Hit, Right, and for annotated files whose
+// layer counted is not the word form, Value (the hit's lemma, tag, ...). A file that could not be
 // searched is one row with its message in the Left column. Rows arrive in file order and are kept
 // in it or sorted by the first word left or right of the hit; ties keep file order.
 class ConcordanceModel : public QAbstractTableModel
@@ -18,15 +19,18 @@ class ConcordanceModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column { FileColumn, LineColumn, LeftColumn, HitColumn, RightColumn, ColumnCount };
+    // ValueColumn is there only while the model shows values.
+    enum Column { FileColumn, LineColumn, LeftColumn, HitColumn, RightColumn, ValueColumn, ColumnCount };
     enum class Order { File, LeftWord, RightWord };
     // More lines would only slow the table down without telling the reader more.
     static constexpr int kMaxLines = 10000;
 
     explicit ConcordanceModel(QObject* parent = nullptr);
 
-    // Empties the model for a search of these files (file numbers index into them).
-    void start(const std::vector<std::string>& files);
+    // Empties the model for a search of these files (file numbers index into them), with the Value
+    // column when values is true.
+    void start(const std::vector<std::string>& files, bool values = false);
+    bool showsValues() const { return m_values; }
     // Appends a file's lines, as many as still fit, or its problem row.
     void addFile(const zz::ConcordanceFile& file);
     void setOrder(Order order);
@@ -36,7 +40,8 @@ public:
     bool isProblem(int row) const;
     // The rows holding a problem, in display order.
     QList<int> problemRows() const;
-    // The full path of the row's file, and the hit's bytes in the file's decoded text.
+    // The full path of the row's file, and the hit's bytes in the file's decoded text (an annotated
+    // file's running text).
     QString path(int row) const;
     qint64 hitBegin(int row) const;
     qint64 hitEnd(int row) const;
@@ -54,7 +59,7 @@ private:
         std::size_t file = 0;
         qint64 line = 0;
         qint64 begin = 0, end = 0;
-        QString left, hit, right; // a problem row: its message in left
+        QString left, hit, right, value; // a problem row: its message in left
         std::string leftWord, rightWord;
         bool problem = false;
     };
@@ -71,4 +76,5 @@ private:
     int m_lineCount = 0;
     int m_problemCount = 0;
     Order m_order = Order::File;
+    bool m_values = false;
 };

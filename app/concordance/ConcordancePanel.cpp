@@ -162,12 +162,11 @@ void ConcordancePanel::search(const zz::AnalysisSettings& run, const QString& ke
 {
     // The tables report the current cell again whenever they sort; that must not restart a search.
     if (m_generation > 0 && keyword == m_keyword && run.tarFilenames == m_files && zz::tokenRules(run) == m_rules
-        && run.useTarCorpusList == m_frequencyLists && run.targetFormat == m_format)
+        && run.useTarCorpusList == m_frequencyLists)
         return;
     m_files = run.tarFilenames;
     m_rules = zz::tokenRules(run);
     m_frequencyLists = run.useTarCorpusList;
-    m_format = run.targetFormat;
     m_keyword = keyword;
     startSearch();
 }
@@ -187,9 +186,11 @@ void ConcordancePanel::startSearch()
     cancelSearch();
     ++m_generation;
     m_hits = 0;
-    model->start(m_files);
-    if (!m_frequencyLists && m_format != zz::CorpusFormat::Plain) {
-        statusLabel->setText(u"The target files are annotated: showing their words in context is not possible yet."_s);
+    // Annotated files show their running text, and beside each hit its value when the layer
+    // counted is not the word form.
+    model->start(m_files, m_rules.format != zz::CorpusFormat::Plain && m_rules.layers.layer != zz::TokenLayer::Word);
+    if (!m_frequencyLists && m_rules.format == zz::CorpusFormat::Xml) {
+        statusLabel->setText(u"The target files are XML / HTML: showing their words in context is not possible yet."_s);
         return;
     }
     if (m_frequencyLists) {
@@ -245,8 +246,7 @@ void ConcordancePanel::updateSpans()
 {
     view->clearSpans();
     for (int row : model->problemRows())
-        view->setSpan(row, ConcordanceModel::LeftColumn, 1,
-                      ConcordanceModel::ColumnCount - ConcordanceModel::LeftColumn);
+        view->setSpan(row, ConcordanceModel::LeftColumn, 1, model->columnCount() - ConcordanceModel::LeftColumn);
 }
 
 QString ConcordancePanel::selectedText() const

@@ -71,7 +71,6 @@ private:
     std::vector<std::string> m_files;
     zz::TokenRules m_rules;
     bool m_frequencyLists = false;
-    zz::CorpusFormat m_format = zz::CorpusFormat::Plain;
     QString m_keyword;
 
     ConcordanceSearch* m_search = nullptr; // the running search, if any; a child of the panel

@@ -33,7 +33,7 @@ void ConcordanceSearch::stop()
 void ConcordanceSearch::run()
 {
     const zz::Tokenizer tokenizer = zz::makeTokenizer(m_rules);
-    const zz::ConcordanceRequest request {m_files, m_keyword, m_contextChars};
+    const zz::ConcordanceRequest request {m_files, m_keyword, m_contextChars, zz::formatChoice(m_rules)};
     // Lines the panel would not keep are not worth copying across threads: past the limit only the
     // counts travel, so a frequent word over a large corpus cannot flood the event queue.
     auto room = static_cast<std::size_t>(m_keepLines);

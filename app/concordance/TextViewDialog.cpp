@@ -412,12 +412,20 @@ void TextViewDialog::goToHit(int filtered)
 void TextViewDialog::showHitLabel()
 {
     const auto count = static_cast<int>(m_filtered.size());
-    if (!m_problem.isEmpty())
+    const bool showsValue
+        = m_run.rules.format != zz::CorpusFormat::Plain && m_run.rules.layers.layer != zz::TokenLayer::Word;
+    if (!m_problem.isEmpty()) {
         hitLabel->clear();
-    else if (count == 0)
+    } else if (count == 0) {
         hitLabel->setText(m_loaded ? tr("no keyword occurrences") : QString());
-    else
+    } else if (m_current < 0 || !showsValue) {
         hitLabel->setText(tr("hit %1 of %2").arg(m_current >= 0 ? QString::number(m_current + 1) : u"–"_s).arg(count));
+    } else {
+        // The running text shows the forms; the value the hit was counted under goes here.
+        const Hit& hit = m_hits[static_cast<std::size_t>(m_filtered[static_cast<std::size_t>(m_current)])];
+        const std::string& value = m_run.keywords[static_cast<std::size_t>(hit.keyword)].keyword;
+        hitLabel->setText(tr("hit %1 of %2: %3").arg(m_current + 1).arg(count).arg(QString::fromStdString(value)));
+    }
 }
 
 QColor TextViewDialog::levelColour(int level)

@@ -1,10 +1,9 @@
 // A target file's text with the run's keywords marked in it: the text read, decoded and tokenised
-// again exactly as the run did (see zz::locateTokens), every keyword occurrence highlighted, the
-// stronger the higher the keyword ranks, Previous/Next through the occurrences, and beside the
-// text the file's keywords with their rates in the file and in the corpora. A window of its own,
-// deleted when closed. The file is read and searched on a thread of its own, and the text goes
-// into the editor a piece per event-loop turn, so that a large file never freezes the window.
-// GUI thread, except for the loading job.
+// again exactly as the run did (see zz::locateTokens; an annotated file shown as its running text), every keyword
+// occurrence highlighted, the stronger the higher the keyword ranks, Previous/Next through the occurrences, and beside
+// the text the file's keywords with their rates in the file and in the corpora. A window of its own, deleted when
+// closed. The file is read and searched on a thread of its own, and the text goes into the editor a piece per
+// event-loop turn, so that a large file never freezes the window. GUI thread, except for the loading job.
 #pragma once
 
 #include "concordance/TextViewLoading.h"

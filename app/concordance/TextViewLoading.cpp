@@ -21,8 +21,9 @@ void loadTextView(TextViewJob& job)
         keywordIndex.reserve(job.keywords.size());
         for (std::size_t i = 0; i < job.keywords.size(); ++i)
             keywordIndex.emplace(job.keywords[i], static_cast<int>(i));
+        // An annotated file is shown as its running text, which utf8 then holds.
         const zz::Result<std::int64_t> tokens = zz::locateTokens(
-            job.path, tokenizer, out->utf8,
+            job.path, tokenizer, zz::formatChoice(job.rules), out->utf8,
             [&](const zz::LocatedToken& token) {
                 const auto found = keywordIndex.find(token.token);
                 if (found != keywordIndex.end())

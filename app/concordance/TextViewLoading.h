@@ -1,6 +1,7 @@
 // The text view's loading, on a thread of its own: a target file read again and decoded as the run
-// read it, its keywords' occurrences located with their places in the editor's text, and the
-// counts for the side table. The job is shared by the dialog (GUI thread) and the loading thread.
+// read it (an annotated file turned into its running text), its keywords' occurrences located with their places in the
+// editor's text, and the counts for the side table. The job is shared by the dialog (GUI thread) and the loading
+// thread.
 #pragma once
 
 #include "settings/AnalysisSettings.h"
@@ -16,7 +17,8 @@
 #include <string_view>
 #include <vector>
 
-// One occurrence of a keyword: its bytes in the decoded text and its positions in the editor.
+// One occurrence of a keyword: its bytes in the decoded text (an annotated file's running text) and
+// its positions in the editor.
 struct TextViewHit
 {
     std::size_t byteBegin, byteEnd;
@@ -68,7 +70,8 @@ struct TextViewJob
     std::function<void(std::shared_ptr<TextViewLoaded>)> deliver; // called on the loading thread
 };
 
-// What the loading thread hands over: the text as decoded and as the editor will hold it, the
+// What the loading thread hands over: the text as decoded (or the running text) and as the editor
+// will hold it, the
 // occurrences with their positions, and the counts for the side table; or why there is none.
 struct TextViewLoaded
 {

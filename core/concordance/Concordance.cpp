@@ -200,6 +200,78 @@ Result<std::vector<ConcordanceLine>> concordanceIn(std::string_view text, std::s
     return lines;
 }
 
+Result<std::vector<ConcordanceLine>> concordanceIn(const RunningText& running, std::string_view decoded,
+                                                   std::size_t file, const std::string& foldedKeyword, int contextChars,
+                                                   const Tokenizer& tokenizer, const std::atomic<bool>* stillRunning)
+{
+    // The counted words, for the words next to a hit that sorting goes by.
+    struct Word
+    {
+        std::size_t token;
+        std::string key;
+    };
+    std::vector<Word> words;
+    if (Result<std::int64_t> located = locateTokensIn(
+            running, tokenizer,
+            [&](const LocatedToken& t) {
+                words.push_back(Word {t.firstToken, std::string(t.token)});
+            },
+            stillRunning, LocatedUnit::Words);
+        !located)
+        return std::move(located).error();
+    std::vector<ConcordanceLine> lines;
+    std::vector<std::pair<std::size_t, std::size_t>> tokens; // each line's [first, last) token
+    if (Result<std::int64_t> located = locateTokensIn(
+            running, tokenizer,
+            [&](const LocatedToken& t) {
+                if (t.token != foldedKeyword)
+                    return;
+                ConcordanceLine line;
+                line.file = file;
+                line.begin = t.begin;
+                line.end = t.end;
+                lines.push_back(std::move(line));
+                tokens.emplace_back(t.firstToken, t.lastToken);
+            },
+            stillRunning);
+        !located)
+        return std::move(located).error();
+    const std::string_view text = running.text;
+    const int width = std::max(0, contextChars);
+    std::size_t counted = 0;
+    std::int64_t lineNumber = 1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ConcordanceLine& l = lines[i];
+        const auto [first, last] = tokens[i];
+        const auto byToken = [](const Word& w, std::size_t token) {
+            return w.token < token;
+        };
+        const auto before = std::lower_bound(words.begin(), words.end(), first, byToken);
+        if (before != words.begin())
+            l.leftWord = std::prev(before)->key;
+        const auto after = std::lower_bound(words.begin(), words.end(), last, byToken);
+        if (after != words.end())
+            l.rightWord = after->key;
+        if (running.layer != TokenLayer::Word) {
+            for (std::size_t t = first; t < last; ++t) {
+                if (t > first)
+                    l.value += ' ';
+                l.value += onOneLine(running.value(t));
+            }
+        }
+        const std::size_t source = std::min(running.tokens[first].source, decoded.size());
+        lineNumber += lineBreaks(decoded, counted, source);
+        counted = source;
+        l.line = lineNumber;
+        const std::size_t from = leftContextStart(text, l.begin, width);
+        const std::size_t to = rightContextEnd(text, l.end, width);
+        l.left = onOneLine(text.substr(from, l.begin - from));
+        l.hit = onOneLine(text.substr(l.begin, l.end - l.begin));
+        l.right = onOneLine(text.substr(l.end, to - l.end));
+    }
+    return lines;
+}
+
 Result<std::int64_t> searchConcordance(const ConcordanceRequest& request, const Tokenizer& tokenizer, unsigned threads,
                                        const std::atomic<bool>& stillRunning,
                                        const std::function<void(ConcordanceFile&&)>& onFile)
@@ -217,8 +289,17 @@ Result<std::int64_t> searchConcordance(const ConcordanceRequest& request, const 
             result.problem = problemLine(text.error());
             return result;
         }
-        Result<std::vector<ConcordanceLine>> lines
-            = concordanceIn(*text, i, keyword, request.contextChars, tokenizer, &stillRunning);
+        Result<std::vector<ConcordanceLine>> lines = std::vector<ConcordanceLine> {};
+        if (request.format.format == CorpusFormat::Plain) {
+            lines = concordanceIn(*text, i, keyword, request.contextChars, tokenizer, &stillRunning);
+        } else {
+            Result<RunningText> running = readRunningText(*text, files[i], request.format);
+            if (!running) {
+                result.problem = problemLine(running.error());
+                return result;
+            }
+            lines = concordanceIn(*running, *text, i, keyword, request.contextChars, tokenizer, &stillRunning);
+        }
         if (lines)
             result.lines = std::move(*lines);
         return result;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "formats/RunningText.h"
 #include "text/Tokenizer.h"
 
 #include <atomic>
@@ -20,8 +21,10 @@ namespace zz {
 struct ConcordanceLine
 {
     std::size_t file = 0; // index into the files searched
-    std::int64_t line = 0; // of the hit, from 1; a line ends at LF, CR LF or a lone CR
-    std::size_t begin = 0, end = 0; // the hit's bytes in the file's decoded text
+    std::int64_t line = 0; // of the hit in the file, from 1; a line ends at LF, CR LF or a lone CR
+    // The hit's bytes in the file's decoded text, or in an annotated file's running text (see
+    // RunningText), which the context and the hit are then taken from.
+    std::size_t begin = 0, end = 0;
     // Up to the context width in characters on each side (a CR LF pair counts as one), cut at
     // character boundaries; tabs and line breaks each written as a single space.
     std::string left;
@@ -30,6 +33,10 @@ struct ConcordanceLine
     // The nearest token on each side, as the run counts it (empty at the text's ends): the keys
     // of sorting by the first word left or right of the hit.
     std::string leftWord, rightWord;
+    // An annotated file's layer values of the hit's tokens as the file gives them, joined by a
+    // space, when the layer counted is not the word form (the lemma "rock" of "rocks"); empty
+    // otherwise.
+    std::string value;
 
     friend bool operator==(const ConcordanceLine&, const ConcordanceLine&) = default;
 };
@@ -50,6 +57,8 @@ struct ConcordanceRequest
     // so a word typed in capitals finds what the run counted.
     std::string keyword;
     int contextChars = 60;
+    // How the files are read: plain text as written, annotated files as their running text.
+    FormatChoice format {};
 };
 
 // The default context width in characters, shared by the window and the batch tool.
@@ -68,6 +77,15 @@ Result<std::int64_t> searchConcordance(const ConcordanceRequest& request, const 
 // Fails only with Stopped.
 Result<std::vector<ConcordanceLine>> concordanceIn(std::string_view text, std::size_t file,
                                                    const std::string& foldedKeyword, int contextChars,
+                                                   const Tokenizer& tokenizer,
+                                                   const std::atomic<bool>* stillRunning = nullptr);
+
+// The same for an annotated file: its running text and its decoded text as read (for the hits'
+// line numbers). The hits are the units the run counts whose key is foldedKeyword (see
+// AnnotatedUnits), never cut from the running text; the context is the running text's, a sentence
+// break written as a space. Fails only with Stopped.
+Result<std::vector<ConcordanceLine>> concordanceIn(const RunningText& running, std::string_view decoded,
+                                                   std::size_t file, const std::string& foldedKeyword, int contextChars,
                                                    const Tokenizer& tokenizer,
                                                    const std::atomic<bool>* stillRunning = nullptr);
 

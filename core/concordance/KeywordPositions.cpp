@@ -27,10 +27,35 @@ Result<KeywordPositions> keywordPositionsIn(std::string_view text, const std::st
     return positions;
 }
 
+Result<KeywordPositions> keywordPositionsIn(const RunningText& running, const std::string& foldedKeyword,
+                                            const Tokenizer& tokenizer, const std::atomic<bool>* stillRunning)
+{
+    KeywordPositions positions;
+    Result<std::int64_t> units = locateTokensIn(
+        running, tokenizer,
+        [&](const LocatedToken& t) {
+            if (t.token == foldedKeyword)
+                positions.indices.push_back(t.index);
+        },
+        stillRunning);
+    if (!units)
+        return std::move(units).error();
+    positions.tokens = *units;
+    return positions;
+}
+
 Result<std::vector<KeywordPositions>> keywordPositions(const std::vector<std::string>& files,
                                                        const std::string& keyword, const Tokenizer& tokenizer,
-                                                       const std::atomic<bool>& stillRunning)
+                                                       const std::atomic<bool>& stillRunning,
+                                                       const FormatChoice& format)
 {
+    const auto problem = [](const Error& error) {
+        KeywordPositions failed;
+        failed.problem = error.description;
+        if (const std::string detail = error.detail.substr(0, error.detail.find('\n')); !detail.empty())
+            *failed.problem += " (" + detail + ")";
+        return failed;
+    };
     const std::string folded = foldKeyword(keyword, tokenizer);
     std::vector<KeywordPositions> out;
     out.reserve(files.size());
@@ -39,15 +64,20 @@ Result<std::vector<KeywordPositions>> keywordPositions(const std::vector<std::st
             break;
         Result<std::string> text = readTextFile(file);
         if (!text) {
-            KeywordPositions failed;
-            const Error& error = text.error();
-            failed.problem = error.description;
-            if (const std::string detail = error.detail.substr(0, error.detail.find('\n')); !detail.empty())
-                *failed.problem += " (" + detail + ")";
-            out.push_back(std::move(failed));
+            out.push_back(problem(text.error()));
             continue;
         }
-        Result<KeywordPositions> positions = keywordPositionsIn(*text, folded, tokenizer, &stillRunning);
+        Result<KeywordPositions> positions = KeywordPositions {};
+        if (format.format == CorpusFormat::Plain) {
+            positions = keywordPositionsIn(*text, folded, tokenizer, &stillRunning);
+        } else {
+            Result<RunningText> running = readRunningText(*text, file, format);
+            if (!running) {
+                out.push_back(problem(running.error()));
+                continue;
+            }
+            positions = keywordPositionsIn(*running, folded, tokenizer, &stillRunning);
+        }
         if (!positions)
             return std::move(positions).error();
         out.push_back(std::move(*positions));

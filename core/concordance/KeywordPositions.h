@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "formats/RunningText.h"
 #include "text/Tokenizer.h"
 
 #include <atomic>
@@ -35,12 +36,20 @@ Result<KeywordPositions> keywordPositionsIn(std::string_view text, const std::st
                                             const Tokenizer& tokenizer,
                                             const std::atomic<bool>* stillRunning = nullptr);
 
+// The positions of foldedKeyword in an annotated file's running text: its places among the units
+// the run counts there (see AnnotatedUnits), so that they are as many as its count in the file.
+// Fails only with Stopped.
+Result<KeywordPositions> keywordPositionsIn(const RunningText& running, const std::string& foldedKeyword,
+                                            const Tokenizer& tokenizer,
+                                            const std::atomic<bool>* stillRunning = nullptr);
+
 // The positions of keyword (lower-cased here when the tokenizer ignores case) in each file, one
-// entry per file in the files' order. A file that cannot be read or decoded gets its problem and
-// the others go on. Fails with Stopped, within moments also inside a large file, once
-// stillRunning is false.
+// entry per file in the files' order; annotated files (format not Plain) by their units as above,
+// a file that does not read as its format getting its problem. A file that cannot be read or decoded gets its problem
+// and the others go on. Fails with Stopped, within moments also inside a large file, once stillRunning is false.
 Result<std::vector<KeywordPositions>> keywordPositions(const std::vector<std::string>& files,
                                                        const std::string& keyword, const Tokenizer& tokenizer,
-                                                       const std::atomic<bool>& stillRunning);
+                                                       const std::atomic<bool>& stillRunning,
+                                                       const FormatChoice& format = {});
 
 } // namespace zz

@@ -1,5 +1,6 @@
 #include "concordance/TextLocator.h"
 
+#include "formats/AnnotatedUnits.h"
 #include "text/CaseFolding.h"
 #include "text/Normalization.h"
 #include "text/TextDecoding.h"
@@ -201,6 +202,59 @@ Result<std::int64_t> locateTokens(const std::string& path, const Tokenizer& toke
         return std::move(decoded).error();
     text = std::move(*decoded);
     return locateTokensIn(text, tokenizer, onToken, stillRunning, unit);
+}
+
+} // namespace zz
+
+namespace zz {
+
+Result<std::int64_t> locateTokensIn(const RunningText& running, const Tokenizer& tokenizer,
+                                    const std::function<void(const LocatedToken&)>& onToken,
+                                    const std::atomic<bool>* stillRunning, LocatedUnit unit)
+{
+    AnnotatedUnits units
+        = unit == LocatedUnit::Words ? AnnotatedUnits(tokenizer, SequenceLengths {}) : AnnotatedUnits(tokenizer);
+    std::int64_t index = 0;
+    const AnnotatedUnits::OnUnits onUnits
+        = [&](std::span<const std::string_view> keys, std::span<const AnnotatedUnits::TokenRange> ranges) {
+              for (std::size_t i = 0; i < keys.size(); ++i) {
+                  const RunningToken& first = running.tokens[ranges[i].begin];
+                  const RunningToken& last = running.tokens[ranges[i].end - 1];
+                  LocatedToken located {keys[i], first.begin, std::max(first.end, last.end), index++};
+                  located.firstToken = ranges[i].begin;
+                  located.lastToken = ranges[i].end;
+                  onToken(located);
+              }
+          };
+    constexpr std::size_t kBatch = 1024;
+    std::vector<AnnotatedToken> batch;
+    batch.reserve(kBatch);
+    for (std::size_t from = 0; from < running.tokens.size(); from += kBatch) {
+        if (stillRunning && !stillRunning->load())
+            return Error {ErrorCode::Stopped, "Stopped", "The stop came while the text was being searched."};
+        batch.clear();
+        for (std::size_t t = from; t < std::min(running.tokens.size(), from + kBatch); ++t)
+            batch.push_back(running.annotated(t));
+        units.add(batch, onUnits);
+    }
+    return index;
+}
+
+Result<std::int64_t> locateTokens(const std::string& path, const Tokenizer& tokenizer, const FormatChoice& format,
+                                  std::string& text, const std::function<void(const LocatedToken&)>& onToken,
+                                  const std::atomic<bool>* stillRunning, LocatedUnit unit)
+{
+    if (format.format == CorpusFormat::Plain)
+        return locateTokens(path, tokenizer, text, onToken, stillRunning, unit);
+    Result<std::string> decoded = readTextFile(path);
+    if (!decoded)
+        return std::move(decoded).error();
+    Result<RunningText> running = readRunningText(*decoded, path, format);
+    if (!running)
+        return std::move(running).error();
+    Result<std::int64_t> units = locateTokensIn(*running, tokenizer, onToken, stillRunning, unit);
+    text = std::move(running->text);
+    return units;
 }
 
 } // namespace zz

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "formats/RunningText.h"
 #include "text/Tokenizer.h"
 
 #include <atomic>
@@ -28,6 +29,9 @@ struct LocatedToken
     std::size_t begin;
     std::size_t end;
     std::int64_t index = 0;
+    // In an annotated file's running text: the tokens the unit spans, [firstToken, lastToken), as
+    // indices into RunningText::tokens (0 for plain text).
+    std::size_t firstToken = 0, lastToken = 0;
 };
 
 // What the locating hands over: the units the run counts (words or word sequences), or always
@@ -50,5 +54,24 @@ Result<std::int64_t> locateTokensIn(std::string_view text, const Tokenizer& toke
                                     const std::function<void(const LocatedToken&)>& onToken,
                                     const std::atomic<bool>* stillRunning = nullptr,
                                     LocatedUnit unit = LocatedUnit::AsCounted);
+
+// The same over an annotated file's running text: the units the run counts in it (see
+// AnnotatedUnits), each handed over as its sequence or value ends, its token the unit's key as the
+// run counts it, its bytes those of running.text from its first token's form to its last token's,
+// its index its place among the units counted. Returns the number of units. Fails only with
+// Stopped.
+Result<std::int64_t> locateTokensIn(const RunningText& running, const Tokenizer& tokenizer,
+                                    const std::function<void(const LocatedToken&)>& onToken,
+                                    const std::atomic<bool>* stillRunning = nullptr,
+                                    LocatedUnit unit = LocatedUnit::AsCounted);
+
+// A target file as the views show it: read and decoded, then for an annotated format (not Plain)
+// turned into its running text (see readRunningText), which text then receives and whose places
+// the tokens carry; plain text as locateTokens above. Fails as locateTokens and readRunningText
+// do.
+Result<std::int64_t> locateTokens(const std::string& path, const Tokenizer& tokenizer, const FormatChoice& format,
+                                  std::string& text, const std::function<void(const LocatedToken&)>& onToken,
+                                  const std::atomic<bool>* stillRunning = nullptr,
+                                  LocatedUnit unit = LocatedUnit::AsCounted);
 
 } // namespace zz

@@ -3,6 +3,7 @@
 #include "counting/CorpusReader.h"
 #include "counting/LineStretches.h"
 #include "counting/TextHash.h"
+#include "formats/AnnotatedUnits.h"
 #include "formats/MarkupCounting.h"
 
 #include <filesystem>
@@ -14,60 +15,38 @@
 
 namespace zz {
 
-bool countsToken(const Tokenizer& tokenizer, const AnnotatedToken& token, std::string& scratch)
-{
-    scratch.assign(token.form);
-    tokenizer.prepare(scratch);
-    return tokenizer.findsTokenIn(scratch);
-}
-
 namespace {
 
-// Counts the tokens handed over, a batch at a time, into a tally that owns its keys. The tokens
-// come from text prepared as a whole (lower-cased, NFC), which is as preparing each token alone
-// and much cheaper than a call per token.
+// Counts the units of the tokens handed over, a batch at a time, into a tally that owns its
+// keys. The tokens come from text prepared as a whole (lower-cased, NFC), which is as preparing each
+// token alone and much cheaper than a call per token.
 class AnnotatedTally
 {
 public:
     AnnotatedTally(const Tokenizer& tokenizer, TypeTally& tally)
-        : m_tokenizer(tokenizer)
+        : m_units(tokenizer, true)
         , m_tally(tally)
     { }
 
     void count(std::span<const AnnotatedToken> tokens)
     {
-        m_values.clear();
-        m_ends.clear();
-        for (const AnnotatedToken& t : tokens) {
-            // The forms are views of decoded text.
-            if (!m_tokenizer.findsTokenIn(t.form, true))
-                continue;
-            m_values += t.value;
-            m_ends.push_back(m_values.size());
-            m_counts.missingLayer += t.missingLayer ? 1 : 0;
-        }
-        // Room after the values for the counting's reads past a key's end.
-        m_values.append(kTextPadding, '\0');
-        m_keys.clear();
-        std::size_t begin = 0;
-        for (const std::size_t end : m_ends) {
-            m_keys.emplace_back(m_values.data() + begin, end - begin);
-            begin = end;
-        }
-        m_tally.countTokens(m_keys);
-        m_counts.tokens += static_cast<std::int64_t>(m_keys.size());
+        m_units.add(tokens, [&](std::span<const std::string_view> keys, std::span<const AnnotatedUnits::TokenRange>) {
+            m_tally.countTokens(keys);
+            m_counts.tokens += static_cast<std::int64_t>(keys.size());
+        });
     }
 
-    const AnnotatedCounts& counts() const { return m_counts; }
+    AnnotatedCounts counts() const
+    {
+        AnnotatedCounts out = m_counts;
+        out.missingLayer = m_units.missingLayer();
+        return out;
+    }
 
 private:
-    const Tokenizer& m_tokenizer;
+    AnnotatedUnits m_units;
     TypeTally& m_tally;
     AnnotatedCounts m_counts;
-    // The values of a batch, back to back; they live only as long as their batch.
-    std::string m_values;
-    std::vector<std::size_t> m_ends;
-    std::vector<std::string_view> m_keys;
 };
 
 // A file larger than pieceBytes, read a stretch of whole lines at a time, as UTF-8 and, when a

@@ -18,23 +18,20 @@ namespace zz {
 // What reading an annotated file found besides its tokens' types.
 struct AnnotatedCounts
 {
-    std::int64_t tokens = 0; // counted: those in which the definition finds a token
+    // counted: those in which the definition finds a token, or with word sequences the sequences
+    // of them (see AnnotatedUnits)
+    std::int64_t tokens = 0;
     std::int64_t missingLayer = 0; // of them, counted under their form for want of the layer
 };
 
-// Whether an annotated token counts: the definition (or, with Unicode words, a word boundary)
-// finds a token in its word form, prepared as text is. The form decides, whatever the layer, so
-// that punctuation and numbers stay out of a tag or lemma list as they stay out of the words, and
-// every layer of a file counts the same tokens. scratch is room for the prepared form.
-bool countsToken(const Tokenizer& tokenizer, const AnnotatedToken& token, std::string& scratch);
-
 // Reads one annotated file (format not Plain) into tally, emptied first and made to own its keys:
-// each token that counts (countsToken) counts once under its value, prepared as the tokenizer
-// prepares text (lower-cased when it ignores case), and is never cut. text receives the decoded
-// file. Fails with the reading and decoding errors of readTextFile and the format's own. facts and
-// hashes as for tallyCorpusFile. A file larger than pieceBytes (when not 0) is read a stretch of
-// whole lines at a time (text then holds the last stretch), so that only a stretch is held at
-// once; the counts are those of reading it whole.
+// each token that counts (see AnnotatedUnits: its word form decides) counts once under its value,
+// prepared as the tokenizer prepares text (lower-cased when it ignores case), and is never cut;
+// with word sequences, the sequences of consecutive counted values within a sentence count
+// instead. text receives the decoded file. Fails with the reading and decoding errors of
+// readTextFile and the format's own. facts and hashes as for tallyCorpusFile. A file larger than
+// pieceBytes (when not 0) is read a stretch of whole lines at a time (text then holds the last
+// stretch), so that only a stretch is held at once; the counts are those of reading it whole.
 Result<AnnotatedCounts> tallyAnnotatedFile(const std::string& path, const FormatChoice& format,
                                            const Tokenizer& tokenizer, std::string& text, TypeTally& tally,
                                            StageTimings* timings = nullptr, FileFacts* facts = nullptr,

@@ -25,6 +25,14 @@ const char* layerName(TokenLayer layer)
     return "";
 }
 
+// How running text shows a token (see AnnotatedToken).
+struct Shown
+{
+    bool spaceAfter = true;
+    std::string_view surface;
+    bool withinSurface = false;
+};
+
 // Gathers tokens and hands them over a batch at a time. A lemma and tag joined are strings of
 // their own, made room for ahead so that they never move before their batch is handed over.
 class TokenBatches
@@ -39,9 +47,17 @@ public:
 
     // A token with its lemma and tag (either may be empty: missing), valued as choice asks.
     void add(const LayerChoice& choice, std::string_view form, std::string_view lemma, std::string_view tag,
-             std::size_t begin, bool sentenceStart)
+             std::size_t begin, bool sentenceStart, const Shown& shown = {})
     {
-        AnnotatedToken t {form, form, begin, begin + form.size(), false, sentenceStart};
+        AnnotatedToken t {form,
+                          form,
+                          begin,
+                          begin + form.size(),
+                          false,
+                          sentenceStart,
+                          shown.spaceAfter,
+                          shown.surface,
+                          shown.withinSurface};
         switch (choice.layer) {
             case TokenLayer::Word:
                 break;
@@ -147,6 +163,32 @@ bool needsTag(const LayerChoice& choice)
     return choice.layer == TokenLayer::Tag || choice.layer == TokenLayer::LemmaTag;
 }
 
+// A CoNLL-U ID's whole number; 0 for anything else.
+std::size_t wholeNumber(std::string_view text)
+{
+    std::size_t n = 0;
+    if (text.empty() || text.size() > 9)
+        return 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return n;
+}
+
+// Whether a CoNLL-U MISC field holds SpaceAfter=No among its |-separated items.
+bool noSpaceAfter(std::string_view misc)
+{
+    for (std::size_t at = 0; at <= misc.size();) {
+        const std::size_t bar = std::min(misc.find('|', at), misc.size());
+        if (misc.substr(at, bar - at) == "SpaceAfter=No")
+            return true;
+        at = bar + 1;
+    }
+    return false;
+}
+
 Error layerWithoutColumn(const LayerChoice& choice, const std::string& path)
 {
     return Error {ErrorCode::InvalidSetting,
@@ -239,10 +281,18 @@ Status readConlluTokens(std::string_view text, const std::string& path, const La
     TokenBatches out(onTokens);
     std::vector<std::string_view> fields;
     bool sentenceStart = true;
+    // The multiword token whose words come next, if any.
+    struct Range
+    {
+        std::size_t first = 0, last = 0;
+        std::string_view form;
+        bool spaceAfter = true;
+    } range;
     Status read
         = forEachLine(text, firstLine, [&](std::string_view line, std::size_t at, std::size_t number) -> Status {
               if (line.empty()) {
                   sentenceStart = true;
+                  range = Range {};
                   return Ok {};
               }
               if (line.front() == '#')
@@ -255,15 +305,31 @@ Status readConlluTokens(std::string_view text, const std::string& path, const La
                                 "while reading the CoNLL-U file " + path
                                     + ": a word line holds ID, FORM, LEMMA, UPOS, XPOS, FEATS, HEAD, DEPREL, DEPS and "
                                       "MISC, separated by tabs"};
-              // A multiword range ("1-2") stands for the words on the lines after it; an empty node
-              // ("5.1") is no word of the text.
-              if (fields[0].find_first_of("-.") != std::string_view::npos)
+              // A multiword range ("1-2") stands for the words on the lines after it, which are counted
+              // and shown as its form; an empty node ("5.1") is no word of the text.
+              const std::string_view id = fields[0];
+              if (const std::size_t dash = id.find('-'); dash != std::string_view::npos) {
+                  range = Range {wholeNumber(id.substr(0, dash)), wholeNumber(id.substr(dash + 1)), fields[1],
+                                 !noSpaceAfter(fields[9])};
                   return Ok {};
+              }
+              if (id.find('.') != std::string_view::npos)
+                  return Ok {};
+              Shown shown {!noSpaceAfter(fields[9]), {}, false};
+              if (const std::size_t n = wholeNumber(id); range.first != 0 && n >= range.first && n <= range.last) {
+                  shown.surface = n == range.first ? range.form : std::string_view();
+                  shown.withinSurface = n != range.first;
+                  shown.spaceAfter = n == range.last ? range.spaceAfter : false;
+                  if (n == range.last)
+                      range = Range {};
+              } else {
+                  range = Range {};
+              }
               const std::string_view lemma = field(fields, choice.lemmaColumn == 0 ? 3 : choice.lemmaColumn);
               const std::string_view tag = field(fields, choice.tagColumn == 0 ? 4 : choice.tagColumn);
               // "_" is CoNLL-U's mark of a field without a value.
               out.add(choice, fields[1], lemma == "_" ? std::string_view() : lemma,
-                      tag == "_" ? std::string_view() : tag, at + fields[0].size() + 1, sentenceStart);
+                      tag == "_" ? std::string_view() : tag, at + fields[0].size() + 1, sentenceStart, shown);
               sentenceStart = false;
               return Ok {};
           });

@@ -53,6 +53,13 @@ struct AnnotatedToken
     std::size_t end = 0;
     bool missingLayer = false;
     bool sentenceStart = false;
+    // How running text shows the token (the counting ignores these): whether a space follows it
+    // (CoNLL-U's SpaceAfter=No clears it), and for the words of a CoNLL-U multiword token ("don't"
+    // = "do" + "n't"), the token's own form, carried by its first word in surface, the words after
+    // it marked withinSurface (they are shown as part of it).
+    bool spaceAfter = true;
+    std::string_view surface;
+    bool withinSurface = false;
 };
 
 using OnAnnotatedTokens = std::function<void(std::span<const AnnotatedToken>)>;
@@ -83,10 +90,11 @@ Status readVerticalTokens(std::string_view text, const std::string& path, const 
                           const OnAnnotatedTokens& onTokens, std::size_t firstLine = 1);
 
 // The tokens of a CoNLL-U file: the word lines (ID a whole number), not the lines of multiword
-// ranges ("1-2") or empty nodes ("5.1"), nor comments; a blank line ends a sentence. FORM is the
-// word, LEMMA column 3, UPOS column 4 (XPOS, column 5, when chosen as the tag column). A line with
-// other than ten tab-separated fields fails with InvalidAnnotation: "Not a CoNLL-U line in " + path +
-// " at line " + n + ": " + k + " fields, not 10".
+// ranges ("1-2") or empty nodes ("5.1"), nor comments; a blank line ends a sentence. A range's form becomes the
+// surface of its words, and SpaceAfter=No in MISC (the range's, for its last word) clears
+// spaceAfter. FORM is the word, LEMMA column 3, UPOS column 4 (XPOS, column 5, when chosen as the tag column). A line
+// with other than ten tab-separated fields fails with InvalidAnnotation: "Not a CoNLL-U line in " + path + " at line "
+// + n + ": " + k + " fields, not 10".
 Status readConlluTokens(std::string_view text, const std::string& path, const LayerChoice& choice,
                         const OnAnnotatedTokens& onTokens, std::size_t firstLine = 1);
 

@@ -49,7 +49,7 @@ public:
             addPart(m_gap, nullptr);
             at = end;
             if (!tokens.empty()) {
-                addPart(tokens.front().value, &tokens.front());
+                addToken(text, tokens.front());
                 at = tokens.front().end;
                 tokens = tokens.subspan(1);
             }
@@ -57,7 +57,7 @@ public:
         m_continued = true;
         for (const MarkupToken& t : tokens) {
             addPart(text.substr(at, t.begin - at), nullptr);
-            addPart(t.value, &t);
+            addToken(text, t);
             at = t.end;
         }
         addPart(text.substr(at), nullptr);
@@ -67,7 +67,7 @@ public:
         for (const Part& part : m_parts) {
             const std::string_view piece(m_subject.data() + part.begin, part.end - part.begin);
             if (part.token) {
-                if (m_tokenizer.findsTokenIn(piece)) {
+                if (part.counts && !piece.empty()) {
                     m_units.push_back(piece);
                     m_counts.missingLayer += part.token->missingLayer ? 1 : 0;
                 }
@@ -107,7 +107,19 @@ private:
         std::size_t begin;
         std::size_t end;
         const MarkupToken* token; // null: character data, cut by the tokenizer
+        bool counts = false; // of a token: the definition finds a token in its form
     };
+
+    // A token element counts when the definition finds a token in its word form, whatever the
+    // layer, as the tokens of the line formats do.
+    void addToken(std::string_view text, const MarkupToken& t)
+    {
+        m_form.assign(text.substr(t.begin, t.end - t.begin));
+        m_tokenizer.prepare(m_form, &m_spare);
+        const bool counts = !m_form.empty() && m_tokenizer.findsTokenIn(m_form);
+        addPart(t.value, &t);
+        m_parts.back().counts = counts;
+    }
 
     void addPart(std::string_view text, const MarkupToken* token)
     {
@@ -115,7 +127,7 @@ private:
         m_tokenizer.prepare(m_prepared, &m_spare);
         const std::size_t begin = m_subject.size();
         m_subject += m_prepared;
-        m_parts.push_back({begin, m_subject.size(), token});
+        m_parts.push_back({begin, m_subject.size(), token, false});
         m_subject += ' ';
     }
 
@@ -129,6 +141,7 @@ private:
     std::string m_gap;
     std::string m_subject;
     std::string m_prepared;
+    std::string m_form;
     std::string m_spare;
     std::vector<Part> m_parts;
     std::vector<std::string_view> m_units;

@@ -24,7 +24,13 @@ SequenceLengths sequenceLengths(CountingUnit unit)
 
 TokenRules tokenRules(const AnalysisSettings& settings)
 {
-    return TokenRules {settings.tokenDef, settings.ignoreCase, settings.words, settings.unit};
+    return TokenRules {settings.tokenDef, settings.ignoreCase,   settings.words,
+                       settings.unit,     settings.targetFormat, settings.layers};
+}
+
+FormatChoice formatChoice(const TokenRules& rules)
+{
+    return FormatChoice {rules.format, rules.layers};
 }
 
 Tokenizer makeTokenizer(const TokenRules& rules)

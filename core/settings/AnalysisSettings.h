@@ -88,12 +88,18 @@ struct TokenRules
     bool ignoreCase = true;
     WordMode words = defaultSetting<WordMode>();
     CountingUnit unit = defaultSetting<CountingUnit>();
+    // The target files' format and the layer counted: annotated files give their tokens, which
+    // the definition only chooses among (see AnnotatedUnits).
+    CorpusFormat format = defaultSetting<CorpusFormat>();
+    LayerChoice layers;
 
     friend bool operator==(const TokenRules&, const TokenRules&) = default;
 };
 TokenRules tokenRules(const AnalysisSettings& settings);
 // The tokenizer the rules describe.
 Tokenizer makeTokenizer(const TokenRules& rules);
+// How the rules read a target file: its format and layer.
+FormatChoice formatChoice(const TokenRules& rules);
 
 // Ok when every choice of settings is one of its table's values; otherwise InvalidSetting for the
 // first that is not, so that a run refuses it before it reads any file.

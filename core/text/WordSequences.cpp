@@ -39,6 +39,10 @@ void SequenceJoiner::start(std::string_view subject)
 {
     m_subject = subject;
     m_window.clear();
+    m_words.clear();
+    m_numbers.clear();
+    m_next = 0;
+    m_startPending = false;
     m_joined.clear();
     m_ends.clear();
     m_spans.clear();
@@ -68,6 +72,43 @@ void SequenceJoiner::add(std::span<const std::string_view> tokens, const OnSeque
             m_ends.push_back(m_joined.size());
             m_spans.push_back(Span {static_cast<std::size_t>(first.data() - m_subject.data()),
                                     static_cast<std::size_t>(token.data() + token.size() - m_subject.data())});
+        }
+        if (m_ends.size() >= kBatch)
+            flush(onSequences);
+    }
+    flush(onSequences);
+}
+
+void SequenceJoiner::add(std::span<const SentenceToken> tokens, const OnSequences& onSequences)
+{
+    for (const SentenceToken& token : tokens) {
+        const std::size_t number = m_next++;
+        m_startPending = m_startPending || token.sentenceStart;
+        if (token.text.empty())
+            continue;
+        if (m_startPending) {
+            m_words.clear();
+            m_numbers.clear();
+            m_startPending = false;
+        }
+        if (m_words.size() == m_lengths.longest) {
+            // Reuse the oldest word's memory for the newest.
+            std::rotate(m_words.begin(), m_words.begin() + 1, m_words.end());
+            m_words.back().assign(token.text);
+            m_numbers.erase(m_numbers.begin());
+        } else {
+            m_words.emplace_back(token.text);
+        }
+        m_numbers.push_back(number);
+        const std::size_t have = m_words.size();
+        for (std::size_t n = m_lengths.shortest; n <= have; ++n) {
+            for (std::size_t t = have - n; t < have; ++t) {
+                if (t > have - n)
+                    m_joined.push_back(' ');
+                m_joined.append(m_words[t]);
+            }
+            m_ends.push_back(m_joined.size());
+            m_spans.push_back(Span {m_numbers[have - n], number + 1});
         }
         if (m_ends.size() >= kBatch)
             flush(onSequences);

@@ -53,6 +53,20 @@ public:
     void start(std::string_view subject);
     void add(std::span<const std::string_view> tokens, const OnSequences& onSequences);
 
+    // A token that is a text of its own (an annotated file's prepared value), with whether a
+    // sentence starts at it.
+    struct SentenceToken
+    {
+        std::string_view text;
+        bool sentenceStart = false;
+    };
+    // The same for tokens that are no views into a subject: a sequence never crosses a sentence
+    // start (line breaks play no part), and a sequence's Span holds token numbers, not bytes: its
+    // first token's and one past its last, counting every token handed over since start(), empty
+    // ones too. An empty token is passed over as above; its sentence start passes to the next one.
+    // The tokens need to live only during the call.
+    void add(std::span<const SentenceToken> tokens, const OnSequences& onSequences);
+
 private:
     void flush(const OnSequences& onSequences);
 
@@ -63,6 +77,12 @@ private:
     std::vector<std::size_t> m_ends; // where each of them ends in m_joined
     std::vector<Span> m_spans;
     std::vector<std::string_view> m_views;
+    // The sentence-driven entry's own: copies of the sentence's last tokens with their numbers,
+    // the number of the next token, and a sentence start carried past empty tokens.
+    std::vector<std::string> m_words;
+    std::vector<std::size_t> m_numbers;
+    std::size_t m_next = 0;
+    bool m_startPending = false;
 };
 
 } // namespace zz

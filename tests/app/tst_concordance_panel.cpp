@@ -1,6 +1,7 @@
 // The concordance panel: a keyword chosen in the window's tables after a real run shows as many
 // lines as its Freq, the sort orders, a second keyword replacing a running search, a file that
-// cannot be searched, frequency lists, the line limit, Copy and opening a hit.
+// cannot be searched, frequency lists, the line limit, Copy and opening a hit, and annotated
+// targets shown as their running text with the hit's value.
 #include "MainWindowProbe.h"
 #include "TableCells.h"
 #include "concordance/ConcordancePanel.h"
@@ -98,6 +99,8 @@ private slots:
     void frequencyListsHaveNoContext();
     void linesAreCappedButAllCounted();
     void copyAndOpenLines();
+    void annotatedTargetsShowRunningTextAndValues_data();
+    void annotatedTargetsShowRunningTextAndValues();
 
 private:
     ModalRecorder recorder;
@@ -373,6 +376,56 @@ void TestConcordancePanel::copyAndOpenLines()
     QCOMPARE(opened.first().value(0).toString(), path);
     QCOMPARE(opened.first().value(1).toLongLong(), 16);
     QCOMPARE(opened.first().value(2).toLongLong(), 19);
+}
+
+void TestConcordancePanel::annotatedTargetsShowRunningTextAndValues_data()
+{
+    QTest::addColumn<int>("layer");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QStringList>("lines"); // in the file
+    QTest::addColumn<QStringList>("lefts");
+    QTest::addColumn<QStringList>("hits");
+    QTest::addColumn<QStringList>("values"); // empty: no Value column
+    QTest::addRow("lemma") << static_cast<int>(zz::TokenLayer::Lemma) << u"rock"_s << QStringList({u"3"_s, u"8"_s})
+                           << QStringList({u"The "_s, u"The rocks fell A "_s}) << QStringList({u"rocks"_s, u"Rock"_s})
+                           << QStringList({u"rock"_s, u"rock"_s});
+    QTest::addRow("tag") << static_cast<int>(zz::TokenLayer::Tag) << u"nn"_s << QStringList({u"8"_s})
+                         << QStringList({u"The rocks fell A "_s}) << QStringList({u"Rock"_s}) << QStringList({u"NN"_s});
+    QTest::addRow("word") << static_cast<int>(zz::TokenLayer::Word) << u"rocks"_s << QStringList({u"3"_s})
+                          << QStringList({u"The "_s}) << QStringList({u"rocks"_s}) << QStringList();
+}
+
+void TestConcordancePanel::annotatedTargetsShowRunningTextAndValues()
+{
+    QFETCH(int, layer);
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, lefts);
+    QFETCH(QStringList, hits);
+    QFETCH(QStringList, values);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, u"t.vrt"_s,
+                                   "<s>\nThe\tthe\tDT\nrocks\trock\tNNS\nfell\tfall\tVBD\n</s>\n"
+                                   "<s>\nA\ta\tDT\nRock\trock\tNN\nstood\tstand\tVBD\n</s>\n");
+    zz::AnalysisSettings run = runOver({path});
+    run.targetFormat = zz::CorpusFormat::Vertical;
+    run.layers.layer = static_cast<zz::TokenLayer>(layer);
+    run.layers.lemmaColumn = 2;
+    run.layers.tagColumn = 3;
+    ConcordancePanel panel;
+    QVERIFY(searchAndWait(panel, run, keyword));
+    // The context is the running text, a sentence break shown as a space; the line is the file's.
+    QCOMPARE(columnTexts(panel, ConcordanceModel::LineColumn), lines);
+    QCOMPARE(columnTexts(panel, ConcordanceModel::LeftColumn), lefts);
+    QCOMPARE(columnTexts(panel, ConcordanceModel::HitColumn), hits);
+    QCOMPARE(panel.model->columnCount(),
+             values.isEmpty() ? int(ConcordanceModel::ValueColumn) : int(ConcordanceModel::ColumnCount));
+    if (!values.isEmpty()) {
+        QCOMPARE(panel.model->headerData(ConcordanceModel::ValueColumn, Qt::Horizontal).toString(), u"Value"_s);
+        QCOMPARE(columnTexts(panel, ConcordanceModel::ValueColumn), values);
+    }
+    QCOMPARE(panel.statusLabel->text(),
+             u"%1 of \u201c%2\u201d"_s.arg(hits.size() == 1 ? u"1 hit"_s : u"2 hits"_s, keyword));
 }
 
 QTEST_MAIN(TestConcordancePanel)

@@ -1,6 +1,7 @@
 // The text view after a real run: the file's text with every keyword occurrence the run counted
 // highlighted, the side table's counts and rates, Previous/Next, showTextAt's bytes (after CR LF
-// and multi-byte letters), a vanished file, and the ways in from the window's tables.
+// and multi-byte letters), a vanished file, and the ways in from the window's tables; an annotated
+// file as its running text, its hits found by their values.
 #include "MainWindowProbe.h"
 #include "TableCells.h"
 #include "concordance/ConcordancePanel.h"
@@ -153,6 +154,7 @@ private slots:
     void theTablesOfferTheView();
     void concordanceLineOpensTheViewAtItsHit();
     void overlappingSequencesAreAllHighlighted();
+    void annotatedFileShowsItsRunningText();
 
 private:
     ModalRecorder recorder;
@@ -503,6 +505,52 @@ void TestTextView::overlappingSequencesAreAllHighlighted()
     located.sort();
     highlighted.sort();
     QCOMPARE(highlighted, located);
+}
+
+void TestTextView::annotatedFileShowsItsRunningText()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"t.conllu"_s);
+    writeFile(path,
+              "# text = Rocks don't fall.\n"
+              "1\tRocks\trock\tNOUN\t_\t_\t_\t_\t_\t_\n"
+              "2-3\tdon't\t_\t_\t_\t_\t_\t_\t_\t_\n"
+              "2\tdo\tdo\tAUX\t_\t_\t_\t_\t_\t_\n"
+              "3\tn't\tnot\tPART\t_\t_\t_\t_\t_\t_\n"
+              "4\tfall\tfall\tVERB\t_\t_\t_\t_\t_\tSpaceAfter=No\n"
+              "5\t.\t.\tPUNCT\t_\t_\t_\t_\t_\t_\n\n"
+              "1\tA\ta\tDET\t_\t_\t_\t_\t_\t_\n"
+              "2\trock\trock\tNOUN\t_\t_\t_\t_\t_\t_\n");
+    TextViewRun run;
+    run.rules.format = zz::CorpusFormat::Conllu;
+    run.rules.layers.layer = zz::TokenLayer::Lemma;
+    run.keywordList = true;
+    for (const char* keyword : {"rock", "not"}) {
+        zz::KeywordRow row;
+        row.keyword = keyword;
+        row.freq = 1;
+        run.keywords.push_back(row);
+    }
+    auto* view = new TextViewDialog(path, run);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->show();
+    QVERIFY(QTest::qWaitFor([view] { return view->isLoaded(); }, 10000));
+    QVERIFY(view->problem().isEmpty());
+    QCOMPARE(view->textEdit->toPlainText(), u"Rocks don't fall.\nA rock"_s);
+    QCOMPARE(view->occurrenceCount(), 3);
+    QTRY_COMPARE(view->textEdit->extraSelections().size(), 3);
+    QStringList highlighted;
+    for (const QTextEdit::ExtraSelection& selection : view->textEdit->extraSelections())
+        highlighted << selection.cursor.selectedText();
+    QCOMPARE(highlighted, QStringList({u"Rocks"_s, u"don't"_s, u"rock"_s}));
+    // The forms are shown; the value each hit was counted under is named beside the count.
+    view->nextHit();
+    QCOMPARE(selected(view), u"Rocks"_s);
+    QCOMPARE(view->hitLabel->text(), u"hit 1 of 3: rock"_s);
+    view->nextHit();
+    QCOMPARE(selected(view), u"don't"_s);
+    QCOMPARE(view->hitLabel->text(), u"hit 2 of 3: not"_s);
+    view->close();
 }
 
 #include "tst_text_view.moc"

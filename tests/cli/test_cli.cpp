@@ -423,6 +423,34 @@ TEST_F(CliRun, KwicPrintsTheConcordance)
     EXPECT_EQ(run({"--kwic", "cat one", "--ngrams", "2-9", "--target", crlf}, false), CLI_USAGE_ERROR);
 }
 
+// --kwic on annotated targets: the running text of their forms around each hit, found by the
+// layer's value, which a sixth field gives; the line is the file's. XML is refused in its own
+// words.
+TEST_F(CliRun, KwicShowsAnnotatedTargetsAsRunningText)
+{
+    const std::string vertical = m_dir + "/t.vrt";
+    {
+        std::ofstream(vertical, std::ios::binary) << "<s>\nThe\tthe\tDT\nrocks\trock\tNNS\nfell\tfall\tVBD\n"
+                                                     ".\t.\tPUNCT\n</s>\n<s>\nA\ta\tDT\nRock\trock\tNN\n</s>\n";
+    }
+    ASSERT_EQ(run({"--kwic", "rock", "--target-format", "vertical", "--layer", "lemma", "--lemma", "2", "--context",
+                   "10", "--target", vertical},
+                  false),
+              CLI_OK)
+        << err.str();
+    EXPECT_EQ(out.str(),
+              vertical + "\t3\tThe \trocks\t fell . A \trock\n" + vertical + "\t9\t fell . A \tRock\t\trock\n");
+    EXPECT_EQ(err.str(), "");
+
+    // The word form counted: no value field, the forms only.
+    ASSERT_EQ(run({"--kwic", "rock", "--target-format", "vertical", "--target", vertical}, false), CLI_OK);
+    EXPECT_EQ(out.str(), vertical + "\t9\tThe rocks fell . A \tRock\t\n");
+
+    EXPECT_EQ(run({"--kwic", "rock", "--target-format", "xml", "--target", vertical}, false), CLI_USAGE_ERROR);
+    EXPECT_NE(err.str().find("--kwic: XML / HTML targets cannot be shown in context yet"), std::string::npos)
+        << err.str();
+}
+
 // --timings adds the stage split on standard error and changes nothing else.
 TEST_F(CliRun, TimingsListEveryStageOnStandardError)
 {
