@@ -119,9 +119,9 @@ std::vector<FormatCase> formatCases()
          "Cats & dogs cafés\nAcme Press sells\n",
          "lemma",
          "pos",
-         // The lemma of "&" holds letters: it counts where the form does not.
-         {{"acme", 1}, {"and", 1}, {"café", 1}, {"cat", 1}, {"dog", 1}, {"press", 1}, {"sell", 1}},
-         {{"acme", 1}, {"cconj", 1}, {"noun", 3}, {"press", 1}, {"verb", 1}},
+         // The form decides: "&" is no word, though its lemma and tag hold letters.
+         {{"acme", 1}, {"café", 1}, {"cat", 1}, {"dog", 1}, {"press", 1}, {"sell", 1}},
+         {{"acme", 1}, {"noun", 3}, {"press", 1}, {"verb", 1}},
          0,
          {"tei", "teiheader", "hidden", "heading", "text", "body", "editorial", "remark", "italic", "rend", "render",
           "keep", "lemma", "pos", "hi", "www", "http"}},
