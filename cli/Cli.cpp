@@ -161,7 +161,9 @@ void detectMissingLayers(const CLI::App& app, zz::AnalysisSettings& settings, st
         format = settings.referenceFormat;
         files = &settings.refFilenames;
     }
-    if (files == nullptr || files->empty())
+    // CoNLL-U's columns are the format's own; a word without a lemma or tag ("_") counts under its
+    // form, and the run says how many did.
+    if (files == nullptr || files->empty() || format == zz::CorpusFormat::Conllu)
         return;
     zz::OpenLayerPlaces open;
     if (format == zz::CorpusFormat::Tagged) {

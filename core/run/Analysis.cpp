@@ -250,9 +250,16 @@ Status Analysis::readReferenceCorpus()
 
 void Analysis::warnOfMissingLayer(const char* corpus)
 {
-    if (const std::int64_t missing = counting().missingLayer(); missing > 0)
-        m_observer->warned(std::to_string(missing) + " tokens of the " + corpus + " corpus have no "
-                           + std::string(settingLabel(m_settings.layers.layer)) + " and count under their word form.");
+    const std::int64_t missing = counting().missingLayer();
+    if (missing <= 0)
+        return;
+    std::string warning = std::to_string(missing);
+    warning += missing == 1 ? " token of the " : " tokens of the ";
+    warning += corpus;
+    warning += missing == 1 ? " corpus has no " : " corpus have no ";
+    warning += settingLabel(m_settings.layers.layer);
+    warning += missing == 1 ? " and counts under its word form." : " and count under their word form.";
+    m_observer->warned(warning);
 }
 
 Status Analysis::readTargetCorpus()

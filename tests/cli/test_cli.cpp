@@ -606,6 +606,25 @@ TEST_F(CliRun, DetectionLineNamesWhatWasUsedAndTheFile)
     EXPECT_EQ(err.str(), "");
 }
 
+// CoNLL-U's lemma and tag have their columns: nothing is detected, and words without a lemma count
+// under their form, which the run reports.
+TEST_F(CliRun, ConlluLayersNeedNoDetection)
+{
+    const std::string file = m_dir + "/a.conllu";
+    writeFile(file, "# text = Cats ran\n1\tCats\tcat\tNOUN\t_\t_\t0\t_\t_\t_\n2\tran\t_\tVERB\t_\t_\t0\t_\t_\t_\n\n");
+    ASSERT_EQ(run({"--target", file, "--target-format", "conllu", "--reference", REF, "--layer", "lemma", "--threshold",
+                   "none"}),
+              CLI_OK)
+        << err.str();
+    EXPECT_EQ(err.str().find("Detected in"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("warning: 1 token of the target corpus has no Lemma and counts under its word form.\n"),
+              std::string::npos)
+        << err.str();
+    const std::string keywords = log("logger_keywords.txt");
+    EXPECT_NE(keywords.find("cat\t"), std::string::npos) << keywords;
+    EXPECT_NE(keywords.find("ran\t"), std::string::npos) << keywords;
+}
+
 // The same folder the engine's and the window's tests expand: the batch tool takes the same files
 // in the same order. A file named again, directly or through a folder, is counted once.
 TEST_F(CliRun, FolderExpansionFollowsTheCorpusFileRule)
