@@ -38,8 +38,9 @@ def main(source, vertical, xml):
         with open(os.path.join(xml, stem + ".xml"), "w", encoding="utf-8") as out:
             out.write('<?xml version="1.0" encoding="UTF-8"?>\n<text>\n')
             for line in lines:
-                # Characters XML 1.0 does not allow would make the file malformed.
-                clean = "".join(c for c in line if c in "\t" or ord(c) >= 0x20)
+                # Characters XML 1.0 does not allow would make the file malformed; a space keeps
+                # the words they separate apart.
+                clean = "".join(c if c == "\t" or ord(c) >= 0x20 else " " for c in line)
                 out.write(f"<p>{html.escape(clean, quote=False)}</p>\n")
             out.write("</text>\n")
 
