@@ -23,6 +23,17 @@ std::string corpusFormat(bool frequencyList)
     return frequencyList ? "List" : "Raw";
 }
 
+// Where a layer is read: a column of a vertical or CoNLL-U file (a number), an attribute of an XML
+// token element (text), or the format's own place when neither is set.
+ExportCell layerPlace(std::size_t column, const std::string& attribute)
+{
+    if (column > 0)
+        return static_cast<std::int64_t>(column);
+    if (!attribute.empty())
+        return attribute;
+    return std::string("Default");
+}
+
 void addFiles(ExportTable& table, const std::string& what, const std::vector<std::string>& paths)
 {
     table.rows.push_back({what + " files", static_cast<std::int64_t>(paths.size())});
@@ -60,6 +71,17 @@ ExportTable settingsTable(const AnalysisSettings& s)
     add("Token Def (Regex)", s.tokenDef);
     add("Words", std::string(settingLabel(s.words)));
     add("Unit", std::string(settingLabel(s.unit)));
+    add("Target format", std::string(settingLabel(s.targetFormat)));
+    if (reference)
+        add("Reference format", std::string(settingLabel(s.referenceFormat)));
+    // The layer's settings matter only where a corpus is annotated.
+    if (s.targetFormat != CorpusFormat::Plain || (reference && s.referenceFormat != CorpusFormat::Plain)) {
+        add("Layer", std::string(settingLabel(s.layers.layer)));
+        add("Lemma", layerPlace(s.layers.lemmaColumn, s.layers.lemmaAttribute));
+        add("Tag", layerPlace(s.layers.tagColumn, s.layers.tagAttribute));
+        add("Token element", s.layers.tokenElement);
+        add("Tag separator", s.layers.tagSeparator);
+    }
     add("Sort key", std::string(settingLabel(s.sort_section)) + (s.reverse_order ? " (descending)" : " (ascending)"));
     add("Min. range (files)", s.minRange);
     if (s.minEffect && reference)

@@ -4,10 +4,13 @@
 #include "AnalysisTestSupport.h"
 #include "ExportReaders.h"
 #include "export/CsvWriter.h"
+#include "export/ExportTable.h"
 #include "export/WorkbookWriter.h"
+#include "settings/SettingLabels.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -178,6 +181,34 @@ TEST(WorkbookExport, HoldsASheetPerTableWithNumbersAsNumbers)
     const auto sheet3 = zipEntry(path, "xl/worksheets/sheet3.xml");
     ASSERT_TRUE(sheet3.has_value());
     EXPECT_NE(sheet3->find("<v>2</v>"), std::string::npos);
+}
+
+// The settings sheet names each corpus's format, and the layer's settings only where a corpus is
+// annotated: a column as a number, an attribute as text.
+TEST(SettingsTable, NamesTheFormatsAndTheLayerOfAnnotatedCorpora)
+{
+    const auto value = [](const zz::ExportTable& table, const std::string& label) -> std::optional<zz::ExportCell> {
+        for (const std::vector<zz::ExportCell>& row : table.rows)
+            if (std::get<std::string>(row[0]) == label)
+                return row[1];
+        return std::nullopt;
+    };
+    zz::AnalysisSettings settings;
+    const zz::ExportTable plain = zz::settingsTable(settings);
+    EXPECT_EQ(value(plain, "Target format"), zz::ExportCell(std::string(zz::settingLabel(zz::CorpusFormat::Plain))));
+    EXPECT_FALSE(value(plain, "Layer").has_value());
+
+    settings.referenceFormat = zz::CorpusFormat::Xml;
+    settings.layers.layer = zz::TokenLayer::LemmaTag;
+    settings.layers.lemmaColumn = 2;
+    settings.layers.tagAttribute = "c5";
+    const zz::ExportTable annotated = zz::settingsTable(settings);
+    EXPECT_EQ(value(annotated, "Reference format"),
+              zz::ExportCell(std::string(zz::settingLabel(zz::CorpusFormat::Xml))));
+    EXPECT_EQ(value(annotated, "Layer"), zz::ExportCell(std::string(zz::settingLabel(zz::TokenLayer::LemmaTag))));
+    EXPECT_EQ(value(annotated, "Lemma"), zz::ExportCell(std::int64_t {2}));
+    EXPECT_EQ(value(annotated, "Tag"), zz::ExportCell(std::string("c5")));
+    EXPECT_EQ(value(annotated, "Token element"), zz::ExportCell(std::string("w")));
 }
 
 TEST(WorkbookExport, MakesSheetNamesUniqueIgnoringCase)
