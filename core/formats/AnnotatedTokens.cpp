@@ -10,21 +10,6 @@ namespace {
 
 constexpr std::size_t kBatch = 1024;
 
-const char* layerName(TokenLayer layer)
-{
-    switch (layer) {
-        case TokenLayer::Word:
-            return "word";
-        case TokenLayer::Lemma:
-            return "lemma";
-        case TokenLayer::Tag:
-            return "tag";
-        case TokenLayer::LemmaTag:
-            return "lemma_tag";
-    }
-    return "";
-}
-
 // How running text shows a token (see AnnotatedToken).
 struct Shown
 {
@@ -197,6 +182,21 @@ Error layerWithoutColumn(const LayerChoice& choice, const std::string& path)
 }
 
 } // namespace
+
+const char* layerName(TokenLayer layer)
+{
+    switch (layer) {
+        case TokenLayer::Word:
+            return "word";
+        case TokenLayer::Lemma:
+            return "lemma";
+        case TokenLayer::Tag:
+            return "tag";
+        case TokenLayer::LemmaTag:
+            return "lemma_tag";
+    }
+    return "";
+}
 
 Status readAnnotatedTokens(std::string_view text, const std::string& path, const FormatChoice& choice,
                            const OnAnnotatedTokens& onTokens, std::size_t firstLine)

@@ -64,6 +64,9 @@ struct AnnotatedToken
 
 using OnAnnotatedTokens = std::function<void(std::span<const AnnotatedToken>)>;
 
+// The layer's name in messages: "word", "lemma", "tag" or "lemma_tag".
+const char* layerName(TokenLayer layer);
+
 // A corpus's format and, for annotated formats, the layer counted.
 struct FormatChoice
 {

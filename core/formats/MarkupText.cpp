@@ -42,21 +42,6 @@ std::string_view localName(std::string_view name)
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-const char* layerName(TokenLayer layer)
-{
-    switch (layer) {
-        case TokenLayer::Word:
-            return "word";
-        case TokenLayer::Lemma:
-            return "lemma";
-        case TokenLayer::Tag:
-            return "tag";
-        case TokenLayer::LemmaTag:
-            return "lemma_tag";
-    }
-    return "";
-}
-
 // A layer that needs an attribute nobody named cannot be read from any token element.
 Status checkLayers(const LayerChoice& layers, const std::string& path)
 {
