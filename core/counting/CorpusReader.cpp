@@ -335,13 +335,7 @@ Status readDecoded(const std::string& path, std::string& text, StageClock& clock
     if (!bytes)
         return std::move(bytes).error();
     if (facts) {
-        if (hashes) {
-            facts->read = true;
-            facts->size = static_cast<std::int64_t>(bytes->size());
-            hashes->add(*bytes);
-        } else {
-            noteFileBytes(*facts, *bytes);
-        }
+        noteReadBytes(*facts, hashes, *bytes);
         clock.lap(Stage::Read);
     }
     const char* decoding = nullptr;

@@ -630,13 +630,7 @@ Status readMarkupFile(const std::string& path, const MarkupOptions& options, con
         if (!bytes)
             return std::move(bytes).error();
         if (facts) {
-            if (hashes) {
-                facts->read = true;
-                facts->size = static_cast<std::int64_t>(bytes->size());
-                hashes->add(*bytes);
-            } else {
-                noteFileBytes(*facts, *bytes);
-            }
+            noteReadBytes(*facts, hashes, *bytes);
             facts->modified = modified;
         }
         const char* decoding = nullptr;

@@ -293,4 +293,15 @@ std::vector<std::string> Sha256Batch::finish()
     return hashes;
 }
 
+void noteReadBytes(FileFacts& facts, Sha256Batch* hashes, std::string_view bytes)
+{
+    if (!hashes) {
+        noteFileBytes(facts, bytes);
+        return;
+    }
+    facts.read = true;
+    facts.size = static_cast<std::int64_t>(bytes.size());
+    hashes->add(bytes);
+}
+
 } // namespace zz

@@ -11,6 +11,8 @@
 
 namespace zz {
 
+struct FileFacts;
+
 // A SHA-256 computation of its own, on the SHA extensions: libcrypto hashes one message at a
 // time, and one message leaves the processor waiting on each round's latency; two messages
 // interleaved run about 1.45 times as fast. No packaged library hashes several messages at once.
@@ -66,5 +68,9 @@ private:
 
 // The digest in lower-case hexadecimal.
 std::string sha256HexOf(const unsigned char* digest, std::size_t length);
+
+// Notes a whole file's bytes in facts: its size, and its SHA-256 there or, when hashes is given, as
+// hashes' next entry (the batch hashes it beside the next file).
+void noteReadBytes(FileFacts& facts, Sha256Batch* hashes, std::string_view bytes);
 
 } // namespace zz
