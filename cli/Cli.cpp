@@ -671,8 +671,6 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
                 throw UsageError {"--kwic: frequency lists (--target-list) hold no running text to show in context"};
             if (kwic->empty())
                 throw UsageError {"--kwic: the word is empty"};
-            if (settings.targetFormat == zz::CorpusFormat::Xml)
-                throw UsageError {"--kwic: XML / HTML targets cannot be shown in context yet"};
             return runKwic(settings, *kwic, contextChars, threads, out, err);
         }
 

@@ -189,10 +189,6 @@ void ConcordancePanel::startSearch()
     // Annotated files show their running text, and beside each hit its value when the layer
     // counted is not the word form.
     model->start(m_files, m_rules.format != zz::CorpusFormat::Plain && m_rules.layers.layer != zz::TokenLayer::Word);
-    if (!m_frequencyLists && m_rules.format == zz::CorpusFormat::Xml) {
-        statusLabel->setText(u"The target files are XML / HTML: showing their words in context is not possible yet."_s);
-        return;
-    }
     if (m_frequencyLists) {
         statusLabel->setText(u"The target files are frequency lists: there is no running text to show in context."_s);
         return;

@@ -2,6 +2,7 @@
 
 #include "common/Tuning.h"
 #include "concordance/TextLocator.h"
+#include "concordance/ViewText.h"
 #include "run/OrderedPipeline.h"
 #include "text/TextDecoding.h"
 
@@ -77,6 +78,16 @@ std::string onOneLine(std::string_view text)
 
 // Line breaks (LF, CR LF, a lone CR) that end in [from, to); a CR at to - 1 whose LF is at to
 // counts with the LF, in the next range.
+// Fills the line's left context, hit and right context from text, width characters either side.
+void fillContext(ConcordanceLine& l, std::string_view text, int width)
+{
+    const std::size_t from = leftContextStart(text, l.begin, width);
+    const std::size_t to = rightContextEnd(text, l.end, width);
+    l.left = onOneLine(text.substr(from, l.begin - from));
+    l.hit = onOneLine(text.substr(l.begin, l.end - l.begin));
+    l.right = onOneLine(text.substr(l.end, to - l.end));
+}
+
 std::int64_t lineBreaks(std::string_view text, std::size_t from, std::size_t to)
 {
     std::int64_t n = 0;
@@ -191,11 +202,7 @@ Result<std::vector<ConcordanceLine>> concordanceIn(std::string_view text, std::s
         line += lineBreaks(text, counted, l.begin);
         counted = l.begin;
         l.line = line;
-        const std::size_t from = leftContextStart(text, l.begin, width);
-        const std::size_t to = rightContextEnd(text, l.end, width);
-        l.left = onOneLine(text.substr(from, l.begin - from));
-        l.hit = onOneLine(text.substr(l.begin, l.end - l.begin));
-        l.right = onOneLine(text.substr(l.end, to - l.end));
+        fillContext(l, text, width);
     }
     return lines;
 }
@@ -263,11 +270,7 @@ Result<std::vector<ConcordanceLine>> concordanceIn(const RunningText& running, s
         lineNumber += lineBreaks(decoded, counted, source);
         counted = source;
         l.line = lineNumber;
-        const std::size_t from = leftContextStart(text, l.begin, width);
-        const std::size_t to = rightContextEnd(text, l.end, width);
-        l.left = onOneLine(text.substr(from, l.begin - from));
-        l.hit = onOneLine(text.substr(l.begin, l.end - l.begin));
-        l.right = onOneLine(text.substr(l.end, to - l.end));
+        fillContext(l, text, width);
     }
     return lines;
 }
@@ -284,22 +287,14 @@ Result<std::int64_t> searchConcordance(const ConcordanceRequest& request, const 
         result.file = i;
         if (!stillRunning.load())
             return result;
-        Result<std::string> text = readTextFile(files[i]);
-        if (!text) {
-            result.problem = problemLine(text.error());
+        Result<ViewText> view = readViewText(files[i], request.format, tokenizer);
+        if (!view) {
+            result.problem = problemLine(view.error());
             return result;
         }
-        Result<std::vector<ConcordanceLine>> lines = std::vector<ConcordanceLine> {};
-        if (request.format.format == CorpusFormat::Plain) {
-            lines = concordanceIn(*text, i, keyword, request.contextChars, tokenizer, &stillRunning);
-        } else {
-            Result<RunningText> running = readRunningText(*text, files[i], request.format);
-            if (!running) {
-                result.problem = problemLine(running.error());
-                return result;
-            }
-            lines = concordanceIn(*running, *text, i, keyword, request.contextChars, tokenizer, &stillRunning);
-        }
+        Result<std::vector<ConcordanceLine>> lines = view->running
+            ? concordanceIn(*view->running, view->decoded, i, keyword, request.contextChars, tokenizer, &stillRunning)
+            : concordanceIn(view->decoded, i, keyword, request.contextChars, tokenizer, &stillRunning);
         if (lines)
             result.lines = std::move(*lines);
         return result;

@@ -2,7 +2,7 @@
 
 #include "concordance/Concordance.h"
 #include "concordance/TextLocator.h"
-#include "text/TextDecoding.h"
+#include "concordance/ViewText.h"
 
 #include <utility>
 
@@ -62,22 +62,14 @@ Result<std::vector<KeywordPositions>> keywordPositions(const std::vector<std::st
     for (const std::string& file : files) {
         if (!stillRunning.load())
             break;
-        Result<std::string> text = readTextFile(file);
-        if (!text) {
-            out.push_back(problem(text.error()));
+        Result<ViewText> view = readViewText(file, format, tokenizer);
+        if (!view) {
+            out.push_back(problem(view.error()));
             continue;
         }
-        Result<KeywordPositions> positions = KeywordPositions {};
-        if (format.format == CorpusFormat::Plain) {
-            positions = keywordPositionsIn(*text, folded, tokenizer, &stillRunning);
-        } else {
-            Result<RunningText> running = readRunningText(*text, file, format);
-            if (!running) {
-                out.push_back(problem(running.error()));
-                continue;
-            }
-            positions = keywordPositionsIn(*running, folded, tokenizer, &stillRunning);
-        }
+        Result<KeywordPositions> positions = view->running
+            ? keywordPositionsIn(*view->running, folded, tokenizer, &stillRunning)
+            : keywordPositionsIn(view->decoded, folded, tokenizer, &stillRunning);
         if (!positions)
             return std::move(positions).error();
         out.push_back(std::move(*positions));

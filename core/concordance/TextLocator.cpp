@@ -1,5 +1,6 @@
 #include "concordance/TextLocator.h"
 
+#include "concordance/ViewText.h"
 #include "formats/AnnotatedUnits.h"
 #include "text/CaseFolding.h"
 #include "text/Normalization.h"
@@ -244,16 +245,15 @@ Result<std::int64_t> locateTokens(const std::string& path, const Tokenizer& toke
                                   std::string& text, const std::function<void(const LocatedToken&)>& onToken,
                                   const std::atomic<bool>* stillRunning, LocatedUnit unit)
 {
-    if (format.format == CorpusFormat::Plain)
-        return locateTokens(path, tokenizer, text, onToken, stillRunning, unit);
-    Result<std::string> decoded = readTextFile(path);
-    if (!decoded)
-        return std::move(decoded).error();
-    Result<RunningText> running = readRunningText(*decoded, path, format);
-    if (!running)
-        return std::move(running).error();
-    Result<std::int64_t> units = locateTokensIn(*running, tokenizer, onToken, stillRunning, unit);
-    text = std::move(running->text);
+    Result<ViewText> view = readViewText(path, format, tokenizer);
+    if (!view)
+        return std::move(view).error();
+    if (!view->running) {
+        text = std::move(view->decoded);
+        return locateTokensIn(text, tokenizer, onToken, stillRunning, unit);
+    }
+    Result<std::int64_t> units = locateTokensIn(*view->running, tokenizer, onToken, stillRunning, unit);
+    text = std::move(view->running->text);
     return units;
 }
 

@@ -65,10 +65,9 @@ Result<std::int64_t> locateTokensIn(const RunningText& running, const Tokenizer&
                                     const std::atomic<bool>* stillRunning = nullptr,
                                     LocatedUnit unit = LocatedUnit::AsCounted);
 
-// A target file as the views show it: read and decoded, then for an annotated format (not Plain)
-// turned into its running text (see readRunningText), which text then receives and whose places
-// the tokens carry; plain text as locateTokens above. Fails as locateTokens and readRunningText
-// do.
+// A target file as the views show it (see readViewText): an annotated file's running text, which
+// text then receives and whose places the tokens carry, or text shown as written as locateTokens
+// above. Fails as readViewText does.
 Result<std::int64_t> locateTokens(const std::string& path, const Tokenizer& tokenizer, const FormatChoice& format,
                                   std::string& text, const std::function<void(const LocatedToken&)>& onToken,
                                   const std::atomic<bool>* stillRunning = nullptr,

@@ -380,23 +380,33 @@ void TestConcordancePanel::copyAndOpenLines()
 
 void TestConcordancePanel::annotatedTargetsShowRunningTextAndValues_data()
 {
+    QTest::addColumn<int>("format");
     QTest::addColumn<int>("layer");
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QStringList>("lines"); // in the file
     QTest::addColumn<QStringList>("lefts");
     QTest::addColumn<QStringList>("hits");
     QTest::addColumn<QStringList>("values"); // empty: no Value column
-    QTest::addRow("lemma") << static_cast<int>(zz::TokenLayer::Lemma) << u"rock"_s << QStringList({u"3"_s, u"8"_s})
+    QTest::addRow("lemma") << static_cast<int>(zz::CorpusFormat::Vertical) << static_cast<int>(zz::TokenLayer::Lemma)
+                           << u"rock"_s << QStringList({u"3"_s, u"8"_s})
                            << QStringList({u"The "_s, u"The rocks fell A "_s}) << QStringList({u"rocks"_s, u"Rock"_s})
                            << QStringList({u"rock"_s, u"rock"_s});
-    QTest::addRow("tag") << static_cast<int>(zz::TokenLayer::Tag) << u"nn"_s << QStringList({u"8"_s})
-                         << QStringList({u"The rocks fell A "_s}) << QStringList({u"Rock"_s}) << QStringList({u"NN"_s});
-    QTest::addRow("word") << static_cast<int>(zz::TokenLayer::Word) << u"rocks"_s << QStringList({u"3"_s})
-                          << QStringList({u"The "_s}) << QStringList({u"rocks"_s}) << QStringList();
+    QTest::addRow("tag") << static_cast<int>(zz::CorpusFormat::Vertical) << static_cast<int>(zz::TokenLayer::Tag)
+                         << u"nn"_s << QStringList({u"8"_s}) << QStringList({u"The rocks fell A "_s})
+                         << QStringList({u"Rock"_s}) << QStringList({u"NN"_s});
+    QTest::addRow("word") << static_cast<int>(zz::CorpusFormat::Vertical) << static_cast<int>(zz::TokenLayer::Word)
+                          << u"rocks"_s << QStringList({u"3"_s}) << QStringList({u"The "_s})
+                          << QStringList({u"rocks"_s}) << QStringList();
+    // XML: the running text without its markup, its lines those of the running text.
+    QTest::addRow("xml_lemma") << static_cast<int>(zz::CorpusFormat::Xml) << static_cast<int>(zz::TokenLayer::Lemma)
+                               << u"rock"_s << QStringList({u"1"_s, u"2"_s})
+                               << QStringList({u"The "_s, u"The rocks fell A "_s})
+                               << QStringList({u"rocks"_s, u"Rock"_s}) << QStringList({u"rock"_s, u"rock"_s});
 }
 
 void TestConcordancePanel::annotatedTargetsShowRunningTextAndValues()
 {
+    QFETCH(int, format);
     QFETCH(int, layer);
     QFETCH(QString, keyword);
     QFETCH(QStringList, lines);
@@ -404,14 +414,20 @@ void TestConcordancePanel::annotatedTargetsShowRunningTextAndValues()
     QFETCH(QStringList, hits);
     QFETCH(QStringList, values);
     QTemporaryDir dir;
-    const QString path = writeFile(dir, u"t.vrt"_s,
-                                   "<s>\nThe\tthe\tDT\nrocks\trock\tNNS\nfell\tfall\tVBD\n</s>\n"
-                                   "<s>\nA\ta\tDT\nRock\trock\tNN\nstood\tstand\tVBD\n</s>\n");
+    const bool xml = format == static_cast<int>(zz::CorpusFormat::Xml);
+    const QString path = xml
+        ? writeFile(dir, u"t.xml"_s,
+                    "<text><s><w lemma=\"the\">The</w> <w lemma=\"rock\">rocks</w> <w lemma=\"fall\">fell</w></s>\n"
+                    "<s><w lemma=\"a\">A</w> <w lemma=\"rock\">Rock</w> <w lemma=\"stand\">stood</w></s></text>")
+        : writeFile(dir, u"t.vrt"_s,
+                    "<s>\nThe\tthe\tDT\nrocks\trock\tNNS\nfell\tfall\tVBD\n</s>\n"
+                    "<s>\nA\ta\tDT\nRock\trock\tNN\nstood\tstand\tVBD\n</s>\n");
     zz::AnalysisSettings run = runOver({path});
-    run.targetFormat = zz::CorpusFormat::Vertical;
+    run.targetFormat = static_cast<zz::CorpusFormat>(format);
     run.layers.layer = static_cast<zz::TokenLayer>(layer);
     run.layers.lemmaColumn = 2;
     run.layers.tagColumn = 3;
+    run.layers.lemmaAttribute = "lemma";
     ConcordancePanel panel;
     QVERIFY(searchAndWait(panel, run, keyword));
     // The context is the running text, a sentence break shown as a space; the line is the file's.

@@ -155,6 +155,7 @@ private slots:
     void concordanceLineOpensTheViewAtItsHit();
     void overlappingSequencesAreAllHighlighted();
     void annotatedFileShowsItsRunningText();
+    void xmlFileShowsItsTextWithoutMarkup();
 
 private:
     ModalRecorder recorder;
@@ -550,6 +551,34 @@ void TestTextView::annotatedFileShowsItsRunningText()
     view->nextHit();
     QCOMPARE(selected(view), u"don't"_s);
     QCOMPARE(view->hitLabel->text(), u"hit 2 of 3: not"_s);
+    view->close();
+}
+
+// What was counted is what is shown: the character data, not the tags, the header or comments.
+void TestTextView::xmlFileShowsItsTextWithoutMarkup()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"t.xml"_s);
+    writeFile(path,
+              "<TEI><teiHeader><title>rock header</title></teiHeader><text><!-- rock -->\n"
+              "<p>Rocks <hi>fa</hi>ll &amp; rock</p><p>a rock</p></text></TEI>");
+    TextViewRun run;
+    run.rules.format = zz::CorpusFormat::Xml;
+    run.keywordList = true;
+    zz::KeywordRow row;
+    row.keyword = "rock";
+    row.freq = 1;
+    run.keywords.push_back(row);
+    auto* view = new TextViewDialog(path, run);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->show();
+    QVERIFY(QTest::qWaitFor([view] { return view->isLoaded(); }, 10000));
+    QVERIFY(view->problem().isEmpty());
+    QVERIFY(!view->textEdit->toPlainText().contains(u"header"_s));
+    QVERIFY(!view->textEdit->toPlainText().contains(u"<"_s));
+    QVERIFY(view->textEdit->toPlainText().contains(u"Rocks fall & rock"_s));
+    QCOMPARE(view->occurrenceCount(), 2);
+    QTRY_COMPARE(view->textEdit->extraSelections().size(), 2);
     view->close();
 }
 

@@ -424,8 +424,7 @@ TEST_F(CliRun, KwicPrintsTheConcordance)
 }
 
 // --kwic on annotated targets: the running text of their forms around each hit, found by the
-// layer's value, which a sixth field gives; the line is the file's. XML is refused in its own
-// words.
+// layer's value, which a sixth field gives; the line is the file's.
 TEST_F(CliRun, KwicShowsAnnotatedTargetsAsRunningText)
 {
     const std::string vertical = m_dir + "/t.vrt";
@@ -446,9 +445,18 @@ TEST_F(CliRun, KwicShowsAnnotatedTargetsAsRunningText)
     ASSERT_EQ(run({"--kwic", "rock", "--target-format", "vertical", "--target", vertical}, false), CLI_OK);
     EXPECT_EQ(out.str(), vertical + "\t9\tThe rocks fell . A \tRock\t\n");
 
-    EXPECT_EQ(run({"--kwic", "rock", "--target-format", "xml", "--target", vertical}, false), CLI_USAGE_ERROR);
-    EXPECT_NE(err.str().find("--kwic: XML / HTML targets cannot be shown in context yet"), std::string::npos)
+    // XML: its running text, without the markup; the line is the running text's.
+    const std::string xml = m_dir + "/t.xml";
+    {
+        std::ofstream(xml, std::ios::binary) << "<text><s><w hw=\"the\">The</w> <w hw=\"rock\">rocks</w></s>\n"
+                                                "<s><w hw=\"a\">A</w> <w hw=\"rock\">Rock</w></s></text>\n";
+    }
+    ASSERT_EQ(run({"--kwic", "rock", "--target-format", "xml", "--layer", "lemma", "--lemma", "hw", "--context", "6",
+                   "--target", xml},
+                  false),
+              CLI_OK)
         << err.str();
+    EXPECT_EQ(out.str(), xml + "\t1\tThe \trocks\t A Roc\trock\n" + xml + "\t2\tcks A \tRock\t \trock\n");
 }
 
 // --timings adds the stage split on standard error and changes nothing else.

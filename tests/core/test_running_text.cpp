@@ -1,4 +1,4 @@
-// The running text of annotated files and what the views find in it: the forms joined as the
+// The running text of annotated files (XML and HTML too) and what the views find in it: the forms joined as the
 // text reads, each token's span and value; hits by word, lemma, tag and lemma_tag, as many as the
 // counting counts; word sequences that never cross a sentence, counted as the views find them.
 #include "AnalysisTestSupport.h"
@@ -40,6 +40,15 @@ const std::string kConllu = "# sent_id = 1\n# text = I don't know.\n"
                             "3\tnt\tnot\tPART\tRB\t_\t1\tadvmod\t_\t_\n"
                             "4\t!\t!\tPUNCT\t.\t_\t1\tpunct\t_\t_\n";
 const std::string kTagged = "The_DT rocks_NNS fell_VBD ._.\nA_DT Rock_NN fell_VBD\n";
+// Token elements, words outside them, punctuation in its own element and a header.
+const std::string kXml = "<?xml version=\"1.0\"?>\n<bncDoc><teiHeader><title>Rock header</title></teiHeader><text>\n"
+                         "<s><w c5=\"AT0\" hw=\"the\">The </w><w c5=\"NN2\" hw=\"rock\">rocks </w>"
+                         "<w c5=\"VVD\" hw=\"fall\">fell</w><c c5=\"PUN\">.</c></s>\n"
+                         "<s>Stray rock: <w c5=\"AT0\" hw=\"a\">A </w><w c5=\"NN1\" hw=\"rock\">Rock </w>"
+                         "<w c5=\"VVD\">fell</w></s>\n</text></bncDoc>\n";
+// No token elements: the page's words as plain text, an inline element within a word.
+const std::string kHtml = "<html><head><title>Rock title</title><script>rock()</script></head><body>"
+                          "<p>The rocks fell.</p><p>A <b>Ro</b>ck fell</p></body></html>";
 
 zz::FormatChoice choice(CorpusFormat format, TokenLayer layer)
 {
@@ -50,11 +59,18 @@ zz::FormatChoice choice(CorpusFormat format, TokenLayer layer)
         c.layers.lemmaColumn = 2;
         c.layers.tagColumn = 3;
     }
+    if (format == CorpusFormat::Xml) {
+        c.layers.lemmaAttribute = "hw";
+        c.layers.tagAttribute = "c5";
+    }
     return c;
 }
 
-const std::string& fixture(CorpusFormat format)
+// The file a case reads: its format's fixture, HTML for a file named .html.
+const std::string& fixture(CorpusFormat format, const std::string& name = "t")
 {
+    if (format == CorpusFormat::Xml)
+        return name.ends_with(".html") ? kHtml : kXml;
     return format == CorpusFormat::Vertical ? kVertical : format == CorpusFormat::Conllu ? kConllu : kTagged;
 }
 
@@ -148,6 +164,7 @@ struct HitCase
     std::string keyword;
     // Each hit as "left|hit|right [value]", the context 6 characters wide.
     std::vector<std::string> hits;
+    std::string file = "t";
 };
 
 class AnnotatedHits : public testing::TestWithParam<HitCase>
@@ -158,8 +175,8 @@ TEST_P(AnnotatedHits, FoundByValueAsOftenAsCounted)
 {
     const HitCase& c = GetParam();
     testsupport::TempDir dir;
-    const std::string path = dir.file("t");
-    testsupport::writeAll(path, fixture(c.format));
+    const std::string path = dir.file(c.file);
+    testsupport::writeAll(path, fixture(c.format, c.file));
     zz::TokenRules rules;
     rules.ignoreCase = c.ignoreCase;
     rules.unit = c.unit;
@@ -271,8 +288,43 @@ INSTANTIATE_TEST_SUITE_P(
                  {"I |don't| know. [do not]", " Know |dont|! [do not]"}},
         // Across a sentence break, where the punctuation before it does not count either.
         HitCase {"pair_across_sentences", CorpusFormat::Vertical, TokenLayer::Lemma, kPairs, true, "fall a", {}},
+        HitCase {"conllu_pair_across_sentences", CorpusFormat::Conllu, TokenLayer::Word, kPairs, true, "know know", {}},
+        // XML: the token elements by their values, the words outside them by their forms.
+        HitCase {"xml_lemma",
+                 CorpusFormat::Xml,
+                 TokenLayer::Lemma,
+                 kWords,
+                 true,
+                 "rock",
+                 {"The |rocks| fell  [rock]", "Stray |rock|: A Ro [rock]", "ck: A |Rock| fell  [rock]"},
+                 "t.xml"},
+        HitCase {"xml_tag",
+                 CorpusFormat::Xml,
+                 TokenLayer::Tag,
+                 kWords,
+                 false,
+                 "VVD",
+                 {"rocks |fell| . Str [VVD]", " Rock |fell|  [VVD]"},
+                 "t.xml"},
+        HitCase {"xml_word_pair",
+                 CorpusFormat::Xml,
+                 TokenLayer::Word,
+                 kPairs,
+                 true,
+                 "rock a",
+                 {"Stray |rock: A| Rock "},
+                 "t.xml"},
         HitCase {
-            "conllu_pair_across_sentences", CorpusFormat::Conllu, TokenLayer::Word, kPairs, true, "know know", {}}),
+            "xml_pair_across_sentences", CorpusFormat::Xml, TokenLayer::Word, kPairs, true, "fell stray", {}, "t.xml"},
+        HitCase {"html_as_plain_text",
+                 CorpusFormat::Xml,
+                 TokenLayer::Word,
+                 kWords,
+                 true,
+                 "rock",
+                 {"ll. A |Rock| fell "},
+                 "t.html"},
+        HitCase {"html_pair", CorpusFormat::Xml, TokenLayer::Word, kPairs, true, "fell a", {}, "t.html"}),
     [](const testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
 
 // Word sequences of a vertical file count as those of the plain text it was made from, when each
