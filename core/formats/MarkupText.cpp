@@ -10,6 +10,7 @@
 #endif
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <expat.h>
@@ -556,6 +557,40 @@ void htmlText(const GumboNode* root, RunningText& out)
     }
 }
 
+// gumbo frees its tree recursively, a stack frame per level, so a hostile page nested a few hundred
+// thousand deep would exhaust the stack. Hanging every node from the document first leaves one
+// level to free. gumbo's default allocator is malloc, which the new list of children takes too.
+void flattenForFreeing(GumboOutput* output)
+{
+    GumboNode* document = output->document;
+    std::vector<GumboNode*> nodes;
+    std::vector<GumboNode*> open {document};
+    while (!open.empty()) {
+        GumboNode* node = open.back();
+        open.pop_back();
+        GumboVector* children = node->type == GUMBO_NODE_DOCUMENT                   ? &node->v.document.children
+            : node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE ? &node->v.element.children
+                                                                                    : nullptr;
+        if (!children)
+            continue;
+        for (unsigned int i = 0; i < children->length; ++i) {
+            auto* child = static_cast<GumboNode*>(children->data[i]);
+            nodes.push_back(child);
+            open.push_back(child);
+        }
+        if (node != document)
+            children->length = 0; // its array is still freed with it
+    }
+    auto* all = static_cast<void**>(std::malloc(std::max<std::size_t>(nodes.size(), 1) * sizeof(void*)));
+    if (!all)
+        throw std::bad_alloc();
+    std::copy(nodes.begin(), nodes.end(), all);
+    GumboVector& top = document->v.document.children;
+    std::free(top.data);
+    top.data = all;
+    top.length = top.capacity = static_cast<unsigned int>(nodes.size());
+}
+
 Status readHtml(std::string bytes, const std::string& path, const MarkupOptions& options, const OnMarkupText& onText,
                 const char** decoding)
 {
@@ -574,6 +609,7 @@ Status readHtml(std::string bytes, const std::string& path, const MarkupOptions&
     whole.flushBytes = std::numeric_limits<std::size_t>::max();
     RunningText out(whole, onText);
     htmlText(parsed->document, out);
+    flattenForFreeing(parsed.get());
     out.flush();
     return Ok {};
 }

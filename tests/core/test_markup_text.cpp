@@ -406,6 +406,22 @@ TEST(MarkupText, MalformedAndHostileFilesFail)
               "No attribute for the layer tag of " + dir.file("ok.xml"));
 }
 
+// A page nested hundreds of thousands deep (an HTML parser closes every element at the end) is read
+// and freed without exhausting the stack.
+TEST(MarkupText, DeeplyNestedHtmlIsReadWhole)
+{
+    TempDir dir;
+    std::string page = "<html><body>";
+    for (int i = 0; i < 300000; ++i)
+        page += "<span>";
+    page += "deep rock</body></html>";
+    writeAll(dir.file("deep.html"), page);
+    const zz::Tokenizer tokenizer("[\\p{L}]+", true);
+    const Counted counted = countMarkup(dir.file("deep.html"), xml(TokenLayer::Word), tokenizer);
+    EXPECT_EQ(counted.failure, "");
+    EXPECT_EQ(counted.types, (Types {{"deep", 1}, {"rock", 1}}));
+}
+
 // In a run, a malformed XML file ends the run as an undecodable file does; --skip-unreadable
 // leaves it out and ranks the rest.
 TEST(MarkupText, MalformedFileInARunFailsOrIsLeftOut)
