@@ -1,5 +1,7 @@
 #include "formats/AnnotatedTokens.h"
 
+#include "formats/FormatLines.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -83,38 +85,18 @@ private:
     std::vector<std::string> m_joined;
 };
 
-// The lines of text, each without its line end (LF or CR LF), with its offset and number (the
-// first is firstLine).
+// The lines of text as forEachLine gives them, each with its number (the first is firstLine); the
+// first failure ends them.
 template <class EachLine>
-Status forEachLine(std::string_view text, std::size_t firstLine, EachLine each)
+Status forEachNumberedLine(std::string_view text, std::size_t firstLine, EachLine each)
 {
     std::size_t number = firstLine - 1;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t lineFeed = text.find('\n', at);
-        const std::size_t end = lineFeed == std::string_view::npos ? text.size() : lineFeed;
-        std::string_view line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (Status s = each(line, at, ++number); !s)
-            return s;
-        at = end + 1;
-    }
-    return Ok {};
-}
-
-// The tab-separated fields of line, the first limit of them at most: a reader that needs the
-// first columns only leaves the rest of a long line unread.
-void splitFields(std::string_view line, std::vector<std::string_view>& fields,
-                 std::size_t limit = std::string_view::npos)
-{
-    fields.clear();
-    for (std::size_t at = 0; fields.size() < limit;) {
-        const std::size_t tab = line.find('\t', at);
-        fields.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
-        if (tab == std::string_view::npos)
-            return;
-        at = tab + 1;
-    }
+    Status result = Ok {};
+    forEachLine(text, [&](std::string_view line, std::size_t at) {
+        result = each(line, at, ++number);
+        return bool(result);
+    });
+    return result;
 }
 
 // The columns the chosen layer reads: the largest column number it needs.
@@ -246,7 +228,7 @@ Status readVerticalTokens(std::string_view text, const std::string& path, const 
     TokenBatches out(onTokens);
     std::vector<std::string_view> fields;
     bool sentenceStart = true;
-    Status read = forEachLine(
+    Status read = forEachNumberedLine(
         text, firstLine, [&](std::string_view line, std::size_t at, std::size_t number) -> Status {
             if (line.empty())
                 return Ok {};
@@ -288,51 +270,51 @@ Status readConlluTokens(std::string_view text, const std::string& path, const La
         std::string_view form;
         bool spaceAfter = true;
     } range;
-    Status read
-        = forEachLine(text, firstLine, [&](std::string_view line, std::size_t at, std::size_t number) -> Status {
-              if (line.empty()) {
-                  sentenceStart = true;
-                  range = Range {};
-                  return Ok {};
-              }
-              if (line.front() == '#')
-                  return Ok {};
-              splitFields(line, fields);
-              if (fields.size() != kFields)
-                  return Error {ErrorCode::InvalidAnnotation,
-                                "Not a CoNLL-U line in " + path + " at line " + std::to_string(number) + ": "
-                                    + std::to_string(fields.size()) + " fields, not 10",
-                                "while reading the CoNLL-U file " + path
-                                    + ": a word line holds ID, FORM, LEMMA, UPOS, XPOS, FEATS, HEAD, DEPREL, DEPS and "
-                                      "MISC, separated by tabs"};
-              // A multiword range ("1-2") stands for the words on the lines after it, which are counted
-              // and shown as its form; an empty node ("5.1") is no word of the text.
-              const std::string_view id = fields[0];
-              if (const std::size_t dash = id.find('-'); dash != std::string_view::npos) {
-                  range = Range {wholeNumber(id.substr(0, dash)), wholeNumber(id.substr(dash + 1)), fields[1],
-                                 !noSpaceAfter(fields[9])};
-                  return Ok {};
-              }
-              if (id.find('.') != std::string_view::npos)
-                  return Ok {};
-              Shown shown {!noSpaceAfter(fields[9]), {}, false};
-              if (const std::size_t n = wholeNumber(id); range.first != 0 && n >= range.first && n <= range.last) {
-                  shown.surface = n == range.first ? range.form : std::string_view();
-                  shown.withinSurface = n != range.first;
-                  shown.spaceAfter = n == range.last ? range.spaceAfter : false;
-                  if (n == range.last)
-                      range = Range {};
-              } else {
-                  range = Range {};
-              }
-              const std::string_view lemma = field(fields, choice.lemmaColumn == 0 ? 3 : choice.lemmaColumn);
-              const std::string_view tag = field(fields, choice.tagColumn == 0 ? 4 : choice.tagColumn);
-              // "_" is CoNLL-U's mark of a field without a value.
-              out.add(choice, fields[1], lemma == "_" ? std::string_view() : lemma,
-                      tag == "_" ? std::string_view() : tag, at + fields[0].size() + 1, sentenceStart, shown);
-              sentenceStart = false;
-              return Ok {};
-          });
+    Status read = forEachNumberedLine(
+        text, firstLine, [&](std::string_view line, std::size_t at, std::size_t number) -> Status {
+            if (line.empty()) {
+                sentenceStart = true;
+                range = Range {};
+                return Ok {};
+            }
+            if (line.front() == '#')
+                return Ok {};
+            splitFields(line, fields);
+            if (fields.size() != kFields)
+                return Error {ErrorCode::InvalidAnnotation,
+                              "Not a CoNLL-U line in " + path + " at line " + std::to_string(number) + ": "
+                                  + std::to_string(fields.size()) + " fields, not 10",
+                              "while reading the CoNLL-U file " + path
+                                  + ": a word line holds ID, FORM, LEMMA, UPOS, XPOS, FEATS, HEAD, DEPREL, DEPS and "
+                                    "MISC, separated by tabs"};
+            // A multiword range ("1-2") stands for the words on the lines after it, which are counted
+            // and shown as its form; an empty node ("5.1") is no word of the text.
+            const std::string_view id = fields[0];
+            if (const std::size_t dash = id.find('-'); dash != std::string_view::npos) {
+                range = Range {wholeNumber(id.substr(0, dash)), wholeNumber(id.substr(dash + 1)), fields[1],
+                               !noSpaceAfter(fields[9])};
+                return Ok {};
+            }
+            if (id.find('.') != std::string_view::npos)
+                return Ok {};
+            Shown shown {!noSpaceAfter(fields[9]), {}, false};
+            if (const std::size_t n = wholeNumber(id); range.first != 0 && n >= range.first && n <= range.last) {
+                shown.surface = n == range.first ? range.form : std::string_view();
+                shown.withinSurface = n != range.first;
+                shown.spaceAfter = n == range.last ? range.spaceAfter : false;
+                if (n == range.last)
+                    range = Range {};
+            } else {
+                range = Range {};
+            }
+            const std::string_view lemma = field(fields, choice.lemmaColumn == 0 ? 3 : choice.lemmaColumn);
+            const std::string_view tag = field(fields, choice.tagColumn == 0 ? 4 : choice.tagColumn);
+            // "_" is CoNLL-U's mark of a field without a value.
+            out.add(choice, fields[1], lemma == "_" ? std::string_view() : lemma, tag == "_" ? std::string_view() : tag,
+                    at + fields[0].size() + 1, sentenceStart, shown);
+            sentenceStart = false;
+            return Ok {};
+        });
     if (!read)
         return read;
     out.flush();
@@ -347,28 +329,30 @@ Status readTaggedTokens(std::string_view text, const std::string& path, const La
                       "A word of tagged text carries its tag only; choose the word or the tag."};
     const std::string_view separator = choice.tagSeparator.empty() ? std::string_view("_") : choice.tagSeparator;
     TokenBatches out(onTokens);
-    Status read = forEachLine(text, firstLine, [&](std::string_view line, std::size_t at, std::size_t) -> Status {
-        bool sentenceStart = true;
-        for (std::size_t i = 0; i < line.size();) {
-            while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\f' || line[i] == '\v'))
-                ++i;
-            std::size_t end = i;
-            while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\f' && line[end] != '\v')
-                ++end;
-            if (end == i)
-                break;
-            const std::string_view word = line.substr(i, end - i);
-            const std::size_t split = word.rfind(separator);
-            // A separator at the very start is part of the word ("_" alone, "/").
-            const bool tagged = split != std::string_view::npos && split > 0;
-            const std::string_view form = tagged ? word.substr(0, split) : word;
-            const std::string_view tag = tagged ? word.substr(split + separator.size()) : std::string_view();
-            out.add(choice, form, {}, tag, at + i, sentenceStart);
-            sentenceStart = false;
-            i = end;
-        }
-        return Ok {};
-    });
+    Status read
+        = forEachNumberedLine(text, firstLine, [&](std::string_view line, std::size_t at, std::size_t) -> Status {
+              bool sentenceStart = true;
+              for (std::size_t i = 0; i < line.size();) {
+                  while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\f' || line[i] == '\v'))
+                      ++i;
+                  std::size_t end = i;
+                  while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\f'
+                         && line[end] != '\v')
+                      ++end;
+                  if (end == i)
+                      break;
+                  const std::string_view word = line.substr(i, end - i);
+                  const std::size_t split = word.rfind(separator);
+                  // A separator at the very start is part of the word ("_" alone, "/").
+                  const bool tagged = split != std::string_view::npos && split > 0;
+                  const std::string_view form = tagged ? word.substr(0, split) : word;
+                  const std::string_view tag = tagged ? word.substr(split + separator.size()) : std::string_view();
+                  out.add(choice, form, {}, tag, at + i, sentenceStart);
+                  sentenceStart = false;
+                  i = end;
+              }
+              return Ok {};
+          });
     if (!read)
         return read;
     out.flush();

@@ -1,5 +1,6 @@
 #include "formats/LayerDetection.h"
 
+#include "formats/FormatLines.h"
 #include "text/CaseFolding.h"
 #include "text/TextDecoding.h"
 
@@ -34,34 +35,20 @@ DetectedLayers nothingIn(CorpusFormat format)
 // Calls each(line) for the lines of text (line ends removed) until it returns false. When cut, the
 // last line may be a piece of a longer one and is left out.
 template <class Each>
-void forEachLine(std::string_view text, bool cut, Each each)
+void forEachWholeLine(std::string_view text, bool cut, Each each)
 {
     if (cut) {
         const std::size_t lastLineFeed = text.rfind('\n');
         text = lastLineFeed == std::string_view::npos ? std::string_view() : text.substr(0, lastLineFeed + 1);
     }
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t lineFeed = text.find('\n', at);
-        const std::size_t end = lineFeed == std::string_view::npos ? text.size() : lineFeed;
-        std::string_view line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!each(line))
-            return;
-        at = end + 1;
-    }
+    forEachLine(text, [&](std::string_view line, std::size_t) { return each(line); });
 }
 
 std::vector<std::string_view> splitTabs(std::string_view line)
 {
     std::vector<std::string_view> fields;
-    for (std::size_t at = 0;;) {
-        const std::size_t tab = line.find('\t', at);
-        fields.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
-        if (tab == std::string_view::npos)
-            return fields;
-        at = tab + 1;
-    }
+    splitFields(line, fields);
+    return fields;
 }
 
 // A lemma is mostly the form lower-cased, or its stem ("walk" of "walked"); a one-letter prefix
@@ -84,7 +71,7 @@ struct ColumnFacts
 DetectedLayers detectVertical(std::string_view text, bool cut)
 {
     std::vector<std::vector<std::string_view>> rows;
-    forEachLine(text, cut, [&](std::string_view line) {
+    forEachWholeLine(text, cut, [&](std::string_view line) {
         if (!line.empty() && line.front() != '<')
             rows.push_back(splitTabs(line));
         return rows.size() < kSampleLines;
@@ -150,7 +137,7 @@ DetectedLayers detectConllu(std::string_view text, bool cut)
     bool upos = false;
     bool xpos = false;
     std::size_t words = 0;
-    forEachLine(text, cut, [&](std::string_view line) {
+    forEachWholeLine(text, cut, [&](std::string_view line) {
         if (line.empty() || line.front() == '#')
             return true;
         const std::vector<std::string_view> fields = splitTabs(line);
@@ -186,7 +173,7 @@ DetectedLayers detectTagged(std::string_view text, bool cut)
     std::size_t underscore = 0;
     std::size_t slash = 0;
     std::size_t words = 0;
-    forEachLine(text, cut, [&](std::string_view line) {
+    forEachWholeLine(text, cut, [&](std::string_view line) {
         std::size_t at = 0;
         while (words < kSampleWords) {
             at = line.find_first_not_of(" \t\f\v", at);
