@@ -114,10 +114,15 @@ private:
     // layer, as the tokens of the line formats do.
     void addToken(std::string_view text, const MarkupToken& t)
     {
-        m_form.assign(text.substr(t.begin, t.end - t.begin));
+        const std::string_view form = text.substr(t.begin, t.end - t.begin);
+        m_form.assign(form);
         m_tokenizer.prepare(m_form, &m_spare);
         const bool counts = !m_form.empty() && m_tokenizer.findsTokenIn(m_form);
-        addPart(t.value, &t);
+        // Counted under its form (the word layer, or a missing one): prepared once.
+        if (t.value == form)
+            addPrepared(m_form, &t);
+        else
+            addPart(t.value, &t);
         m_parts.back().counts = counts;
     }
 
@@ -125,8 +130,13 @@ private:
     {
         m_prepared.assign(text);
         m_tokenizer.prepare(m_prepared, &m_spare);
+        addPrepared(m_prepared, token);
+    }
+
+    void addPrepared(std::string_view prepared, const MarkupToken* token)
+    {
         const std::size_t begin = m_subject.size();
-        m_subject += m_prepared;
+        m_subject += prepared;
         m_parts.push_back({begin, m_subject.size(), token, false});
         m_subject += ' ';
     }

@@ -72,12 +72,20 @@ public:
 
     void text(std::string_view data)
     {
-        for (const char c : data) {
-            if (isSpace(c)) {
-                space();
-            } else {
-                m_text.push_back(c);
+        // Runs of other bytes are appended whole: character data arrives in many small pieces.
+        const char* p = data.data();
+        const char* const end = p + data.size();
+        while (p < end) {
+            const char* run = p;
+            while (p < end && !isSpace(*p))
+                ++p;
+            if (p != run) {
+                m_text.append(run, static_cast<std::size_t>(p - run));
                 m_white = false;
+            }
+            if (p < end) {
+                space();
+                while (++p < end && isSpace(*p)) { }
             }
         }
     }
@@ -679,27 +687,32 @@ Status readMarkupFile(const std::string& path, const MarkupOptions& options, con
     if (!opened)
         return std::move(opened).error();
     FileAtOffsets& file = **opened;
-    Sha256Stream hash;
+    std::optional<Sha256Stream> hash;
+    if (facts)
+        hash.emplace();
     XmlReader reader(path, options, noted);
-    std::string chunk;
+    // Left uninitialised: most files are far smaller than a chunk, which zeroing would cost.
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kChunk);
     std::string first;
     std::uint64_t size = 0;
     std::optional<Status> failed;
     for (;;) {
-        chunk.clear();
-        Result<std::size_t> got = file.appendAt(size, kChunk, chunk);
+        Result<std::size_t> got = file.readAt(size, buffer.get(), kChunk);
         if (!got)
             return std::move(got).error();
+        const std::string_view chunk(buffer.get(), *got);
         size += *got;
-        hash.add(chunk);
+        if (hash)
+            hash->add(chunk);
         if (first.empty())
             first = chunk.substr(0, 4);
         const bool final = *got < kChunk;
-        // After a failure the rest is only hashed, so that the file's facts stay true.
+        // After a failure the rest is only hashed, so that the file's facts stay true; unhashed,
+        // it is not read.
         if (!failed)
             if (Status s = reader.feed(chunk, final); !s)
                 failed = std::move(s);
-        if (final)
+        if (final || (failed && !hash))
             break;
     }
     if (facts) {
@@ -708,11 +721,9 @@ Status readMarkupFile(const std::string& path, const MarkupOptions& options, con
         facts->modified = file.modified();
         facts->decoding = reader.encoding(first);
         if (hashes)
-            hashes->addDone(hash.hex());
+            hashes->addDone(hash->hex());
         else
-            facts->sha256 = hash.hex();
-    } else if (hashes) {
-        hashes->addDone(hash.hex());
+            facts->sha256 = hash->hex();
     }
     if (failed)
         return std::move(*failed);
