@@ -576,7 +576,8 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     app.add_flag("--timings", timings, "print the CPU time of each stage of the analysis on standard error");
     bool noManifest = false;
     app.add_flag("--no-manifest", noManifest,
-                 "write no run manifest (logger_run.json); the input files are then not hashed");
+                 "write no run manifest (logger_run.json); the input files are then not hashed, nor looked at for "
+                 "scripts that the default definition cuts wrongly");
     std::optional<std::string> replay;
     app.add_option("--replay", replay,
                    "run the analysis a run manifest (logger_run.json) records again, with its settings and "
