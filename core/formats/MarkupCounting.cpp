@@ -64,6 +64,8 @@ public:
         m_subject.append(kTextPadding, '\0');
         m_clock.lap(Stage::LowerCase);
         m_units.clear();
+        // Single words are counted as they are cut; sequences are joined from all of them after.
+        const bool words = m_tokenizer.sequences().words();
         for (const Part& part : m_parts) {
             const std::string_view piece(m_subject.data() + part.begin, part.end - part.begin);
             if (part.token) {
@@ -75,8 +77,15 @@ public:
             }
             if (piece.empty())
                 continue;
+            if (words && !m_units.empty()) {
+                countWords(m_units);
+                m_units.clear();
+            }
             const bool ok = m_tokenizer.forEachTokenBatch(piece, false, [&](Tokenizer::TokenBatch batch) {
-                m_units.insert(m_units.end(), batch.begin(), batch.end());
+                if (words)
+                    countWords(batch);
+                else
+                    m_units.insert(m_units.end(), batch.begin(), batch.end());
             });
             if (!ok) {
                 // As for plain text: a failed match leaves the whole file without tokens.
@@ -87,9 +96,8 @@ public:
             }
         }
         m_clock.lap(Stage::Tokenise);
-        if (m_tokenizer.sequences().words()) {
-            m_tally.countTokens(m_units);
-            m_counts.tokens += static_cast<std::int64_t>(m_units.size());
+        if (words) {
+            countWords(m_units);
         } else {
             // The units are views into the subject, which ends the sequences at its line breaks.
             m_joiner.start(m_subject);
@@ -102,6 +110,12 @@ public:
     }
 
 private:
+    void countWords(std::span<const std::string_view> units)
+    {
+        m_tally.countTokens(units);
+        m_counts.tokens += static_cast<std::int64_t>(units.size());
+    }
+
     struct Part
     {
         std::size_t begin;

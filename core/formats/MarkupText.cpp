@@ -10,6 +10,8 @@
 #endif
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -33,7 +35,8 @@ constexpr unsigned long long kAmplificationThreshold = 8ull << 20;
 
 bool isSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    // Tab, line feed, vertical tab, form feed and carriage return are 9 to 13.
+    return (c == ' ') | (static_cast<unsigned char>(c - '\t') < 5);
 }
 
 // The name without its namespace prefix ("tei:w" is "w").
@@ -72,22 +75,20 @@ public:
 
     void text(std::string_view data)
     {
-        // Runs of other bytes are appended whole: character data arrives in many small pieces.
-        const char* p = data.data();
-        const char* const end = p + data.size();
-        while (p < end) {
-            const char* run = p;
-            while (p < end && !isSpace(*p))
-                ++p;
-            if (p != run) {
-                m_text.append(run, static_cast<std::size_t>(p - run));
-                m_white = false;
-            }
-            if (p < end) {
-                space();
-                while (++p < end && isSpace(*p)) { }
-            }
+        // Without a branch a byte: character data arrives in many small pieces, and which bytes
+        // are spaces is as unpredictable as word lengths.
+        const std::size_t old = m_text.size();
+        m_text.resize(old + data.size());
+        char* out = m_text.data() + old;
+        bool white = m_white;
+        for (const char c : data) {
+            const bool space = isSpace(c);
+            *out = space ? ' ' : c;
+            out += !(space && white);
+            white = space;
         }
+        m_text.resize(static_cast<std::size_t>(out - m_text.data()));
+        m_white = white;
     }
 
     void space()
