@@ -70,14 +70,19 @@ public:
                      const std::function<void(std::span<const std::uint32_t>)>* onCounted = nullptr)
     {
         constexpr std::size_t kMax = 1024;
-        TextHead heads[kMax];
+        // Left uninitialised: a batch may be one token long (an annotated token), where clearing
+        // 16 KB would cost more than the counting.
+        union Heads {
+            Heads() { }
+            TextHead at[kMax];
+        } heads;
         std::uint32_t hashes[kMax];
         for (std::size_t done = 0; done < tokens.size(); done += kMax) {
             const std::size_t n = std::min(kMax, tokens.size() - done);
             for (std::size_t i = 0; i < n; ++i) {
                 const std::string_view token = tokens[done + i];
-                heads[i] = headOfPadded(token);
-                hashes[i] = hashWithHead(token, heads[i]);
+                heads.at[i] = headOfPadded(token);
+                hashes[i] = hashWithHead(token, heads.at[i]);
             }
             // Slots some tokens ahead, then the entries they name a few tokens ahead.
             constexpr std::size_t kAhead = tuning::kSlotAhead, kEntryAhead = tuning::kEntryAhead;
@@ -91,7 +96,7 @@ public:
                         prefetch(hashes[i + kAhead]);
                     if (i + kEntryAhead < n)
                         prefetchEntry(hashes[i + kEntryAhead]);
-                    ++slotIn(tokens[done + i], heads[i], hashes[i]);
+                    ++slotIn(tokens[done + i], heads.at[i], hashes[i]);
                 }
                 continue;
             }
@@ -101,7 +106,7 @@ public:
                     prefetch(hashes[i + kAhead]);
                 if (i + kEntryAhead < n)
                     prefetchEntry(hashes[i + kEntryAhead]);
-                const std::uint32_t index = indexIn(tokens[done + i], heads[i], hashes[i]);
+                const std::uint32_t index = indexIn(tokens[done + i], heads.at[i], hashes[i]);
                 ++m_entries[index].count;
                 hashes[i] = index;
             }

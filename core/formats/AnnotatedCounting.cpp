@@ -108,9 +108,9 @@ Result<AnnotatedCounts> tallyAnnotatedFile(const std::string& path, const Format
                                            StageTimings* timings, FileFacts* facts, Sha256Batch* hashes,
                                            std::uint64_t pieceBytes)
 {
-    // XML and HTML stream through their own reader; text is not needed.
+    // XML and HTML stream through their own reader.
     if (format.format == CorpusFormat::Xml)
-        return tallyMarkupFile(path, format.layers, tokenizer, tally, timings, facts, hashes);
+        return tallyMarkupFile(path, format.layers, tokenizer, text, tally, timings, facts, hashes);
     tally.reset();
     // The prepared values live only as long as their batch.
     const bool owned = tally.ownsKeys();

@@ -23,11 +23,13 @@ constexpr std::size_t kStretch = std::size_t(1) << 20;
 class StretchCounter
 {
 public:
-    StretchCounter(const Tokenizer& tokenizer, TypeTally& tally, StageClock& clock)
+    StretchCounter(const Tokenizer& tokenizer, TypeTally& tally, StageClock& clock, std::string& firstSubject)
         : m_tokenizer(tokenizer)
         , m_tally(tally)
         , m_clock(clock)
         , m_joiner(tokenizer.sequences())
+        , m_blankHoldsTokens(tokenizer.findsTokenIn(" ") || tokenizer.findsTokenIn("\n"))
+        , m_subject(&firstSubject)
     { }
 
     const AnnotatedCounts& counts() const { return m_counts; }
@@ -37,7 +39,11 @@ public:
     {
         if (!m_matched)
             return;
-        m_subject.clear();
+        if (m_continued && m_subject != &m_later) {
+            m_subject = &m_later;
+            m_tally.setOwnsKeys(true);
+        }
+        m_subject->clear();
         m_parts.clear();
         std::size_t at = 0;
         if (m_continued) {
@@ -61,13 +67,13 @@ public:
             at = t.end;
         }
         addPart(text.substr(at), nullptr);
-        m_subject.append(kTextPadding, '\0');
+        m_subject->append(kTextPadding, '\0');
         m_clock.lap(Stage::LowerCase);
         m_units.clear();
         // Single words are counted as they are cut; sequences are joined from all of them after.
         const bool words = m_tokenizer.sequences().words();
         for (const Part& part : m_parts) {
-            const std::string_view piece(m_subject.data() + part.begin, part.end - part.begin);
+            const std::string_view piece(m_subject->data() + part.begin, part.end - part.begin);
             if (part.token) {
                 if (part.counts && !piece.empty()) {
                     m_units.push_back(piece);
@@ -75,7 +81,7 @@ public:
                 }
                 continue;
             }
-            if (piece.empty())
+            if (piece.empty() || ((piece == " " || piece == "\n") && !m_blankHoldsTokens))
                 continue;
             if (words && !m_units.empty()) {
                 countWords(m_units);
@@ -100,7 +106,7 @@ public:
             countWords(m_units);
         } else {
             // The units are views into the subject, which ends the sequences at its line breaks.
-            m_joiner.start(m_subject);
+            m_joiner.start(*m_subject);
             m_joiner.add(m_units, [&](std::span<const std::string_view> sequences, auto) {
                 m_tally.countTokens(sequences);
                 m_counts.tokens += static_cast<std::int64_t>(sequences.size());
@@ -142,17 +148,33 @@ private:
 
     void addPart(std::string_view text, const MarkupToken* token)
     {
+        if (m_subject->empty()) {
+            // The first part, often the whole stretch, is prepared where it is counted.
+            m_subject->assign(text);
+            m_tokenizer.prepare(*m_subject, &m_spare);
+            m_parts.push_back({0, m_subject->size(), token, false});
+            *m_subject += ' ';
+            return;
+        }
+        if (blank(text)) {
+            // The gap between two token elements: nothing to prepare.
+            addPrepared(text, token);
+            return;
+        }
         m_prepared.assign(text);
         m_tokenizer.prepare(m_prepared, &m_spare);
         addPrepared(m_prepared, token);
     }
 
+    // Spaces and line feeds only, as the running text has them between token elements.
+    static bool blank(std::string_view text) { return text.find_first_not_of(" \n") == std::string_view::npos; }
+
     void addPrepared(std::string_view prepared, const MarkupToken* token)
     {
-        const std::size_t begin = m_subject.size();
-        m_subject += prepared;
-        m_parts.push_back({begin, m_subject.size(), token, false});
-        m_subject += ' ';
+        const std::size_t begin = m_subject->size();
+        *m_subject += prepared;
+        m_parts.push_back({begin, m_subject->size(), token, false});
+        *m_subject += ' ';
     }
 
     const Tokenizer& m_tokenizer;
@@ -160,10 +182,16 @@ private:
     StageClock& m_clock;
     SequenceJoiner m_joiner;
     AnnotatedCounts m_counts;
+    // Whether the definition finds a token in a space or a line feed (the usual gap between two
+    // token elements), which most never do.
+    const bool m_blankHoldsTokens;
     bool m_matched = true;
     bool m_continued = false;
     std::string m_gap;
-    std::string m_subject;
+    // The first stretch's subject lives until the tally is merged, so its words are counted as
+    // views into it; those of later stretches are copied, their subject reused.
+    std::string* m_subject;
+    std::string m_later;
     std::string m_prepared;
     std::string m_form;
     std::string m_spare;
@@ -174,19 +202,21 @@ private:
 } // namespace
 
 Result<AnnotatedCounts> tallyMarkupFile(const std::string& path, const LayerChoice& layers, const Tokenizer& tokenizer,
-                                        TypeTally& tally, StageTimings* timings, FileFacts* facts, Sha256Batch* hashes)
+                                        std::string& text, TypeTally& tally, StageTimings* timings, FileFacts* facts,
+                                        Sha256Batch* hashes)
 {
     tally.reset();
-    // The stretches are reused: the tally copies its new keys.
+    // The words of the first stretch are views into text; joined sequences, and the words of later
+    // stretches, whose subject is reused, are copied.
     const bool owned = tally.ownsKeys();
-    tally.setOwnsKeys(true);
+    tally.setOwnsKeys(!tokenizer.sequences().words());
     StageClock clock(timings);
     MarkupOptions options;
     options.layers = layers;
     // A definition that cannot be cut sees the running text whole, as it sees a plain file.
     if (!tokenizer.cutBytes().empty())
         options.flushBytes = kStretch;
-    StretchCounter counter(tokenizer, tally, clock);
+    StretchCounter counter(tokenizer, tally, clock, text);
     Status read = readMarkupFile(
         path, options,
         [&](std::string_view text, std::span<const MarkupToken> tokens) {

@@ -16,7 +16,8 @@
 
 namespace zz {
 
-// Reads one XML or HTML file into tally, emptied first and made to own its keys. Character data is
+// Reads one XML or HTML file into tally, emptied first; the tally's keys may be views into text,
+// which must then stay unchanged until the tally is reset. Character data is
 // prepared and cut as plain text is; a token element's value, prepared, counts once when the
 // tokenizer finds a token in it; word sequences break at the running text's line breaks
 // (structure). XML streams through in chunks, the running text handed over at structure once it
@@ -24,7 +25,7 @@ namespace zz {
 // the file no tokens, as for plain text. Fails as readMarkupFile does; facts and hashes as for
 // tallyCorpusFile.
 Result<AnnotatedCounts> tallyMarkupFile(const std::string& path, const LayerChoice& layers, const Tokenizer& tokenizer,
-                                        TypeTally& tally, StageTimings* timings = nullptr, FileFacts* facts = nullptr,
-                                        Sha256Batch* hashes = nullptr);
+                                        std::string& text, TypeTally& tally, StageTimings* timings = nullptr,
+                                        FileFacts* facts = nullptr, Sha256Batch* hashes = nullptr);
 
 } // namespace zz
