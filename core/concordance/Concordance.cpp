@@ -2,6 +2,7 @@
 
 #include "common/Tuning.h"
 #include "concordance/TextLocator.h"
+#include "documents/DocumentText.h"
 #include "run/OrderedPipeline.h"
 #include "text/TextDecoding.h"
 
@@ -284,13 +285,15 @@ Result<std::int64_t> searchConcordance(const ConcordanceRequest& request, const 
         result.file = i;
         if (!stillRunning.load())
             return result;
-        Result<std::string> text = readTextFile(files[i]);
+        // A document shows the text extracted from it, which is then plain text.
+        Result<std::string> text
+            = request.format.format == CorpusFormat::Documents ? readDocumentText(files[i]) : readTextFile(files[i]);
         if (!text) {
             result.problem = problemLine(text.error());
             return result;
         }
         Result<std::vector<ConcordanceLine>> lines = std::vector<ConcordanceLine> {};
-        if (request.format.format == CorpusFormat::Plain) {
+        if (!hasLayers(request.format.format)) {
             lines = concordanceIn(*text, i, keyword, request.contextChars, tokenizer, &stillRunning);
         } else {
             Result<RunningText> running = readRunningText(*text, files[i], request.format);

@@ -2,6 +2,7 @@
 
 #include "concordance/Concordance.h"
 #include "concordance/TextLocator.h"
+#include "documents/DocumentText.h"
 #include "text/TextDecoding.h"
 
 #include <utility>
@@ -62,13 +63,15 @@ Result<std::vector<KeywordPositions>> keywordPositions(const std::vector<std::st
     for (const std::string& file : files) {
         if (!stillRunning.load())
             break;
-        Result<std::string> text = readTextFile(file);
+        // A document's positions are those in the text extracted from it.
+        Result<std::string> text
+            = format.format == CorpusFormat::Documents ? readDocumentText(file) : readTextFile(file);
         if (!text) {
             out.push_back(problem(text.error()));
             continue;
         }
         Result<KeywordPositions> positions = KeywordPositions {};
-        if (format.format == CorpusFormat::Plain) {
+        if (!hasLayers(format.format)) {
             positions = keywordPositionsIn(*text, folded, tokenizer, &stillRunning);
         } else {
             Result<RunningText> running = readRunningText(*text, file, format);

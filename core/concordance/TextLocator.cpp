@@ -1,5 +1,6 @@
 #include "concordance/TextLocator.h"
 
+#include "documents/DocumentText.h"
 #include "formats/AnnotatedUnits.h"
 #include "text/CaseFolding.h"
 #include "text/Normalization.h"
@@ -246,6 +247,14 @@ Result<std::int64_t> locateTokens(const std::string& path, const Tokenizer& toke
 {
     if (format.format == CorpusFormat::Plain)
         return locateTokens(path, tokenizer, text, onToken, stillRunning, unit);
+    if (format.format == CorpusFormat::Documents) {
+        // The text extracted from the document, located as plain text is.
+        Result<std::string> extracted = readDocumentText(path);
+        if (!extracted)
+            return std::move(extracted).error();
+        text = std::move(*extracted);
+        return locateTokensIn(text, tokenizer, onToken, stillRunning, unit);
+    }
     Result<std::string> decoded = readTextFile(path);
     if (!decoded)
         return std::move(decoded).error();
