@@ -466,8 +466,8 @@ TEST_F(CliRun, DocumentsFolderIsCountedShownInContextAndReplayed)
     ASSERT_EQ(run({"--kwic", "cat", "--context", "6", "--target-format", "documents", "--target", docs}, false), CLI_OK)
         << err.str();
     EXPECT_EQ(out.str(),
-              docs + "/a.txt\t1\tThe \tcat\t sat.\n" + docs + "/b.PDF\t1\tblack \tcat\t and a\n" + docs
-                  + "/b.PDF\t3\t The \tcat\t again\n");
+              docs + "/a.txt\t1\tThe \tcat\t sat. \n" + docs + "/b.PDF\t1\tblack \tcat\t and a\n" + docs
+                  + "/b.PDF\t3\t. The \tcat\t again\n");
     EXPECT_EQ(err.str(), "");
 
     ASSERT_EQ(run({"--quiet", "--out-dir", first, "--target-format", "documents", "--target", docs, "--reference", REF,

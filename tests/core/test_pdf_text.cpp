@@ -35,7 +35,8 @@ std::vector<PdfCase> pdfCases()
          "First page.\nSecond page,\ntwo lines.\n", ""},
         {"EmptyPageBetween", writePdf(PdfSpec {{{"Before."}, {}, {"After."}}}), "Before.\n\nAfter.\n", ""},
         {"Ligature", writePdf(PdfSpec {{{"the \\256rst \\257ow"}}}), "the first flow\n", ""},
-        {"HyphenKept", writePdf(PdfSpec {{{"a long hy-", "phenated word"}}}), "a long hy-\nphenated word\n", ""},
+        // Poppler's reading order joins a word hyphenated at a line's end, dropping the hyphen.
+        {"HyphenJoined", writePdf(PdfSpec {{{"a long hy-", "phenated word"}}}), "a long hyphenated word\n", ""},
         {"Scanned", writePdf(PdfSpec {{{}, {}}, true}), "", "No text in this PDF (a scanned image?): PATH"},
         {"OnlySpace", writePdf(PdfSpec {{{"   "}}}), "", "No text in this PDF (a scanned image?): PATH"},
         {"NoPages", writePdf(PdfSpec {}), "", "No text in this PDF (a scanned image?): PATH"},
