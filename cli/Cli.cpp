@@ -154,10 +154,10 @@ void detectMissingLayers(const CLI::App& app, zz::AnalysisSettings& settings, st
     const bool referenceRead = settings.tabIndex == zz::AnalysisMode::ReferenceCorpus && !settings.useRefCorpusList;
     zz::CorpusFormat format = zz::CorpusFormat::Plain;
     const std::vector<std::string>* files = nullptr;
-    if (settings.targetFormat != zz::CorpusFormat::Plain && !settings.useTarCorpusList) {
+    if (zz::hasLayers(settings.targetFormat) && !settings.useTarCorpusList) {
         format = settings.targetFormat;
         files = &settings.tarFilenames;
-    } else if (settings.referenceFormat != zz::CorpusFormat::Plain && referenceRead) {
+    } else if (zz::hasLayers(settings.referenceFormat) && referenceRead) {
         format = settings.referenceFormat;
         files = &settings.refFilenames;
     }
@@ -339,7 +339,7 @@ int runKwic(const zz::AnalysisSettings& settings, const std::string& word, int c
     const zz::TokenRules rules = zz::tokenRules(settings);
     const zz::Tokenizer tokenizer = zz::makeTokenizer(rules);
     const zz::ConcordanceRequest request {settings.tarFilenames, word, contextChars, zz::formatChoice(rules)};
-    const bool showValue = rules.format != zz::CorpusFormat::Plain && rules.layers.layer != zz::TokenLayer::Word;
+    const bool showValue = zz::hasLayers(rules.format) && rules.layers.layer != zz::TokenLayer::Word;
     bool problems = false;
     std::string text;
     g_interrupted.store(false);
@@ -491,8 +491,9 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     app.add_option("--token-def", settings.tokenDef, "token definition, a regular expression")->capture_default_str();
     app.add_option("--target-format", targetFormat,
                    "how the target's running-text files are read: plain; xml (XML, or HTML for .html and .htm "
-                   "files: their text, not their markup, with --token-element elements as tokens); or an "
-                   "annotated format (vertical, conllu, tagged) whose tokens count by --layer")
+                   "files: their text, not their markup, with --token-element elements as tokens); an "
+                   "annotated format (vertical, conllu, tagged) whose tokens count by --layer; or documents "
+                   "(.txt, .docx, .odt, .epub and .pdf files in any case, their text counted as plain text)")
         ->check(settingValidator<zz::CorpusFormat>(false))
         ->capture_default_str();
     app.add_option("--reference-format", referenceFormat, "the same for the reference corpus")

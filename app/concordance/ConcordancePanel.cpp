@@ -188,7 +188,7 @@ void ConcordancePanel::startSearch()
     m_hits = 0;
     // Annotated files show their running text, and beside each hit its value when the layer
     // counted is not the word form.
-    model->start(m_files, m_rules.format != zz::CorpusFormat::Plain && m_rules.layers.layer != zz::TokenLayer::Word);
+    model->start(m_files, zz::hasLayers(m_rules.format) && m_rules.layers.layer != zz::TokenLayer::Word);
     if (m_frequencyLists) {
         statusLabel->setText(u"The target files are frequency lists: there is no running text to show in context."_s);
         return;

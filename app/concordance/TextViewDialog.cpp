@@ -412,8 +412,7 @@ void TextViewDialog::goToHit(int filtered)
 void TextViewDialog::showHitLabel()
 {
     const auto count = static_cast<int>(m_filtered.size());
-    const bool showsValue
-        = m_run.rules.format != zz::CorpusFormat::Plain && m_run.rules.layers.layer != zz::TokenLayer::Word;
+    const bool showsValue = zz::hasLayers(m_run.rules.format) && m_run.rules.layers.layer != zz::TokenLayer::Word;
     if (!m_problem.isEmpty()) {
         hitLabel->clear();
     } else if (count == 0) {

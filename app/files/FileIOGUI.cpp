@@ -65,6 +65,9 @@ QStringList FileIOGUI::filtersFor(zz::CorpusFormat format) const
         case zz::CorpusFormat::Conllu:
             kind = QStringLiteral("CoNLL-U files");
             break;
+        case zz::CorpusFormat::Documents:
+            kind = QStringLiteral("Documents");
+            break;
     }
     QStringList patterns;
     for (const QString& extension : FileIO::corpusFileExtensions(format))

@@ -85,7 +85,7 @@ void LayerControls::showControls()
     const auto either = [this](auto test) {
         return test(targetFormat()) || test(referenceFormat());
     };
-    m_w.layers->setVisible(either([](zz::CorpusFormat f) { return f != zz::CorpusFormat::Plain; }));
+    m_w.layers->setVisible(either([](zz::CorpusFormat f) { return zz::hasLayers(f); }));
     const bool xml = either([](zz::CorpusFormat f) { return f == zz::CorpusFormat::Xml; });
     const bool tagged = either([](zz::CorpusFormat f) { return f == zz::CorpusFormat::Tagged; });
     const bool placed = either([](zz::CorpusFormat f) {
@@ -112,10 +112,10 @@ void LayerControls::detect()
 {
     ListWidgetDragDrop* files = nullptr;
     zz::CorpusFormat format = zz::CorpusFormat::Plain;
-    if (targetFormat() != zz::CorpusFormat::Plain) {
+    if (zz::hasLayers(targetFormat())) {
         files = m_w.targetFiles;
         format = targetFormat();
-    } else if (referenceFormat() != zz::CorpusFormat::Plain) {
+    } else if (zz::hasLayers(referenceFormat())) {
         files = m_w.referenceFiles;
         format = referenceFormat();
     }

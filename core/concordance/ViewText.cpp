@@ -1,6 +1,7 @@
 #include "concordance/ViewText.h"
 
 #include "concordance/TextLocator.h"
+#include "documents/DocumentText.h"
 #include "text/TextDecoding.h"
 #include "text/WordSequences.h"
 
@@ -59,6 +60,14 @@ Result<ViewText> readViewText(const std::string& path, const FormatChoice& forma
             return std::move(markup).error();
         view.running = runningTextOf(*markup, format.layers.layer, tokenizer);
         view.decoded = std::move(markup->text);
+        return view;
+    }
+    if (format.format == CorpusFormat::Documents) {
+        // The text extracted from the document, shown and located as plain text is.
+        Result<std::string> extracted = readDocumentText(path);
+        if (!extracted)
+            return std::move(extracted).error();
+        view.decoded = std::move(*extracted);
         return view;
     }
     Result<std::string> decoded = readTextFile(path);

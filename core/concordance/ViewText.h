@@ -16,9 +16,9 @@ namespace zz {
 
 struct ViewText
 {
-    // Shown as written and tokenised as plain text when running is empty (plain text, and XML or
-    // HTML without token elements, as their running text); otherwise the text whose line breaks
-    // number running's tokens (RunningToken::source points into it).
+    // Shown as written and tokenised as plain text when running is empty (plain text, a document's
+    // extracted text, and XML or HTML without token elements, as their running text); otherwise the text whose line
+    // breaks number running's tokens (RunningToken::source points into it).
     std::string decoded;
     // An annotated file's running text, holding the tokens the run counts.
     std::optional<RunningText> running;

@@ -1,5 +1,7 @@
 #include "corpus/CorpusFiles.h"
 
+#include "documents/DocumentText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
@@ -236,6 +238,8 @@ std::span<const std::string_view> corpusFileExtensions(CorpusFormat format)
         = {".xml", ".html", ".htm", ".xhtml", ".XML", ".HTML", ".HTM", ".XHTML"};
     static constexpr std::array<std::string_view, 4> VERTICAL = {".vrt", ".vert", ".VRT", ".VERT"};
     static constexpr std::array<std::string_view, 2> CONLLU = {".conllu", ".CONLLU"};
+    static constexpr std::array<std::string_view, 10> DOCUMENTS
+        = {".txt", ".docx", ".odt", ".epub", ".pdf", ".TXT", ".DOCX", ".ODT", ".EPUB", ".PDF"};
     switch (format) {
         case CorpusFormat::Xml:
             return XML;
@@ -243,6 +247,8 @@ std::span<const std::string_view> corpusFileExtensions(CorpusFormat format)
             return VERTICAL;
         case CorpusFormat::Conllu:
             return CONLLU;
+        case CorpusFormat::Documents:
+            return DOCUMENTS;
         case CorpusFormat::Plain:
         case CorpusFormat::Tagged:
             break;
@@ -265,6 +271,10 @@ std::string describeCorpusFileExtensions(CorpusFormat format)
 bool isCorpusFileName(std::string_view path, CorpusFormat format)
 {
     const std::string_view extension = extensionOf(path);
+    // Documents come from many programs that spell an extension as they like: any case is taken,
+    // as the document readers take it.
+    if (format == CorpusFormat::Documents)
+        return !extension.empty() && documentKind(std::string(extension)).has_value();
     const std::span<const std::string_view> extensions = corpusFileExtensions(format);
     return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }

@@ -58,13 +58,15 @@ inline constexpr std::array<std::string_view, 2> CORPUS_FILE_EXTENSIONS = {".txt
 
 // The extensions a corpus file of format carries, each in lower and in upper case exactly (mixed
 // forms are refused): plain and tagged text ".txt"; XML / HTML ".xml", ".html", ".htm", ".xhtml";
-// vertical ".vrt", ".vert"; CoNLL-U ".conllu". Lower-case forms first, in that order.
+// vertical ".vrt", ".vert"; CoNLL-U ".conllu"; documents ".txt", ".docx", ".odt", ".epub", ".pdf".
+// Lower-case forms first, in that order.
 std::span<const std::string_view> corpusFileExtensions(CorpusFormat format);
 
 // The extensions of format for a message: ".txt or .TXT", ".vrt, .vert, .VRT or .VERT".
 std::string describeCorpusFileExtensions(CorpusFormat format);
 
-// True when the path's extension is exactly one of the format's (plain text when not given). Looks
+// True when the path's extension is exactly one of the format's (plain text when not given); for
+// documents, one of theirs in any case (".Pdf" too). Looks
 // at the name alone: whether the path exists, or is a file, is not examined. The rule for every way
 // files enter a corpus: the window's file lists, its folder dialog and the batch tool's folders.
 bool isCorpusFileName(std::string_view path, CorpusFormat format = CorpusFormat::Plain);

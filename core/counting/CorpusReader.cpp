@@ -383,6 +383,14 @@ Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, c
     return tallyTextTokens(text, tokenizer, tally, clock, spare, nullptr, stillRunning);
 }
 
+Result<std::int64_t> tallyText(std::string& text, const Tokenizer& tokenizer, TypeTally& tally, StageTimings* timings,
+                               std::string* spare, const std::atomic<bool>* stillRunning)
+{
+    tally.reset();
+    StageClock clock(timings);
+    return tallyTextTokens(text, tokenizer, tally, clock, spare, nullptr, stillRunning);
+}
+
 Result<std::int64_t> addCorpusFileTokens(const std::string& path, const Tokenizer& tokenizer, std::string& text,
                                          TypeTally& tally, StageTimings* timings, std::string* spare,
                                          const std::function<void(std::span<const std::uint32_t>)>* onCounted,

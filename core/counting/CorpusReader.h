@@ -63,6 +63,15 @@ Result<std::int64_t> tallyCorpusFile(const std::string& path, bool listFormat, c
                                      std::string* spare = nullptr, const std::atomic<bool>* stillRunning = nullptr,
                                      FileFacts* facts = nullptr, Sha256Batch* hashes = nullptr);
 
+// Counts running text already in memory (UTF-8, such as the text extracted from a document) into
+// tally, emptied first, exactly as tallyCorpusFile counts a file of plain text with that content:
+// text is lower-cased in place when the tokenizer folds case, and the tally's types then view it
+// (spare as for tallyCorpusFile). The result is the token total; stillRunning as for
+// tallyCorpusFile.
+Result<std::int64_t> tallyText(std::string& text, const Tokenizer& tokenizer, TypeTally& tally,
+                               StageTimings* timings = nullptr, std::string* spare = nullptr,
+                               const std::atomic<bool>* stillRunning = nullptr);
+
 // Reads one file of running text as tallyCorpusFile does, but adds its tokens to tally without
 // emptying it first: tally must own its keys (see TypeTally), as text is reused. onCounted, when
 // given, receives the entry number in tally of each token in turn. Only for a tokenizer that

@@ -28,6 +28,23 @@ std::optional<DocumentKind> documentKind(const std::string& path)
     return std::nullopt;
 }
 
+const char* documentKindName(DocumentKind kind)
+{
+    switch (kind) {
+        case DocumentKind::Text:
+            return "Text";
+        case DocumentKind::Docx:
+            return "DOCX";
+        case DocumentKind::Odt:
+            return "ODT";
+        case DocumentKind::Epub:
+            return "EPUB";
+        case DocumentKind::Pdf:
+            return "PDF";
+    }
+    return "";
+}
+
 Result<std::string> documentText(std::string_view bytes, DocumentKind kind, const std::string& path,
                                  const DocumentLimits& limits)
 {
@@ -52,12 +69,28 @@ Result<std::string> readDocumentText(const std::string& path, FileFacts* facts, 
     if (!kind)
         return Error {ErrorCode::InvalidSetting, "Not a document: " + path,
                       "Documents are read from .txt, .docx, .odt, .epub and .pdf files."};
-    Result<std::string> bytes = readFileBytes(path);
+    Result<std::string> bytes = readFileBytes(path, {}, facts ? &facts->modified : nullptr);
     if (!bytes)
         return std::move(bytes).error();
     if (facts)
         noteReadBytes(*facts, hashes, *bytes);
-    return documentText(*bytes, *kind, path);
+    if (*kind == DocumentKind::Text) {
+        // As a plain text file: the same decodings, and the one that fitted named.
+        const char* decoding = nullptr;
+        Result<std::string> text = decodeOwnedText(std::move(*bytes), path, &decoding);
+        if (text && facts)
+            noteDecodedText(*facts, *text, decoding);
+        return text;
+    }
+    Result<std::string> text = documentText(*bytes, *kind, path);
+    if (text && facts) {
+        noteDecodedText(*facts, *text, documentKindName(*kind));
+        std::int64_t chars = 0;
+        for (const char c : *text)
+            chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        facts->extractedChars = chars;
+    }
+    return text;
 }
 
 } // namespace zz

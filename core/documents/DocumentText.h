@@ -23,6 +23,9 @@ enum class DocumentKind { Text, Docx, Odt, Epub, Pdf };
 // nullopt for any other.
 std::optional<DocumentKind> documentKind(const std::string& path);
 
+// The kind's name in the run manifest's decoding of a file: "Text", "DOCX", "ODT", "EPUB", "PDF".
+const char* documentKindName(DocumentKind kind);
+
 // What a container may hold before it is refused as hostile or damaged.
 struct DocumentLimits
 {
@@ -44,8 +47,10 @@ Result<std::string> epubText(std::string_view bytes, const std::string& path, co
 Result<std::string> pdfText(std::string_view bytes, const std::string& path);
 
 // Reads the document at path and returns its text. facts and hashes, when given, learn the file's
-// size and SHA-256 (of the document's own bytes) as tallyCorpusFile's do. Fails with the errors of
-// readFileBytes, those of documentText, and InvalidSetting for a file of no document kind.
+// size, modification time and SHA-256 (of the document's own bytes) as tallyCorpusFile's do, and
+// its decoding: that of a .txt file as a plain text file's, else the kind's name (with the number
+// of characters extracted in extractedChars). Fails with the errors of readFileBytes, those of
+// documentText, and InvalidSetting for a file of no document kind.
 Result<std::string> readDocumentText(const std::string& path, FileFacts* facts = nullptr,
                                      Sha256Batch* hashes = nullptr);
 

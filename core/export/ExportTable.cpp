@@ -75,7 +75,7 @@ ExportTable settingsTable(const AnalysisSettings& s)
     if (reference)
         add("Reference format", std::string(settingLabel(s.referenceFormat)));
     // The layer's settings matter only where a corpus is annotated.
-    if (s.targetFormat != CorpusFormat::Plain || (reference && s.referenceFormat != CorpusFormat::Plain)) {
+    if (hasLayers(s.targetFormat) || (reference && hasLayers(s.referenceFormat))) {
         add("Layer", std::string(settingLabel(s.layers.layer)));
         add("Lemma", layerPlace(s.layers.lemmaColumn, s.layers.lemmaAttribute));
         add("Tag", layerPlace(s.layers.tagColumn, s.layers.tagAttribute));

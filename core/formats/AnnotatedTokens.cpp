@@ -194,6 +194,7 @@ Status readAnnotatedTokens(std::string_view text, const std::string& path, const
             return Error {ErrorCode::InvalidSetting, "XML / HTML files cannot be read yet: " + path,
                           "Read them as plain text, or convert them to a vertical file."};
         case CorpusFormat::Plain:
+        case CorpusFormat::Documents:
             break;
     }
     return Error {ErrorCode::InvalidSetting, "Plain text has no annotated tokens: " + path,

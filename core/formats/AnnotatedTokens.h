@@ -14,9 +14,17 @@
 
 namespace zz {
 
-// How a corpus's files are read: as plain text, cut by the tokenizer, or as annotated files whose
-// tokens the format gives.
-enum class CorpusFormat { Plain, Xml, Vertical, Conllu, Tagged };
+// How a corpus's files are read: as plain text, cut by the tokenizer, as annotated files whose
+// tokens the format gives, or as documents (word-processor files, e-books, PDFs, plain text) whose
+// extracted text is then read as plain text is.
+enum class CorpusFormat { Plain, Xml, Vertical, Conllu, Tagged, Documents };
+
+// Whether format's tokens carry layers (lemma, tag) to count by: the annotated formats, not plain
+// text or documents.
+constexpr bool hasLayers(CorpusFormat format)
+{
+    return format != CorpusFormat::Plain && format != CorpusFormat::Documents;
+}
 
 // What of an annotated token is counted.
 enum class TokenLayer { Word, Lemma, Tag, LemmaTag };

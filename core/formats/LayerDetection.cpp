@@ -248,7 +248,7 @@ DetectedLayers detectXml(std::string_view bytes, bool cut, std::string_view toke
 
 DetectedLayers detect(std::string_view bytes, CorpusFormat format, std::string_view tokenElement, bool cut)
 {
-    if (format == CorpusFormat::Plain)
+    if (!hasLayers(format))
         return {};
     if (format == CorpusFormat::Xml)
         return detectXml(bytes, cut, tokenElement);
@@ -264,6 +264,7 @@ DetectedLayers detect(std::string_view bytes, CorpusFormat format, std::string_v
             return detectTagged(*text, cut);
         case CorpusFormat::Plain:
         case CorpusFormat::Xml:
+        case CorpusFormat::Documents:
             break;
     }
     return nothingIn(format);
@@ -278,7 +279,7 @@ DetectedLayers detectLayersInText(std::string_view bytes, CorpusFormat format, s
 
 Result<DetectedLayers> detectLayers(const std::string& path, CorpusFormat format, std::string_view tokenElement)
 {
-    if (format == CorpusFormat::Plain)
+    if (!hasLayers(format))
         return DetectedLayers {};
     Result<std::unique_ptr<FileAtOffsets>> file = FileAtOffsets::open(path);
     if (!file)

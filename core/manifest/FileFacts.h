@@ -23,6 +23,9 @@ struct FileFacts
     // The modification time the open file had when it was read, in seconds since 1970 (UTC); none
     // where the reading did not learn it (the manifest then asks the file system).
     std::optional<std::int64_t> modified;
+    // Of a document read for its text (a word-processor file, an e-book, a PDF): the number of
+    // characters (code points) of the text extracted and counted; none for a file of plain text.
+    std::optional<std::int64_t> extractedChars;
 
     friend bool operator==(const FileFacts&, const FileFacts&) = default;
 };

@@ -170,6 +170,11 @@ std::string manifestInputsText(const std::vector<ManifestInput>& inputs)
             appendString(text, facts.decoding);
             text += ",\n      \"holdsNul\": ";
             text += facts.holdsNul ? "true" : "false";
+            // Only a document's text is extracted: a plain text file's entry stays as it was.
+            if (facts.extractedChars) {
+                text += ",\n      \"extractedChars\": ";
+                text += std::to_string(*facts.extractedChars);
+            }
         }
         text += "\n    }";
     }
@@ -411,6 +416,9 @@ RunRecord recordFrom(const Json& j)
             input.facts.sha256 = valueOf<std::string>(f, "sha256");
             input.facts.decoding = valueOf<std::string>(f, "decoding");
             input.facts.holdsNul = valueOf<bool>(f, "holdsNul");
+            // Written for documents only, and not before documents were read.
+            if (f.contains("extractedChars"))
+                input.facts.extractedChars = valueOf<std::int64_t>(f, "extractedChars");
             if (const Json& modified = member(f, "modified"); !modified.is_null())
                 input.modified = valueOf<std::string>(f, "modified");
         }

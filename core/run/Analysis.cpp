@@ -1,6 +1,7 @@
 #include "run/Analysis.h"
 
 #include "counting/CorpusReader.h"
+#include "documents/DocumentText.h"
 #include "formats/MarkupText.h"
 #include "manifest/RunManifest.h"
 #include "run/CorpusCounting.h"
@@ -158,6 +159,10 @@ void Analysis::leaveOutUnreadable(AnalysisObserver& observer)
     const bool markup[]
         = {!keywordList && !m_settings.useRefCorpusList && m_settings.referenceFormat == CorpusFormat::Xml,
            !m_settings.useTarCorpusList && m_settings.targetFormat == CorpusFormat::Xml};
+    // A document that cannot be opened or holds no text is as unreadable as text that does not decode.
+    const bool document[]
+        = {!keywordList && !m_settings.useRefCorpusList && m_settings.referenceFormat == CorpusFormat::Documents,
+           !m_settings.useTarCorpusList && m_settings.targetFormat == CorpusFormat::Documents};
     for (std::size_t l = 0; l < std::size(lists); ++l) {
         std::vector<std::string>* paths = lists[l];
         std::vector<std::string> kept;
@@ -172,7 +177,7 @@ void Analysis::leaveOutUnreadable(AnalysisObserver& observer)
             const auto readable = [&]() -> Status {
                 if (markup[l])
                     return readMarkupFile(path, {}, [](std::string_view, std::span<const MarkupToken>) {});
-                Result<std::string> text = readTextFile(path);
+                Result<std::string> text = document[l] ? readDocumentText(path) : readTextFile(path);
                 if (!text)
                     return std::move(text).error();
                 return Ok {};

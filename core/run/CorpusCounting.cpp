@@ -1,6 +1,7 @@
 #include "run/CorpusCounting.h"
 
 #include "counting/CorpusReader.h"
+#include "documents/DocumentCounting.h"
 #include "formats/AnnotatedCounting.h"
 #include "run/OrderedPipeline.h"
 #include "text/TextDecoding.h"
@@ -83,7 +84,13 @@ namespace {
 // Whether the corpus's running text is annotated files, read by their format.
 bool annotated(const CorpusCounting::Corpus& corpus)
 {
-    return !corpus.listFormat && corpus.annotated && corpus.annotated->format != CorpusFormat::Plain;
+    return !corpus.listFormat && corpus.annotated && hasLayers(corpus.annotated->format);
+}
+
+// Whether the corpus's files are documents, whose text is extracted whole before it is counted.
+bool documents(const CorpusCounting::Corpus& corpus)
+{
+    return !corpus.listFormat && corpus.annotated && corpus.annotated->format == CorpusFormat::Documents;
 }
 
 } // namespace
@@ -270,6 +277,9 @@ CorpusCounting::ChunkCounts CorpusCounting::readChunk(const Corpus& corpus, std:
             } else {
                 tokens = std::move(counts).error();
             }
+        } else if (documents(corpus)) {
+            tokens = tallyDocumentFile(paths[f], m_tokenizer, mine.text, mine.tally, m_timings, &mine.spare,
+                                       stillRunning, corpus.collectFacts ? &facts : nullptr, &mine.hashes);
         } else {
             tokens = tallyCorpusFile(paths[f], false, m_tokenizer, mine.text, mine.tally, m_timings, &mine.spare,
                                      stillRunning, corpus.collectFacts ? &facts : nullptr, &mine.hashes);
@@ -439,10 +449,11 @@ Status CorpusCounting::read(const Corpus& corpus, TypeCounts& into, std::int64_t
     const unsigned threads = m_threads;
     const bool multiFile = threads > 1 && !corpus.listFormat && !afterEachFile;
     const std::uint64_t pieceBytes
-        = corpus.listFormat || annotated(corpus) || m_tokenizer.cutBytes().empty() ? 0 : m_pieceBytes;
+        = corpus.listFormat || annotated(corpus) || documents(corpus) || m_tokenizer.cutBytes().empty() ? 0
+                                                                                                        : m_pieceBytes;
     const ChunkPlan plan = planChunks(paths, threads, multiFile, pieceBytes);
     const std::vector<std::size_t>& bounds = plan.bounds;
-    const bool direct = multiFile && m_tokenizer.usesLetterScanner() && !annotated(corpus);
+    const bool direct = multiFile && m_tokenizer.usesLetterScanner() && !annotated(corpus) && !documents(corpus);
     const std::size_t chunks = bounds.size() - 1;
     const bool anyPieced = std::any_of(plan.pieced.begin(), plan.pieced.end(), [](std::uint64_t p) { return p > 0; });
     m_notUtf8.store(static_cast<std::size_t>(-1));

@@ -3,6 +3,7 @@
 #include "common/LargeBlock.h"
 #include "common/Tuning.h"
 #include "counting/CorpusReader.h"
+#include "documents/DocumentCounting.h"
 #include "formats/AnnotatedCounting.h"
 #include "run/OrderedPipeline.h"
 #include "statistics/ExactArithmetic.h"
@@ -64,7 +65,9 @@ Result<std::int64_t> Ranking::readAgain(const std::string& path, const Target& t
 {
     const bool listFormat = target.listFormat;
     types = &mine.tally;
-    if (!listFormat && target.annotated && target.annotated->format != CorpusFormat::Plain) {
+    if (!listFormat && target.annotated && target.annotated->format == CorpusFormat::Documents)
+        return tallyDocumentFile(path, m_tokenizer, mine.text, mine.tally, m_timings, &mine.spare, &stillRunning);
+    if (!listFormat && target.annotated && hasLayers(target.annotated->format)) {
         Result<AnnotatedCounts> counts = tallyAnnotatedFile(path, *target.annotated, m_tokenizer, mine.text, mine.tally,
                                                             m_timings, nullptr, nullptr, m_pieceBytes);
         if (!counts)

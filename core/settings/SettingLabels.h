@@ -232,7 +232,7 @@ inline constexpr SettingTable<SettingLabel<WordMode>, 2> WORD_MODES {
     }},
 };
 
-inline constexpr SettingTable<SettingLabel<CorpusFormat>, 5> CORPUS_FORMATS {
+inline constexpr SettingTable<SettingLabel<CorpusFormat>, 6> CORPUS_FORMATS {
     "corpus format",
     CorpusFormat::Plain,
     {{
@@ -241,6 +241,7 @@ inline constexpr SettingTable<SettingLabel<CorpusFormat>, 5> CORPUS_FORMATS {
         {CorpusFormat::Vertical, "Vertical (one token per line)", "vertical"},
         {CorpusFormat::Conllu, "CoNLL-U", "conllu"},
         {CorpusFormat::Tagged, "Tagged text", "tagged"},
+        {CorpusFormat::Documents, "Documents (.docx, .odt, .epub, .pdf, .txt)", "documents"},
     }},
 };
 

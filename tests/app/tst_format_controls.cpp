@@ -89,6 +89,7 @@ private slots:
     void formatsShowTheirControls_data();
     void formatsShowTheirControls();
     void listsTakeTheFilesOfTheirFormat();
+    void documentListsTakeEveryDocumentKind();
     void detectionFillsOpenFieldsAndSaysWhat_data();
     void detectionFillsOpenFieldsAndSaysWhat();
     void fieldsTheUserSetAreKept();
@@ -157,6 +158,10 @@ void TestFormatControls::formatsShowTheirControls_data()
     row("xml and tagged", F::Xml, F::Tagged, false, true, true, true, true);
     row("target of lists ignores its format", F::Vertical, F::Plain, true, false, false, false, false);
     row("lists and annotated reference", F::Xml, F::Vertical, true, true, false, false, true);
+    // Documents are read for their text alone: no layers.
+    row("documents", F::Documents, F::Documents, false, false, false, false, false);
+    row("documents and plain", F::Documents, F::Plain, false, false, false, false, false);
+    row("documents and vertical", F::Documents, F::Vertical, false, true, false, false, true);
 }
 
 void TestFormatControls::formatsShowTheirControls()
@@ -215,6 +220,32 @@ void TestFormatControls::listsTakeTheFilesOfTheirFormat()
     window.radioButtonRefCorpusList->setChecked(true);
     dropUrls(*window.listWidgetRefCorpus, {corpus + u"/a.txt"_s});
     QCOMPARE(window.listWidgetRefCorpus->fileNames, QStringList({corpus + u"/a.txt"_s, corpus + u"/f.xml"_s}));
+}
+
+void TestFormatControls::documentListsTakeEveryDocumentKind()
+{
+    QTemporaryDir dir;
+    const QString corpus = dir.filePath(u"corpus"_s);
+    for (const QString& name :
+         {u"a.txt"_s, u"b.docx"_s, u"sub/c.PDF"_s, u"d.Epub"_s, u"e.odt"_s, u"f.xml"_s, u"g.doc"_s, u"h.pdf"_s})
+        writeFile(corpus + u'/' + name, "text");
+    ProbeWindow window(dir);
+    ListWidgetDragDrop* target = window.listWidgetTarCorpus;
+    QVERIFY(comboTexts(window.comboBoxTargetFormat).contains(label(zz::CorpusFormat::Documents)));
+    window.comboBoxTargetFormat->setCurrentText(label(zz::CorpusFormat::Documents));
+    QVERIFY(window.widgetLayers->isHidden());
+    QCOMPARE(window.loadFileIOGUI.filtersFor(zz::CorpusFormat::Documents),
+             QStringList({u"Documents (*.txt *.docx *.odt *.epub *.pdf *.TXT *.DOCX *.ODT *.EPUB *.PDF)"_s,
+                          u"All Files (*.*)"_s}));
+    window.loadFileIOGUI.setNextDirectory(corpus);
+    window.openDir(u"Target"_s);
+    QCOMPARE(target->fileNames,
+             QStringList({corpus + u"/a.txt"_s, corpus + u"/b.docx"_s, corpus + u"/d.Epub"_s, corpus + u"/e.odt"_s,
+                          corpus + u"/h.pdf"_s, corpus + u"/sub/c.PDF"_s}));
+    // Dropped files: the documents among them, in any case.
+    target->fileNames.clear();
+    dropUrls(*target, {corpus + u"/f.xml"_s, corpus + u"/sub/c.PDF"_s, corpus + u"/g.doc"_s, corpus + u"/d.Epub"_s});
+    QCOMPARE(target->fileNames, QStringList({corpus + u"/d.Epub"_s, corpus + u"/sub/c.PDF"_s}));
 }
 
 void TestFormatControls::detectionFillsOpenFieldsAndSaysWhat_data()

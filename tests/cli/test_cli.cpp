@@ -1,5 +1,6 @@
 #include "Cli.h"
 #include "CorpusFolderTable.h"
+#include "PdfFixtures.h"
 #include "TestConfig.h"
 #include "concordance/Concordance.h"
 #include "logs/LogFolderLock.h"
@@ -457,6 +458,49 @@ TEST_F(CliRun, KwicShowsAnnotatedTargetsAsRunningText)
               CLI_OK)
         << err.str();
     EXPECT_EQ(out.str(), xml + "\t1\tThe \trocks\t A Roc\trock\n" + xml + "\t2\tcks A \tRock\t \trock\n");
+}
+
+// A folder of documents: its .txt and .pdf files (any case) are the target, --kwic shows the text
+// extracted from a PDF with its own line numbers, and the run replays from its manifest.
+TEST_F(CliRun, DocumentsFolderIsCountedShownInContextAndReplayed)
+{
+    const std::string docs = m_dir + "/docs", first = m_dir + "/first", again = m_dir + "/again";
+    fs::create_directories(docs);
+    std::ofstream(docs + "/a.txt", std::ios::binary) << "The cat sat.\n";
+    std::ofstream(docs + "/b.PDF", std::ios::binary)
+        << zz::test::writePdf(zz::test::PdfSpec {{{"A black cat", "and a white dog."}, {"The cat again."}}});
+    std::ofstream(docs + "/c.md", std::ios::binary) << "cat cat cat\n";
+
+    ASSERT_EQ(run({"--kwic", "cat", "--context", "6", "--target-format", "documents", "--target", docs}, false), CLI_OK)
+        << err.str();
+    EXPECT_EQ(out.str(),
+              docs + "/a.txt\t1\tThe \tcat\t sat. \n" + docs + "/b.PDF\t1\tblack \tcat\t and a\n" + docs
+                  + "/b.PDF\t3\t. The \tcat\t again\n");
+    EXPECT_EQ(err.str(), "");
+
+    ASSERT_EQ(run({"--quiet", "--out-dir", first, "--target-format", "documents", "--target", docs, "--reference", REF,
+                   "--threshold", "none"},
+                  false),
+              CLI_OK)
+        << err.str();
+    EXPECT_NE(log("first/logger_file_keywords.txt").find("b.PDF"), std::string::npos);
+    EXPECT_EQ(log("first/logger_file_keywords.txt").find("c.md"), std::string::npos);
+    ASSERT_EQ(run({"--replay", first + "/logger_run.json", "--out-dir", again}, false), CLI_OK) << err.str();
+    EXPECT_EQ(err.str(), "");
+    for (const char* name : {"logger_keywords.txt", "logger_file_keywords.txt", "logger_stats.txt"})
+        EXPECT_EQ(readAll(again + "/" + name), readAll(first + "/" + name)) << name;
+
+    // A damaged PDF ends the run, naming it; --skip-unreadable leaves it out.
+    std::ofstream(docs + "/d.pdf", std::ios::binary) << "%PDF-1.4\n";
+    EXPECT_EQ(run({"--quiet", "--target-format", "documents", "--target", docs, "--reference", REF}),
+              CLI_ANALYSIS_FAILED);
+    EXPECT_NE(err.str().find("Damaged document (not a readable PDF): " + docs + "/d.pdf"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(
+        run({"--quiet", "--skip-unreadable", "--target-format", "documents", "--target", docs, "--reference", REF}),
+        CLI_OK)
+        << err.str();
+    EXPECT_NE(err.str().find(docs + "/d.pdf"), std::string::npos) << err.str();
 }
 
 // --timings adds the stage split on standard error and changes nothing else.
