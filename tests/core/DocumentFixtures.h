@@ -130,6 +130,18 @@ inline std::string epubContainer(const std::string& package)
 )";
 }
 
+// The protection of one entry (uri, from the archive's root) by the algorithm named.
+inline std::string epubEncryption(const std::string& algorithm, const std::string& uri)
+{
+    return R"(<?xml version="1.0"?>
+<encryption xmlns="urn:oasis:names:tc:opendocument:xmlns:container" xmlns:enc="http://www.w3.org/2001/04/xmlenc#">
+<enc:EncryptedData><enc:EncryptionMethod Algorithm=")"
+        + algorithm + R"("/><enc:CipherData><enc:CipherReference URI=")" + uri
+        + R"("/></enc:CipherData></enc:EncryptedData>
+</encryption>
+)";
+}
+
 // A package at OEBPS/opf/content.opf whose spine lists the manifest's items idrefs (each
 // "id|href|media-type", the spine in the order given; linear="no" for ids that end in "*").
 inline std::string epubPackage(const std::vector<std::string>& items, const std::vector<std::string>& spine)
@@ -156,7 +168,7 @@ inline std::string epubPackage(const std::vector<std::string>& items, const std:
 
 // An e-book of two XHTML documents in OEBPS/Text, reached from the package's own folder through
 // "../", one with a space in its name; the spine also lists a picture, and its order is not the
-// manifest's.
+// manifest's. Its font is obfuscated, which protects no text.
 inline DocumentFixture epubFixture()
 {
     const std::string one = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -176,6 +188,8 @@ inline DocumentFixture epubFixture()
                       {"cover", "c1", "c2*"})},
          {"OEBPS/Text/Chapter One.xhtml", one},
          {"OEBPS/Text/two.xhtml", two},
+         {"META-INF/encryption.xml", epubEncryption("http://www.idpf.org/2008/embedding", "OEBPS/Fonts/f.otf")},
+         {"OEBPS/Fonts/f.otf", "obfuscated"},
          {"OEBPS/Styles/book.css", "p { margin: 0 }"},
          {"OEBPS/Images/cover.png", "\x89PNG not really"}},
         "Chapter One\n"

@@ -327,6 +327,18 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      {},
                      "Damaged e-book (the spine names ghost, which the manifest lacks): {}"},
+        HostileCase {"ProtectedBookChapter",
+                     DocumentKind::Epub,
+                     [] {
+                         std::vector<ZipEntry> entries = testsupport::epubFixture().entries;
+                         for (ZipEntry& e : entries)
+                             if (e.name == "META-INF/encryption.xml")
+                                 e.contents = testsupport::epubEncryption("http://www.w3.org/2001/04/xmlenc#aes128-cbc",
+                                                                          "OEBPS/Text/Chapter%20One.xhtml");
+                         return zipped(entries);
+                     },
+                     {},
+                     "Encrypted document: {}"},
         HostileCase {"PackageMissing",
                      DocumentKind::Epub,
                      [] {
