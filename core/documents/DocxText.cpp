@@ -55,7 +55,7 @@ Tag tagOf(XmlName name)
         return Tag::Hidden;
     // Property elements hold no text, but tab stops (w:tabs/w:tab) and revision marks look like it.
     if (l == "pPr" || l == "rPr" || l == "sectPr" || l == "tblPr" || l == "trPr" || l == "tcPr" || l == "tblGrid"
-        || l == "tblPrEx" || l == "sym")
+        || l == "tblPrEx" || l == "sdtPr" || l == "sdtEndPr" || l == "sym")
         return Tag::Ignored;
     if (l == "footnote" || l == "endnote")
         return Tag::Note;
