@@ -3,9 +3,11 @@
 // returns the description of a broken promise, or nothing. Pure; any thread.
 #pragma once
 
+#include "../tests/ZipEntries.h"
 #include "concordance/TextLocator.h"
 #include "corpus/CorpusFiles.h"
 #include "counting/CorpusReader.h"
+#include "documents/DocumentText.h"
 #include "export/CsvWriter.h"
 #include "formats/MarkupText.h"
 #include "logs/NumberFormat.h"
@@ -1044,6 +1046,54 @@ inline Finding checkMarkup(std::string_view bytes)
             || whole.tokens[i].value != pieces.tokens[i].value
             || whole.tokens[i].missingLayer != pieces.tokens[i].missingLayer)
             return "other tokens in stretches";
+    return std::nullopt;
+}
+
+// A .docx, .odt or .epub (the first byte modulo 3) read within small limits: its text is UTF-8,
+// and a failure is a DecodeFailed that names the document. The bytes after the first are the
+// archive; or, when the first byte divided by 3 is odd, the entries of an archive made here, name
+// and contents after each other, each ended by a NUL byte, so that the fuzzer reaches the parts'
+// XML without the archive's checksums in its way.
+inline Finding checkDocuments(std::string_view bytes)
+{
+    if (bytes.empty())
+        return std::nullopt;
+    static constexpr DocumentKind kKinds[] {DocumentKind::Docx, DocumentKind::Odt, DocumentKind::Epub};
+    const unsigned char first = static_cast<unsigned char>(bytes[0]);
+    const DocumentKind kind = kKinds[first % 3];
+    bytes.remove_prefix(1);
+    std::string archive;
+    if ((first / 3) % 2 == 1) {
+        std::vector<testsupport::ZipEntry> entries;
+        while (!bytes.empty() && entries.size() < 16) {
+            const std::size_t nameEnd = bytes.find('\0');
+            const std::string_view name = bytes.substr(0, nameEnd);
+            bytes.remove_prefix(nameEnd == std::string_view::npos ? bytes.size() : nameEnd + 1);
+            const std::size_t contentsEnd = bytes.find('\0');
+            const std::string_view contents = bytes.substr(0, contentsEnd);
+            bytes.remove_prefix(contentsEnd == std::string_view::npos ? bytes.size() : contentsEnd + 1);
+            entries.push_back({std::string(name), std::string(contents), true});
+        }
+        try {
+            archive = testsupport::zipped(entries);
+        } catch (const std::runtime_error&) {
+            return std::nullopt; // names libzip does not take (twice the same, empty)
+        }
+        bytes = archive;
+    }
+    DocumentLimits limits;
+    limits.maxInflatedBytes = std::uint64_t(16) << 20;
+    limits.maxEntries = 1000;
+    const Result<std::string> text = documentText(bytes, kind, "doc.x", limits);
+    if (!text) {
+        if (text.error().code != ErrorCode::DecodeFailed)
+            return "an unexpected failure: " + text.error().message();
+        if (text.error().description.find("doc.x") == std::string::npos)
+            return "a failure that does not name the document: " + text.error().description;
+        return std::nullopt;
+    }
+    if (!isValidUtf8(*text))
+        return std::string("text that is not UTF-8");
     return std::nullopt;
 }
 

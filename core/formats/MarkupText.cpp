@@ -1,13 +1,10 @@
 #include "formats/MarkupText.h"
 
+#include "formats/XmlGuard.h"
 #include "text/ScriptHints.h"
 #include "text/TextDecoding.h"
 #include "text/WordSequences.h"
 
-// The library is built with DTD support, whose entity-expansion limits are declared only with this.
-#ifndef XML_DTD
-#define XML_DTD
-#endif
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -15,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <expat.h>
 #include <gumbo.h>
 #include <memory>
 #include <optional>
@@ -28,10 +24,6 @@ namespace {
 
 // XML is fed to expat this many bytes at a time, so a file of any size is read in bounded memory.
 constexpr std::size_t kChunk = std::size_t(1) << 20;
-// Entity expansion may at most multiply the input by this much once it has produced this many
-// bytes (expat's own defaults, stated so that they stay the same whatever the library's build).
-constexpr float kMaxAmplification = 100.0f;
-constexpr unsigned long long kAmplificationThreshold = 8ull << 20;
 
 bool isSpace(char c)
 {
@@ -212,13 +204,9 @@ public:
         XML_SetElementHandler(m_parser, &XmlReader::onStart, &XmlReader::onEnd);
         XML_SetCharacterDataHandler(m_parser, &XmlReader::onCharacters);
         XML_SetXmlDeclHandler(m_parser, &XmlReader::onDeclaration);
-        // Nothing outside the file is ever read: not the DTD's external subset, not parameter
-        // entities, and a general entity that names another file fails the file.
-        XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
-        XML_SetExternalEntityRefHandler(m_parser, &XmlReader::onExternalEntity);
+        // Nothing outside the file is ever read: a general entity that names another file fails it.
+        guardXmlParser(m_parser, &XmlReader::onExternalEntity);
         XML_SetUnknownEncodingHandler(m_parser, &XmlReader::onUnknownEncoding, this);
-        XML_SetBillionLaughsAttackProtectionMaximumAmplification(m_parser, kMaxAmplification);
-        XML_SetBillionLaughsAttackProtectionActivationThreshold(m_parser, kAmplificationThreshold);
     }
     ~XmlReader() { XML_ParserFree(m_parser); }
     XmlReader(const XmlReader&) = delete;

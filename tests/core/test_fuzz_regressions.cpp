@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, FuzzRegressions,
                                          FuzzTarget {"text_locator", zz::fuzz::checkTextLocator},
                                          FuzzTarget {"csv_roundtrip", zz::fuzz::checkCsvRoundTrip},
                                          FuzzTarget {"sha256_lanes", zz::fuzz::checkSha256Lanes},
-                                         FuzzTarget {"markup", zz::fuzz::checkMarkup}),
+                                         FuzzTarget {"markup", zz::fuzz::checkMarkup},
+                                         FuzzTarget {"documents", zz::fuzz::checkDocuments}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
