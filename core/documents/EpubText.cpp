@@ -4,6 +4,9 @@
 #include "documents/DocumentText.h"
 #include "formats/MarkupText.h"
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -196,6 +199,76 @@ bool isXhtml(std::string_view mediaType)
     return mediaType == "application/xhtml+xml" || mediaType == "text/html";
 }
 
+// HTML's void elements, which an HTML parser closes by itself.
+bool isVoidElement(std::string_view name)
+{
+    static constexpr std::string_view kVoid[] = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
+                                                 "input", "link", "meta", "param", "source", "track", "wbr"};
+    return std::find(std::begin(kVoid), std::end(kVoid), name) != std::end(kVoid);
+}
+
+// XHTML is XML: <script src="a.js"/> or <title/> is a whole element. An HTML parser takes it for a
+// start tag and reads the rest of the chapter as its script or title, which is left out; written
+// as a start tag and an end tag, each such element keeps its XML meaning. Comments and CDATA
+// sections are passed over, and quoted attribute values may hold "/>".
+std::string closeSelfClosedElements(std::string_view xhtml)
+{
+    std::string out;
+    std::size_t copied = 0;
+    const auto skipPast = [&](std::size_t from, std::string_view end) {
+        const std::size_t found = xhtml.find(end, from);
+        return found == std::string_view::npos ? xhtml.size() : found + end.size();
+    };
+    for (std::size_t at = xhtml.find('<'); at != std::string_view::npos; at = xhtml.find('<', at)) {
+        if (xhtml.substr(at, 4) == "<!--") {
+            at = skipPast(at + 4, "-->");
+            continue;
+        }
+        if (xhtml.substr(at, 9) == "<![CDATA[") {
+            at = skipPast(at + 9, "]]>");
+            continue;
+        }
+        std::size_t nameEnd = at + 1;
+        while (nameEnd < xhtml.size()
+               && (std::isalnum(static_cast<unsigned char>(xhtml[nameEnd])) || xhtml[nameEnd] == ':'
+                   || xhtml[nameEnd] == '-' || xhtml[nameEnd] == '_' || xhtml[nameEnd] == '.'))
+            ++nameEnd;
+        if (nameEnd == at + 1) { // an end tag, a declaration or a processing instruction
+            ++at;
+            continue;
+        }
+        std::size_t close = nameEnd;
+        char quote = 0;
+        for (; close < xhtml.size(); ++close) {
+            const char c = xhtml[close];
+            if (quote != 0) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (close == xhtml.size())
+            break;
+        const std::string_view name = xhtml.substr(at + 1, nameEnd - at - 1);
+        std::string local(name.substr(name.rfind(':') + 1));
+        std::transform(local.begin(), local.end(), local.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (xhtml[close - 1] == '/' && !isVoidElement(local)) {
+            out.append(xhtml, copied, close - 1 - copied);
+            out += "></";
+            out += name;
+            out += '>';
+            copied = close + 1;
+        }
+        at = close + 1;
+    }
+    out.append(xhtml, copied);
+    return out;
+}
+
 } // namespace
 
 Result<std::string> epubText(std::string_view bytes, const std::string& path, const DocumentLimits& limits)
@@ -252,7 +325,10 @@ Result<std::string> epubText(std::string_view bytes, const std::string& path, co
         Result<std::string> document = archive->readWhole(*entry);
         if (!document)
             return std::move(document).error();
-        // XHTML as it is found in books (named entities, HTML's own idioms) reads best as HTML.
+        // XHTML as it is found in books (named entities, HTML's own idioms) reads best as HTML,
+        // once its self-closed elements are written out.
+        if (item->second.mediaType == "application/xhtml+xml")
+            *document = closeSelfClosedElements(*document);
         const std::size_t before = text.size();
         Status read = readMarkupBytes(*document, true, path + " (" + *entry + ")", MarkupOptions {},
                                       [&](std::string_view stretch, std::span<const MarkupToken>) { text += stretch; });

@@ -84,6 +84,24 @@ TEST(Documents, EpubPackageAtTheRootAndEmptyDocuments)
     EXPECT_EQ(textOf(zz::epubText(bytes, "b.epub", {})), "Only this\n");
 }
 
+// XHTML's self-closed elements are whole elements: a <script/> or <title/> in the head does not
+// swallow the chapter, nor a "/>" in a quoted value end a tag; a chapter served as text/html is
+// read as HTML.
+TEST(Documents, EpubSelfClosedElementsKeepTheChapter)
+{
+    const std::string chapter = R"(<?xml version="1.0" encoding="utf-8"?>)"
+                                R"(<html xmlns="http://www.w3.org/1999/xhtml"><head><title/>)"
+                                R"(<script src="a.js"/><link rel="stylesheet" href="b.css"/></head>)"
+                                R"(<body><p title="a/>b">Rock<br/>fell</p><div/><!-- <style/> -->)"
+                                R"(<p>after &amp; <span/>all</p></body></html>)";
+    const std::string bytes
+        = zipped({{"META-INF/container.xml", epubContainer("content.opf")},
+                  {"content.opf", epubPackage({"a|a.xhtml|application/xhtml+xml", "b|b.html|text/html"}, {"a", "b"})},
+                  {"a.xhtml", chapter},
+                  {"b.html", "<html><body><p>Old <b>style</b></p></body></html>"}});
+    EXPECT_EQ(textOf(zz::epubText(bytes, "c.epub", {})), "Rock\nfell\nafter & all\nOld style\n");
+}
+
 // ---- Containers that must fail ----
 
 // A Word document of the given body, in the w namespace.
