@@ -64,18 +64,10 @@ private:
 
     static PartParser& self(void* data) { return *static_cast<PartParser*>(data); }
 
-    // Handlers run inside expat, which is C: nothing may be thrown through it.
     template <class F>
     void guarded(F f)
     {
-        if (m_thrown)
-            return;
-        try {
-            f();
-        } catch (...) {
-            m_thrown = std::current_exception();
-            XML_StopParser(m_parser.get(), XML_FALSE);
-        }
+        runGuarded(m_parser.get(), m_thrown, f);
     }
 
     static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes)

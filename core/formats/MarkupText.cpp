@@ -239,18 +239,10 @@ public:
 private:
     static XmlReader& self(void* data) { return *static_cast<XmlReader*>(data); }
 
-    // Handlers run inside expat, which is C: nothing may be thrown through it.
     template <class F>
     void guarded(F f)
     {
-        if (m_thrown)
-            return;
-        try {
-            f();
-        } catch (...) {
-            m_thrown = std::current_exception();
-            XML_StopParser(m_parser, XML_FALSE);
-        }
+        runGuarded(m_parser, m_thrown, f);
     }
 
     bool skipped(std::string_view local) const { return local == "script" || local == "style" || local == "teiHeader"; }

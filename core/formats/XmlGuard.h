@@ -7,6 +7,7 @@
 #ifndef XML_DTD
 #define XML_DTD
 #endif
+#include <exception>
 #include <expat.h>
 
 namespace zz {
@@ -17,5 +18,21 @@ namespace zz {
 // Entity expansion is held to expat's own default limits, stated here so that they stay the same
 // whatever the library's build.
 void guardXmlParser(XML_Parser parser, XML_ExternalEntityRefHandler onExternal = nullptr);
+
+// Runs a handler's work f. Handlers run inside expat, which is C: nothing may be thrown through it,
+// so the first exception is kept in thrown (for the caller to rethrow once the parse returns) and
+// the parser is stopped; after it, f is not run.
+template <class F>
+void runGuarded(XML_Parser parser, std::exception_ptr& thrown, F f)
+{
+    if (thrown)
+        return;
+    try {
+        f();
+    } catch (...) {
+        thrown = std::current_exception();
+        XML_StopParser(parser, XML_FALSE);
+    }
+}
 
 } // namespace zz
