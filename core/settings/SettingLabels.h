@@ -241,7 +241,7 @@ inline constexpr SettingTable<SettingLabel<CorpusFormat>, 6> CORPUS_FORMATS {
         {CorpusFormat::Vertical, "Vertical (one token per line)", "vertical"},
         {CorpusFormat::Conllu, "CoNLL-U", "conllu"},
         {CorpusFormat::Tagged, "Tagged text", "tagged"},
-        {CorpusFormat::Documents, "Documents (.docx, .odt, .epub, .pdf, .txt)", "documents"},
+        {CorpusFormat::Documents, "Documents", "documents"},
     }},
 };
 

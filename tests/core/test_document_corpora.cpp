@@ -142,7 +142,7 @@ TEST(DocumentCorpusManifest, RecordsTheCharactersExtractedFromEachDocument)
     ASSERT_TRUE(run.observer.errors.empty()) << run.observer.errors[0];
 
     const nlohmann::json m = nlohmann::json::parse(readAll(dir.file("logger_run.json")));
-    EXPECT_EQ(m["settings"]["Target format"], "Documents (.docx, .odt, .epub, .pdf, .txt)");
+    EXPECT_EQ(m["settings"]["Target format"], "Documents");
     const nlohmann::json& inputs = m["inputs"];
     ASSERT_EQ(inputs.size(), 3u);
     // The reference and the .txt document are plain text files: their entries have no new key.
