@@ -9,7 +9,7 @@
 
 namespace zz::test {
 
-struct PdfSpec
+struct PdfPages
 {
     // The lines of text of each page, top to bottom; strings as in a PDF content stream, so "\\256"
     // is the Standard encoding's "fi" ligature.
@@ -20,8 +20,8 @@ struct PdfSpec
     bool encrypted = false;
 };
 
-// The bytes of a PDF file that holds spec's pages.
-inline std::string writePdf(const PdfSpec& spec)
+// The bytes of a PDF file that holds the pages of layout.
+inline std::string writePdf(const PdfPages& layout)
 {
     std::vector<std::string> objects; // object n is objects[n - 1]
     auto add = [&objects](std::string body) {
@@ -38,9 +38,9 @@ inline std::string writePdf(const PdfSpec& spec)
                                          "/BitsPerComponent 8",
                                          std::string(1, '\x80')));
     std::string kids;
-    for (const std::vector<std::string>& lines : spec.pages) {
+    for (const std::vector<std::string>& lines : layout.pages) {
         std::string content;
-        if (spec.imageOnly) {
+        if (layout.imageOnly) {
             content = "q 400 0 0 600 100 100 cm /Im1 Do Q";
         } else {
             content = "BT /F1 12 Tf 72 720 Td 14 TL";
@@ -54,9 +54,9 @@ inline std::string writePdf(const PdfSpec& spec)
                                      + "/XObject << /Im1 " + std::to_string(image) + " 0 R >> >> >>");
         kids += std::to_string(page) + " 0 R ";
     }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(spec.pages.size()) + " >>";
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(layout.pages.size()) + " >>";
     std::size_t encrypt = 0;
-    if (spec.encrypted) {
+    if (layout.encrypted) {
         // O and U that no empty password gives: neither the user's nor the owner's opens the file.
         const std::string o(64, 'A'), u(64, '5');
         encrypt = add("<< /Filter /Standard /V 1 /R 2 /O <" + o + "> /U <" + u + "> /P -44 >>");

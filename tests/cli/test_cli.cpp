@@ -468,7 +468,7 @@ TEST_F(CliRun, DocumentsFolderIsCountedShownInContextAndReplayed)
     fs::create_directories(docs);
     std::ofstream(docs + "/a.txt", std::ios::binary) << "The cat sat.\n";
     std::ofstream(docs + "/b.PDF", std::ios::binary)
-        << zz::test::writePdf(zz::test::PdfSpec {{{"A black cat", "and a white dog."}, {"The cat again."}}});
+        << zz::test::writePdf(zz::test::PdfPages {{{"A black cat", "and a white dog."}, {"The cat again."}}});
     std::ofstream(docs + "/c.md", std::ios::binary) << "cat cat cat\n";
 
     ASSERT_EQ(run({"--kwic", "cat", "--context", "6", "--target-format", "documents", "--target", docs}, false), CLI_OK)

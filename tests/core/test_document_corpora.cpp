@@ -22,7 +22,7 @@ using testsupport::writeAll;
 
 namespace {
 
-using zz::test::PdfSpec;
+using zz::test::PdfPages;
 using zz::test::writePdf;
 
 // The texts of the target's files, as lines; the reference is one plain file.
@@ -91,8 +91,8 @@ TEST_P(DocumentCorpus, CountsAsThePlainTextsOfItsDocuments)
     for (std::size_t i = 0; i < TARGET_TEXTS.size(); ++i)
         writeAll(dir.file(plainNames[i]), joinedLines(TARGET_TEXTS[i]));
     writeAll(dir.file("documents/1.txt"), joinedLines(TARGET_TEXTS[0]));
-    writeAll(dir.file("documents/2.pdf"), writePdf(PdfSpec {{TARGET_TEXTS[1]}}));
-    writeAll(dir.file("documents/sub/3.Pdf"), writePdf(PdfSpec {{TARGET_TEXTS[2]}}));
+    writeAll(dir.file("documents/2.pdf"), writePdf(PdfPages {{TARGET_TEXTS[1]}}));
+    writeAll(dir.file("documents/sub/3.Pdf"), writePdf(PdfPages {{TARGET_TEXTS[2]}}));
     writeAll(dir.file("documents/notes.md"), "not a document");
 
     const CorpusRun plain = runOn(dir, dir.file("plain"), zz::CorpusFormat::Plain, GetParam());
@@ -115,7 +115,7 @@ TEST(DocumentCorpusFailure, EndsTheRunOrIsLeftOut)
     std::filesystem::create_directories(dir.file("documents"));
     writeAll(dir.file("documents/1.txt"), joinedLines(TARGET_TEXTS[0]));
     writeAll(dir.file("documents/2.pdf"), "%PDF-1.4\n1 0 obj\n<< /Type");
-    writeAll(dir.file("documents/3.pdf"), writePdf(PdfSpec {{TARGET_TEXTS[2]}}));
+    writeAll(dir.file("documents/3.pdf"), writePdf(PdfPages {{TARGET_TEXTS[2]}}));
     const std::string damaged = "Damaged document (not a readable PDF): " + dir.file("documents/2.pdf");
 
     const CorpusRun failed = runOn(dir, dir.file("documents"), zz::CorpusFormat::Documents, 1);
@@ -136,7 +136,7 @@ TEST(DocumentCorpusManifest, RecordsTheCharactersExtractedFromEachDocument)
     std::filesystem::create_directories(dir.file("documents"));
     writeAll(dir.file("documents/1.txt"), joinedLines(TARGET_TEXTS[0]));
     // "ﬁrst" comes out as "first": five characters, not four.
-    writeAll(dir.file("documents/2.pdf"), writePdf(PdfSpec {{{"The \\256rst \\267 page"}}}));
+    writeAll(dir.file("documents/2.pdf"), writePdf(PdfPages {{{"The \\256rst \\267 page"}}}));
     const std::string extracted = "The first \xE2\x80\xA2 page\n";
     const CorpusRun run = runOn(dir, dir.file("documents"), zz::CorpusFormat::Documents, 1);
     ASSERT_TRUE(run.observer.errors.empty()) << run.observer.errors[0];

@@ -8,7 +8,7 @@
 
 namespace {
 
-using zz::test::PdfSpec;
+using zz::test::PdfPages;
 using zz::test::writePdf;
 
 struct PdfCase
@@ -22,25 +22,25 @@ struct PdfCase
 std::string damaged()
 {
     // A file cut short: the header and half an object, no table, no trailer.
-    const std::string whole = writePdf(PdfSpec {{{"Cut short"}}});
+    const std::string whole = writePdf(PdfPages {{{"Cut short"}}});
     return whole.substr(0, 40);
 }
 
 std::vector<PdfCase> pdfCases()
 {
     return {
-        {"OnePage", writePdf(PdfSpec {{{"In the beginning God created", "the heaven and the earth."}}}),
+        {"OnePage", writePdf(PdfPages {{{"In the beginning God created", "the heaven and the earth."}}}),
          "In the beginning God created\nthe heaven and the earth.\n", ""},
-        {"TwoPages", writePdf(PdfSpec {{{"First page."}, {"Second page,", "two lines."}}}),
+        {"TwoPages", writePdf(PdfPages {{{"First page."}, {"Second page,", "two lines."}}}),
          "First page.\nSecond page,\ntwo lines.\n", ""},
-        {"EmptyPageBetween", writePdf(PdfSpec {{{"Before."}, {}, {"After."}}}), "Before.\n\nAfter.\n", ""},
-        {"Ligature", writePdf(PdfSpec {{{"the \\256rst \\257ow"}}}), "the first flow\n", ""},
+        {"EmptyPageBetween", writePdf(PdfPages {{{"Before."}, {}, {"After."}}}), "Before.\n\nAfter.\n", ""},
+        {"Ligature", writePdf(PdfPages {{{"the \\256rst \\257ow"}}}), "the first flow\n", ""},
         // Poppler's reading order joins a word hyphenated at a line's end, dropping the hyphen.
-        {"HyphenJoined", writePdf(PdfSpec {{{"a long hy-", "phenated word"}}}), "a long hyphenated word\n", ""},
-        {"Scanned", writePdf(PdfSpec {{{}, {}}, true}), "", "No text in this PDF (a scanned image?): PATH"},
-        {"OnlySpace", writePdf(PdfSpec {{{"   "}}}), "", "No text in this PDF (a scanned image?): PATH"},
-        {"NoPages", writePdf(PdfSpec {}), "", "No text in this PDF (a scanned image?): PATH"},
-        {"Encrypted", writePdf(PdfSpec {{{"Secret"}}, false, true}), "", "Encrypted document: PATH"},
+        {"HyphenJoined", writePdf(PdfPages {{{"a long hy-", "phenated word"}}}), "a long hyphenated word\n", ""},
+        {"Scanned", writePdf(PdfPages {{{}, {}}, true}), "", "No text in this PDF (a scanned image?): PATH"},
+        {"OnlySpace", writePdf(PdfPages {{{"   "}}}), "", "No text in this PDF (a scanned image?): PATH"},
+        {"NoPages", writePdf(PdfPages {}), "", "No text in this PDF (a scanned image?): PATH"},
+        {"Encrypted", writePdf(PdfPages {{{"Secret"}}, false, true}), "", "Encrypted document: PATH"},
         {"Damaged", damaged(), "", "Damaged document (not a readable PDF): PATH"},
         {"NotAPdf", "Just some words, no PDF at all.\n", "", "Damaged document (not a readable PDF): PATH"},
         {"Empty", "", "", "Damaged document (not a readable PDF): PATH"},
